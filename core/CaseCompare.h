@@ -1,0 +1,15 @@
+// The locale's case-insensitive comparison of byte texts, as used to find a name.
+#pragma once
+
+#include <string_view>
+
+namespace keldora {
+
+// Whole texts equal without regard to letter case: characters decoded by the locale's charset
+// (LC_CTYPE) compare by towlower; bytes that do not decode compare as bytes.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// Forgets the case rules taken from the locale; the next comparison takes them anew.
+void ResetCaseRules();
+
+} // namespace keldora

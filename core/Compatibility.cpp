@@ -1,0 +1,44 @@
+#include "Compatibility.h"
+
+#include <cmath>
+
+namespace keldora {
+
+long double CycleLength(Cycle cycle) {
+    switch (cycle) {
+    case Cycle::Physical:
+        return 23.69L;
+    case Cycle::Emotional:
+        return 28.43L;
+    case Cycle::Intellectual:
+        return 33.16L;
+    }
+    return 0.0L; // unreachable: every cycle is named above
+}
+
+std::int64_t DayOffset(DateValue main, DateValue other) {
+    // Extended precision, times of day included; llrint rounds half to even in the default mode.
+    return std::llrint(static_cast<long double>(other) - static_cast<long double>(main));
+}
+
+std::int32_t CompatibilityPercentage(double dayOffset, Cycle cycle) {
+    const long double x = static_cast<long double>(dayOffset) / CycleLength(cycle);
+    const long double nearest = static_cast<long double>(std::llrint(x));
+    const double distance = static_cast<double>(std::fabs(nearest - x));
+    const long long scaled = std::llrint(static_cast<long double>(distance) * 100.0L);
+    return static_cast<std::int32_t>(100 - 2 * scaled);
+}
+
+void Compatibility::DayOffsetStep(DateValue main, const std::array<DateValue, 3>& others) {
+    for (std::size_t person = 0; person < others.size(); ++person)
+        dayOffsets_[person] = static_cast<double>(DayOffset(main, others[person]));
+}
+
+void Compatibility::PercentageStep() {
+    for (const Cycle cycle : AllCycles)
+        for (std::size_t person = 0; person < dayOffsets_.size(); ++person)
+            percentages_[person][static_cast<std::size_t>(cycle)] =
+                CompatibilityPercentage(dayOffsets_[person], cycle);
+}
+
+} // namespace keldora

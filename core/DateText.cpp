@@ -1,0 +1,230 @@
+#include "DateText.h"
+
+#include "Errors.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace keldora {
+
+using namespace std::chrono;
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void AppendNumber(std::string& out, int number, int minDigits) {
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%0*d", minDigits, number);
+    out.append(digits, static_cast<std::size_t>(length));
+}
+
+enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+
+// The first of the letters d, m, y and e anywhere in the pattern decides.
+DateOrder DateOrderOf(std::string_view pattern) {
+    for (const char c : pattern) {
+        switch (AsciiLower(c)) {
+        case 'd':
+            return DateOrder::DayMonthYear;
+        case 'm':
+            return DateOrder::MonthDayYear;
+        case 'y':
+        case 'e':
+            return DateOrder::YearMonthDay;
+        default:
+            break;
+        }
+    }
+    return DateOrder::MonthDayYear;
+}
+
+// Reads a date text left to right: numbers, blanks (spaces only) and the separator.
+class DateTextReader {
+public:
+    DateTextReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+    void SkipBlanks() {
+        while (pos_ < text_.size() && text_[pos_] == ' ')
+            ++pos_;
+    }
+
+    bool SkipSeparator() {
+        if (pos_ < text_.size() && text_[pos_] == separator_) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // Blanks, then digits until a non-digit, the end, or a value of 1000 or more.
+    bool ReadNumber(int& value, int& digitCount) {
+        SkipBlanks();
+        value = 0;
+        digitCount = 0;
+        while (pos_ < text_.size() && value < 1000 && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            value = value * 10 + (text_[pos_] - '0');
+            ++digitCount;
+            ++pos_;
+        }
+        return digitCount > 0;
+    }
+
+    bool AtEnd() const { return pos_ == text_.size(); }
+    std::size_t Position() const { return pos_; }
+    void Rewind(std::size_t pos) { pos_ = pos; }
+
+private:
+    std::string_view text_;
+    char separator_;
+    std::size_t pos_ = 0;
+};
+
+int InCenturyWindow(int year, int currentYear) {
+    const int base = currentYear - 50;
+    year += base / 100 * 100;
+    if (year < base)
+        year += 100;
+    return year;
+}
+
+} // namespace
+
+std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearDigits yearDigits) {
+    if (!IsDateValueInRange(value))
+        throw EConvertError("Date value outside the years 1 to 9999");
+    const year_month_day date = DecodeDateValue(value).date;
+    const int yearNumber = static_cast<int>(date.year());
+    const auto monthNumber = static_cast<unsigned>(date.month());
+    const auto dayNumber = static_cast<int>(static_cast<unsigned>(date.day()));
+    const unsigned weekdayIndex = weekday{sys_days{date}}.c_encoding(); // 0 is Sunday
+
+    const std::string_view pattern = format.pattern;
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size() && out.size() < MaxDateTextLength;) {
+        const char c = pattern[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = pattern.find(c, i + 1);
+            const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
+            out.append(pattern.substr(i + 1, end - i - 1));
+            i = close == std::string_view::npos ? pattern.size() : close + 1;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        switch (AsciiLower(c)) {
+        case 'd':
+            if (run <= 2)
+                AppendNumber(out, dayNumber, static_cast<int>(run));
+            else
+                out += (run == 3 ? format.shortDayNames : format.longDayNames)[weekdayIndex];
+            break;
+        case 'm':
+            if (run <= 2)
+                AppendNumber(out, static_cast<int>(monthNumber), static_cast<int>(run));
+            else
+                out += (run == 3 ? format.shortMonthNames : format.longMonthNames)[monthNumber - 1];
+            break;
+        case 'y':
+            if (run <= 2 && yearDigits == YearDigits::AsPattern)
+                AppendNumber(out, yearNumber % 100, 2);
+            else
+                AppendNumber(out, yearNumber, 4);
+            break;
+        case '/':
+            out.append(run, format.separator);
+            break;
+        case 'a':
+        case 'c':
+        case 'e':
+        case 'g':
+        case 'h':
+        case 'n':
+        case 's':
+        case 't':
+        case 'z':
+            break; // era, time of day and the like: a date text holds none of them
+        default:
+            out.append(run, c);
+            break;
+        }
+        i += run;
+    }
+    if (out.size() > MaxDateTextLength)
+        out.resize(MaxDateTextLength);
+    return out;
+}
+
+std::string FormatDateText(DateValue value) { return FormatDateText(value, CurrentShortDateFormat()); }
+
+DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, int currentYear) {
+    const auto fail = [&] { return EConvertError::InvalidDate(text); };
+    DateTextReader reader(text, format.separator);
+
+    int first = 0, second = 0, third = 0;
+    int firstDigits = 0, secondDigits = 0, thirdDigits = 0;
+    if (!reader.ReadNumber(first, firstDigits))
+        throw fail();
+    reader.SkipBlanks();
+    if (!reader.SkipSeparator() || !reader.ReadNumber(second, secondDigits))
+        throw fail();
+    const std::size_t afterSecond = reader.Position();
+    reader.SkipBlanks();
+    const bool threeNumbers = reader.SkipSeparator();
+    if (threeNumbers) {
+        if (!reader.ReadNumber(third, thirdDigits))
+            throw fail();
+    } else {
+        reader.Rewind(afterSecond);
+    }
+    reader.SkipBlanks();
+    reader.SkipSeparator();
+    reader.SkipBlanks();
+    if (!reader.AtEnd())
+        throw fail();
+
+    const DateOrder order = DateOrderOf(format.pattern);
+    int y = currentYear, m = 0, d = 0;
+    if (threeNumbers) {
+        int yearDigits = 0;
+        switch (order) {
+        case DateOrder::DayMonthYear:
+            d = first, m = second, y = third, yearDigits = thirdDigits;
+            break;
+        case DateOrder::MonthDayYear:
+            m = first, d = second, y = third, yearDigits = thirdDigits;
+            break;
+        case DateOrder::YearMonthDay:
+            y = first, m = second, d = third, yearDigits = firstDigits;
+            break;
+        }
+        if (yearDigits <= 2)
+            y = InCenturyWindow(y, currentYear);
+    } else if (order == DateOrder::DayMonthYear) {
+        d = first, m = second;
+    } else {
+        m = first, d = second;
+    }
+
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
+        throw fail();
+    const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
+                              std::chrono::day{static_cast<unsigned>(d)}};
+    if (!date.ok())
+        throw fail();
+    return EncodeDateValue(date);
+}
+
+DateValue ParseDateText(std::string_view text) {
+    return ParseDateText(text, CurrentShortDateFormat(), LocalCurrentYear());
+}
+
+int LocalCurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+} // namespace keldora

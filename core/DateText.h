@@ -1,0 +1,35 @@
+// Date texts: dates written and read by the short date format.
+#pragma once
+
+#include "DateValue.h"
+#include "ShortDateFormat.h"
+
+#include <string>
+#include <string_view>
+
+namespace keldora {
+
+// Longest text FormatDateText writes; anything beyond is dropped.
+inline constexpr std::size_t MaxDateTextLength = 256;
+
+// How many digits the y and yy tokens write. Four is what the people lists are stored with,
+// so that a birth year never comes back in the wrong century.
+enum class YearDigits { AsPattern, Four };
+
+// The date of the value (rounded to the millisecond, days counted toward zero) written by the
+// format. Throws EConvertError when the value is not within years 1 to 9999.
+std::string FormatDateText(DateValue value, const ShortDateFormat& format,
+                           YearDigits yearDigits = YearDigits::AsPattern);
+std::string FormatDateText(DateValue value);
+
+// Reads a date text by the format's date order and separator. One- and two-digit years fall in
+// the century window around currentYear. The result is the day at 00:00. Throws
+// EConvertError::InvalidDate(text) for anything that is not a valid date text.
+DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, int currentYear);
+// The same with the process-wide format and the local clock's current year.
+DateValue ParseDateText(std::string_view text);
+
+// The local clock's current year.
+int LocalCurrentYear();
+
+} // namespace keldora

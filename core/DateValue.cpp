@@ -1,0 +1,59 @@
+#include "DateValue.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace keldora {
+
+using namespace std::chrono;
+
+namespace {
+constexpr long double MillisecondsPerDay = 86'400'000.0L;
+constexpr std::int64_t MillisecondsPerDayInt = 86'400'000;
+
+// Milliseconds since the epoch, signed like the value: the time of day takes the day's sign.
+std::int64_t SignedMilliseconds(DateValue value) {
+    return std::llrint(static_cast<long double>(value) * MillisecondsPerDay);
+}
+} // namespace
+
+DateValue EncodeDateValue(year_month_day date, milliseconds timeOfDay) {
+    if (!date.ok())
+        throw std::invalid_argument("EncodeDateValue: not a calendar date");
+    if (timeOfDay < milliseconds{0} || timeOfDay >= days{1})
+        throw std::invalid_argument("EncodeDateValue: time of day outside a day");
+    const auto dayNumber = (sys_days{date} - DateValueEpoch).count();
+    const long double fraction = static_cast<long double>(timeOfDay.count()) / MillisecondsPerDay;
+    const long double day = static_cast<long double>(dayNumber);
+    return static_cast<DateValue>(dayNumber >= 0 ? day + fraction : day - fraction);
+}
+
+DateParts DecodeDateValue(DateValue value) {
+    if (!IsDateValueInRange(value))
+        throw std::invalid_argument("DecodeDateValue: value outside years 1 to 9999");
+    const std::int64_t ms = SignedMilliseconds(value);
+    // Whole days count toward zero; the rest is the time of day, whatever the sign.
+    const std::int64_t dayNumber = ms / MillisecondsPerDayInt;
+    const std::int64_t rest = ms % MillisecondsPerDayInt;
+    return DateParts{year_month_day{DateValueEpoch + days{dayNumber}},
+                     milliseconds{rest < 0 ? -rest : rest}};
+}
+
+DateValue WithDate(DateValue value, year_month_day date) {
+    return EncodeDateValue(date, DecodeDateValue(value).timeOfDay);
+}
+
+bool IsDateValueInRange(DateValue value) {
+    if (!std::isfinite(value))
+        return false;
+    static const long double first =
+        static_cast<long double>((sys_days{FirstDate} - DateValueEpoch).count()) - 1.0L;
+    static const long double last =
+        static_cast<long double>((sys_days{LastDate} - DateValueEpoch).count()) + 1.0L;
+    // Whole days toward zero must land on a day of years 1 to 9999.
+    const long double ms = std::nearbyint(static_cast<long double>(value) * MillisecondsPerDay);
+    const long double dayNumber = std::trunc(ms / MillisecondsPerDay);
+    return dayNumber > first && dayNumber < last;
+}
+
+} // namespace keldora

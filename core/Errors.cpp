@@ -1,0 +1,40 @@
+#include "Errors.h"
+
+namespace keldora {
+
+namespace {
+std::string Joined(std::string_view head, std::string_view tail) {
+    std::string message(head);
+    message += tail;
+    return message;
+}
+} // namespace
+
+EFOpenError::EFOpenError(std::string_view fileName)
+    : EKeldoraError(Joined("Cannot open file ", fileName)) {}
+
+EFCreateError::EFCreateError(std::string_view fileName)
+    : EKeldoraError(Joined("Cannot create file ", fileName)) {}
+
+EWriteError::EWriteError() : EKeldoraError("Stream write error") {}
+
+EReadError::EReadError() : EKeldoraError("Stream read error") {}
+
+EOutOfResources::EOutOfResources() : EKeldoraError("Unable to insert a line") {}
+
+EConvertError EConvertError::InvalidDate(std::string_view text) {
+    std::string message = "'";
+    message += text;
+    message += "' is not a valid date";
+    return EConvertError(message);
+}
+
+EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+} // namespace keldora

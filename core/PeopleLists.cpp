@@ -1,0 +1,62 @@
+#include "PeopleLists.h"
+
+#include "CaseCompare.h"
+#include "DateText.h"
+#include "Errors.h"
+
+#include <new>
+
+namespace keldora {
+
+namespace {
+template <typename Text> void Append(EntryList& list, Text&& entry) {
+    try {
+        list.emplace_back(std::forward<Text>(entry));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        throw EOutOfResources();
+    }
+}
+} // namespace
+
+std::ptrdiff_t FindName(const EntryList& list, std::string_view text) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (EqualIgnoringCase(list[i], text))
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= dates.size())
+        return {};
+    return dates[static_cast<std::size_t>(position)];
+}
+
+void PeopleLists::LoadPeopleLists() {
+    ReadListFile(NameFileName, nameList);
+    ReadListFile(DateFileName, dateList);
+}
+
+std::ptrdiff_t PeopleLists::FindName(std::string_view text) const {
+    return keldora::FindName(nameList, text);
+}
+
+std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
+    return keldora::DateTextAt(dateList, position);
+}
+
+void PeopleLists::AddPerson(std::string name, DateValue value) {
+    // Formatted first: a value that cannot be written leaves both lists as they were.
+    std::string dateText = FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
+    Append(nameList, std::move(name));
+    Append(dateList, std::move(dateText));
+    SavePeopleLists();
+}
+
+void PeopleLists::SavePeopleLists() const {
+    WriteListFile(NameFileName, nameList);
+    WriteListFile(DateFileName, dateList);
+}
+
+} // namespace keldora

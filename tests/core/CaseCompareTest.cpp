@@ -1,0 +1,47 @@
+#include "CaseCompare.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace keldora {
+namespace {
+
+struct CaseCase {
+    const char* locale;
+    const char* a;
+    const char* b;
+    bool equal;
+};
+
+class EqualIgnoringCaseTest : public ::testing::TestWithParam<CaseCase> {};
+
+TEST_P(EqualIgnoringCaseTest, ComparesWholeTextsByTheLocale) {
+    const auto& c = GetParam();
+    const test::LocaleScope scope(c.locale);
+    EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.locale << ": " << c.a << " / " << c.b;
+    EXPECT_EQ(EqualIgnoringCase(c.b, c.a), c.equal) << "not symmetric";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EqualIgnoringCaseTest,
+    ::testing::Values(
+        CaseCase{"C", "Anna", "aNNA", true}, CaseCase{"C", "Anna", "Ann", false},
+        CaseCase{"C", "Anna", "Anna ", false}, CaseCase{"C", "", "", true},
+        CaseCase{"C", "", "a", false},
+        // The C locale knows no letters beyond ASCII: the bytes must match.
+        CaseCase{"C", "\xc3\x89va", "\xc3\x89VA", true},
+        CaseCase{"C", "\xc3\x89va", "\xc3\xa9va", false},
+        CaseCase{"ru_RU.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0",
+                 "\xd0\xb0\xd0\x9d\xd0\x9d\xd0\x90", true}, // Анна / аННА
+        CaseCase{"de_DE.UTF-8", "\xc3\x89va", "\xc3\xa9VA", true},
+        // Bytes that do not decode compare as bytes, also next to letters that do.
+        CaseCase{"de_DE.UTF-8", "\xff" "Anna", "\xff" "anna", true},
+        CaseCase{"de_DE.UTF-8", "\xff", "\xfe", false},
+        CaseCase{"de_DE.UTF-8", "\xc3", "\xc3\xa9", false},
+        // Turkish dotted and dotless i: the locale's own case rules, not ASCII's.
+        CaseCase{"tr_TR.UTF-8", "I", "\xc4\xb1", true}, CaseCase{"tr_TR.UTF-8", "I", "i", false},
+        CaseCase{"de_DE.UTF-8", "I", "i", true}));
+
+} // namespace
+} // namespace keldora

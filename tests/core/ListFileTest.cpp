@@ -1,0 +1,130 @@
+#include "ListFile.h"
+
+#include "Errors.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace keldora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FolderListing;
+using test::ReadBytes;
+using test::WriteBytes;
+
+struct SplitCase {
+    std::string bytes;
+    EntryList entries;
+};
+
+class SplitEntriesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitEntriesTest, EndsEntriesAtEachLineEnd) {
+    EXPECT_EQ(SplitEntries(GetParam().bytes), GetParam().entries);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, SplitEntriesTest,
+    ::testing::Values(SplitCase{"a\r\n\r\nb\r\n", {"a", "", "b"}}, SplitCase{"a\nb", {"a", "b"}},
+                      SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\rb", {"a", "", "b"}},
+                      SplitCase{"a\r\nb\r\n", {"a", "b"}}, SplitCase{"a\r", {"a"}},
+                      SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
+                      SplitCase{"a\0b\r\n"s, {"a"}}, SplitCase{"\0a\r\n"s, {}},
+                      SplitCase{"", {}}, SplitCase{"  a  \r\n", {"  a  "}},
+                      SplitCase{"\xff\xfe\r\n\xc3\xa9", {"\xff\xfe", "\xc3\xa9"}}));
+
+TEST(JoinEntries, EndsEveryEntryWithCrLf) {
+    EXPECT_EQ(JoinEntries({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(JoinEntries({}), "");
+    EXPECT_EQ(JoinEntries({""}), "\r\n");
+}
+
+class ListFileTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+};
+
+TEST_F(ListFileTest, ReadsBackExactlyWhatItWrote) {
+    const EntryList entries{"a", "", "b", "  padded  ", "\xff\x01", std::string(10000, 'x')};
+    WriteListFile("name.txt", entries);
+    EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
+    EntryList read{"held before"};
+    ReadListFile("name.txt", read);
+    EXPECT_EQ(read, entries);
+    EXPECT_EQ(FolderListing("."), "name.txt\n");
+}
+
+TEST_F(ListFileTest, AnEmptyListIsAnEmptyFileAndReadsAsNoEntries) {
+    WriteListFile("name.txt", {});
+    EXPECT_EQ(fs::file_size("name.txt"), 0u);
+    EntryList read{"held before"};
+    ReadListFile("name.txt", read);
+    EXPECT_TRUE(read.empty());
+}
+
+TEST_F(ListFileTest, AFileThatCannotBeOpenedLeavesTheListUntouched) {
+    EntryList list{"kept"};
+    fs::create_directory("date.txt");
+    for (const char* name : {"name.txt", "date.txt"}) {
+        try {
+            ReadListFile(name, list);
+            ADD_FAILURE() << name << " was read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Cannot open file ") + name);
+        }
+    }
+    EXPECT_EQ(list, EntryList{"kept"});
+}
+
+TEST_F(ListFileTest, SavingWritesThroughASymlinkAndKeepsPermissions) {
+    fs::create_directory("real");
+    WriteBytes("real/list", "old\r\n");
+    fs::permissions("real/list", fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read);
+    fs::create_symlink("real/list", "name.txt");
+    WriteListFile("name.txt", {"new"});
+    EXPECT_TRUE(fs::is_symlink("name.txt"));
+    EXPECT_EQ(ReadBytes("real/list"), "new\r\n");
+    EXPECT_EQ(fs::status("real/list").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FolderListing("real"), "list\n");
+}
+
+TEST_F(ListFileTest, AFolderInTheFilesPlaceCannotBeCreated) {
+    fs::create_directory("name.txt");
+    try {
+        WriteListFile("name.txt", {"a"});
+        ADD_FAILURE() << "a folder was overwritten";
+    } catch (const EFCreateError& e) {
+        EXPECT_STREQ(e.what(), "Cannot create file name.txt");
+    }
+    EXPECT_TRUE(fs::is_directory("name.txt"));
+    EXPECT_EQ(FolderListing("."), "name.txt\n");
+}
+
+TEST_F(ListFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    const std::string old = JoinEntries({"old one", "old two"});
+    WriteBytes("name.txt", old);
+    const EntryList large(1000, "a name longer than the limit allows");
+    const int status = test::RunWithFileSizeLimit(4096, [&] {
+        try {
+            WriteListFile("name.txt", large);
+        } catch (const EWriteError& e) {
+            return std::string(e.what()) == "Stream write error" ? 0 : 1;
+        }
+        return 2; // the write was reported as a success
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes("name.txt"), old);
+    EXPECT_EQ(FolderListing("."), "name.txt\n");
+}
+
+} // namespace
+} // namespace keldora

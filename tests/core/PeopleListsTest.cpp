@@ -1,0 +1,133 @@
+#include "PeopleLists.h"
+
+#include "DateText.h"
+#include "Errors.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace keldora {
+namespace {
+
+using test::Day;
+using test::FolderListing;
+using test::ReadBytes;
+using test::WriteBytes;
+
+TEST(FindName, FindsTheFirstWholeEntryInAnyLetterCase) {
+    const EntryList names{"Anna", "Boris", "anna", "", "Annabel"};
+    EXPECT_EQ(FindName(names, "ANNA"), 0);
+    EXPECT_EQ(FindName(names, "boris"), 1);
+    EXPECT_EQ(FindName(names, "Ann"), -1);
+    EXPECT_EQ(FindName(names, "Annabel "), -1);
+    EXPECT_EQ(FindName(names, ""), 3);
+    EXPECT_EQ(FindName({}, ""), -1);
+}
+
+TEST(DateTextAt, GivesTheEmptyTextOutsideTheList) {
+    const EntryList dates{"1.1.2000", "2.2.2000"};
+    EXPECT_EQ(DateTextAt(dates, 1), "2.2.2000");
+    for (const std::ptrdiff_t position : {-1, -7, 2, 100})
+        EXPECT_EQ(DateTextAt(dates, position), "") << position;
+}
+
+class PeopleListsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShortDateFormat format;
+        format.pattern = "dd/mm/yy";
+        format.separator = '.';
+        SetShortDateFormat(format);
+    }
+    void TearDown() override { SetShortDateFormat(ShortDateFormat{}); }
+
+    test::TempFolder folder;
+    PeopleLists lists{{"sample"}, {"1.1.2000"}};
+};
+
+TEST_F(PeopleListsTest, LoadsNamesThenDates) {
+    WriteBytes("name.txt", "Anna\r\nBoris\r\n");
+    WriteBytes("date.txt", "6.03.1989\n");
+    lists.LoadPeopleLists();
+    EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris"}));
+    EXPECT_EQ(lists.dateList, (EntryList{"6.03.1989"}));
+    EXPECT_EQ(lists.FindName("boris"), 1);
+    EXPECT_EQ(lists.DateTextAt(lists.FindName("boris")), "");
+}
+
+TEST_F(PeopleListsTest, AMissingNameFileLoadsNothing) {
+    WriteBytes("date.txt", "6.03.1989\r\n");
+    EXPECT_THROW(
+        {
+            try {
+                lists.LoadPeopleLists();
+            } catch (const EFOpenError& e) {
+                EXPECT_STREQ(e.what(), "Cannot open file name.txt");
+                throw;
+            }
+        },
+        EFOpenError);
+    EXPECT_EQ(lists.nameList, EntryList{"sample"});
+    EXPECT_EQ(lists.dateList, EntryList{"1.1.2000"});
+}
+
+TEST_F(PeopleListsTest, AMissingDateFileLeavesTheNamesLoaded) {
+    WriteBytes("name.txt", "Anna\r\n");
+    try {
+        lists.LoadPeopleLists();
+        ADD_FAILURE() << "no failure for a missing date.txt";
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file date.txt");
+    }
+    EXPECT_EQ(lists.nameList, EntryList{"Anna"});
+    EXPECT_EQ(lists.dateList, EntryList{"1.1.2000"});
+}
+
+TEST_F(PeopleListsTest, AddPersonAppendsAndRewritesBothFiles) {
+    lists.AddPerson("", Day(1989, 5, 26) + 0.6);
+    lists.AddPerson("sample", Day(1960, 3, 1));
+    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\n\r\nsample\r\n");
+    EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n26.05.1989\r\n01.03.1960\r\n");
+    EXPECT_EQ(lists.FindName("SAMPLE"), 0);
+    EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
+}
+
+TEST_F(PeopleListsTest, ABirthYearComesBackInItsOwnCentury) {
+    // With a two-digit year pattern the year 1960 would be stored as 60 and read as 2060.
+    lists.AddPerson("Vera", Day(1960, 3, 1));
+    PeopleLists reloaded;
+    reloaded.LoadPeopleLists();
+    const std::string text = reloaded.DateTextAt(reloaded.FindName("vera"));
+    EXPECT_EQ(ParseDateText(text, CurrentShortDateFormat(), 2026), Day(1960, 3, 1));
+}
+
+TEST_F(PeopleListsTest, TwoDigitYearsInOldFilesStillLoad) {
+    WriteBytes("name.txt", "Old\r\n");
+    WriteBytes("date.txt", "26.05.89\r\n");
+    lists.LoadPeopleLists();
+    EXPECT_EQ(ParseDateText(lists.DateTextAt(0), CurrentShortDateFormat(), 2025),
+              Day(1989, 5, 26));
+}
+
+TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndTheOldDates) {
+    WriteBytes("name.txt", "sample\r\n");
+    const std::string oldDates = std::string(3000, '1') + "\r\n";
+    WriteBytes("date.txt", oldDates);
+    lists.dateList = {std::string(3000, '1')};
+    // name.txt stays under the limit, date.txt goes past it.
+    const int status = test::RunWithFileSizeLimit(3000, [&] {
+        try {
+            lists.AddPerson("Vera", Day(1960, 3, 1));
+        } catch (const EWriteError&) {
+            return lists.nameList.size() == 2 && lists.dateList.size() == 2 ? 0 : 1;
+        }
+        return 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\nVera\r\n");
+    EXPECT_EQ(ReadBytes("date.txt"), oldDates);
+    EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
+}
+
+} // namespace
+} // namespace keldora
