@@ -154,10 +154,10 @@ ShortDateFormat ShortDateFormatFromPosix(std::string_view posixDateFormat) {
         hasField = hasField || segment.isField;
         pattern += segment.isField ? segment.text : QuotedLiteral(segment.text, separator);
     }
-    if (!hasField || pattern.size() > MaxPatternLength)
-        return result;
-    result.pattern = std::move(pattern);
+    // Pattern and separator are each replaced by their default when unreadable.
     result.separator = separator;
+    if (hasField && pattern.size() <= MaxPatternLength)
+        result.pattern = std::move(pattern);
     return result;
 }
 
