@@ -116,8 +116,11 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
     }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", pos);
-        const std::size_t stop = end == std::string_view::npos ? bytes.size() : end;
+        // A plain scan: find_first_of searches its set of two once for every byte, which made
+        // this loop most of a start-up's cost with a long list.
+        std::size_t stop = pos;
+        while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n')
+            ++stop;
         try {
             list.emplace_back(bytes.substr(pos, stop - pos));
         } catch (const std::bad_alloc&) {
