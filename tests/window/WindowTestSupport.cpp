@@ -1,0 +1,85 @@
+#include "WindowTestSupport.h"
+
+#include "DateValue.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace keldora::test {
+
+WindowCase::WindowCase() : previousFolder_(QDir::currentPath()) {
+    if (!folder_.isValid() || !QDir::setCurrent(folder_.path()))
+        qFatal("cannot work in a temporary folder");
+    Application::Instance().SetFailureReporter([this](const QString& caption, const QString& text) {
+        failures_.append({caption, text});
+    });
+}
+
+WindowCase::~WindowCase() {
+    form_.reset();
+    Application::Instance().SetFailureReporter({});
+    QDir::setCurrent(previousFolder_);
+}
+
+void WindowCase::WriteList(const char* fileName, const std::vector<std::string>& entries) const {
+    QFile file(Path(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", fileName);
+    for (const std::string& entry : entries) {
+        file.write(entry.data(), static_cast<qint64>(entry.size()));
+        file.write("\r\n", 2);
+    }
+}
+
+std::string WindowCase::ReadBytes(const char* fileName) const {
+    QFile file(Path(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+QString WindowCase::Path(const char* fileName) const {
+    return folder_.filePath(QString::fromLatin1(fileName));
+}
+
+TForm1& WindowCase::Open() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    if (!QTest::qWaitForWindowActive(form_.get()))
+        qWarning("the window did not become active");
+    return *form_;
+}
+
+QList<Failure> WindowCase::TakeFailures() {
+    QList<Failure> taken;
+    taken.swap(failures_);
+    return taken;
+}
+
+QStringList ItemTexts(const QComboBox& box) {
+    QStringList texts;
+    for (int row = 0; row < box.count(); ++row)
+        texts.append(box.itemText(row));
+    return texts;
+}
+
+QDate ShownDate(const DatePicker& picker) {
+    return picker.date();
+}
+
+QString ExpectedTitle() {
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString ValueText(const DatePicker& picker) {
+    const DateParts parts = DecodeDateValue(picker.Value());
+    const QDate day(static_cast<int>(parts.date.year()),
+                    static_cast<int>(static_cast<unsigned>(parts.date.month())),
+                    static_cast<int>(static_cast<unsigned>(parts.date.day())));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.timeOfDay.count()));
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace keldora::test

@@ -1,0 +1,79 @@
+// What the window tests share: a fresh folder with its own list files for each case, the error
+// box's reports, the window built in that folder, and the test program's entry.
+#pragma once
+
+#include "Application.h"
+#include "ShortDateFormat.h"
+#include "Unit1.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace keldora::test {
+
+// One report of the error box.
+struct Failure {
+    QString caption;
+    QString text;
+    bool operator==(const Failure&) const = default;
+};
+
+// A fresh temporary folder as the current folder, and the error box's reports collected in place
+// of the box, for as long as it lives.
+class WindowCase {
+public:
+    WindowCase();
+    ~WindowCase();
+    WindowCase(const WindowCase&) = delete;
+    WindowCase& operator=(const WindowCase&) = delete;
+
+    // Writes the entries as a list file (each followed by CR LF) into the folder.
+    void WriteList(const char* fileName, const std::vector<std::string>& entries) const;
+    // The file's bytes; empty when it cannot be read.
+    std::string ReadBytes(const char* fileName) const;
+    QString Path(const char* fileName) const;
+
+    // Builds the window, which runs start-up, and shows it with the keyboard focus in it.
+    TForm1& Open();
+    TForm1& Form() { return *form_; }
+
+    // The reports so far, and then none.
+    QList<Failure> TakeFailures();
+
+private:
+    QTemporaryDir folder_;
+    QString previousFolder_;
+    QList<Failure> failures_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// The texts of a box's drop-down list, as shown.
+QStringList ItemTexts(const QComboBox& box);
+// A picker's shown date.
+QDate ShownDate(const DatePicker& picker);
+// The title the error box carries for this test program.
+QString ExpectedTitle();
+
+// The picker's date value at its time of day, as "yyyy-MM-dd hh:mm:ss".
+QString ValueText(const DatePicker& picker);
+
+} // namespace keldora::test
+
+// The test program: the locale's short date format is read first, as the program entry does, then
+// the application object is made, then the tests run.
+#define KELDORA_WINDOW_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char* argv[]) {                                                             \
+        std::setlocale(LC_ALL, "");                                                                \
+        keldora::ReadShortDateFormat();                                                            \
+        keldora::Application application(argc, argv);                                              \
+        TestClass tests;                                                                           \
+        return QTest::qExec(&tests, argc, argv);                                                   \
+    }

@@ -1,0 +1,50 @@
+// A date picker: a date shown in the short date format, edited in place or through a drop-down
+// month calendar, holding a time of day that every change of its date keeps.
+#pragma once
+
+#include "DateValue.h"
+
+#include <QDateTimeEdit>
+
+#include <chrono>
+
+namespace keldora {
+
+class DatePicker : public QDateTimeEdit {
+    Q_OBJECT
+    // The value the stored layout gives: its date and its time of day, read as wall-clock fields.
+    Q_PROPERTY(QDateTime storedValue READ storedValue WRITE setStoredValue)
+
+public:
+    // The first and last day the picker takes.
+    static const QDate FirstDay;
+    static const QDate LastDay;
+
+    explicit DatePicker(QWidget* parent = nullptr);
+
+    // The shown date at the picker's time of day.
+    DateValue Value() const;
+
+    // Sets the date of value and keeps the picker's time of day, raising no change event. Throws
+    // EDateTimeError, the value staying as it was, for a date before FirstDay or after LastDay.
+    void SetDate(DateValue value);
+
+    QDateTime storedValue() const;
+    void setStoredValue(const QDateTime& value);
+
+signals:
+    // The user changed the shown date, in place or through the calendar.
+    void Changed();
+
+protected:
+    // Tab leaves the picker, as it leaves every other control, instead of stepping through the
+    // day, month and year.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void ShowDate(const QDate& date);
+
+    std::chrono::milliseconds timeOfDay_{0};
+};
+
+} // namespace keldora

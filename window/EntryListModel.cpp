@@ -1,0 +1,51 @@
+#include "EntryListModel.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace keldora {
+
+namespace {
+
+int RowsOf(const EntryList& entries) {
+    return static_cast<int>(std::min<std::size_t>(entries.size(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+EntryListModel::EntryListModel(EntryList& entries, QObject* parent)
+    : QAbstractListModel(parent), entries_(&entries), published_(RowsOf(entries)) {}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : published_;
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    if (!index.isValid() || index.row() >= published_ ||
+        static_cast<std::size_t>(index.row()) >= entries_->size())
+        return {};
+    const std::string& entry = (*entries_)[static_cast<std::size_t>(index.row())];
+    return QString::fromLocal8Bit(entry.data(), static_cast<qsizetype>(entry.size()));
+}
+
+void EntryListModel::PublishAppended() {
+    const int rows = RowsOf(*entries_);
+    if (rows <= published_)
+        return;
+    beginInsertRows(QModelIndex(), published_, rows - 1);
+    published_ = rows;
+    endInsertRows();
+}
+
+EntryListModel::Replacement::Replacement(EntryListModel& model) : model_(model) {
+    model_.beginResetModel();
+}
+
+EntryListModel::Replacement::~Replacement() {
+    model_.published_ = RowsOf(*model_.entries_);
+    model_.endResetModel();
+}
+
+} // namespace keldora

@@ -1,0 +1,47 @@
+// A list of entries (names or date texts) as the item model of the boxes that show it.
+#pragma once
+
+#include "ListFile.h"
+
+#include <QAbstractListModel>
+
+namespace keldora {
+
+// Views a list that lives elsewhere, without copying it: every entry's bytes are decoded by the
+// locale's charset only when a box shows that entry. Boxes whose lists are equal share one model.
+// The list may grow behind the model's back; the views learn of the new entries from
+// PublishAppended, and of a replaced list from the brackets of Replacement.
+class EntryListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit EntryListModel(EntryList& entries, QObject* parent = nullptr);
+
+    const EntryList& Entries() const { return *entries_; }
+    EntryList& Entries() { return *entries_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // Tells the views of the entries appended since the last call.
+    void PublishAppended();
+
+    // Brackets a replacement of the whole list: the views see the new entries once it ends, also
+    // when it ends by a failure.
+    class Replacement {
+    public:
+        explicit Replacement(EntryListModel& model);
+        ~Replacement();
+        Replacement(const Replacement&) = delete;
+        Replacement& operator=(const Replacement&) = delete;
+
+    private:
+        EntryListModel& model_;
+    };
+
+private:
+    EntryList* entries_;
+    int published_; // the rows the views know of
+};
+
+} // namespace keldora

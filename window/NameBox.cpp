@@ -1,0 +1,147 @@
+#include "NameBox.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalBlocker>
+
+namespace keldora {
+
+namespace {
+
+QString Decoded(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool IsSteppingKey(const QKeyEvent& key) {
+    if (key.modifiers() & Qt::AltModifier)
+        return false; // Alt+Up and Alt+Down open and close the list
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    // The list changes only by the program: Return must not add the typed text, and no
+    // completion may change what the user typed.
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(8);
+    // Measuring every entry for a size hint would cost a pass over the whole list.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* list = new QListView(this);
+    list->setUniformItemSizes(true);
+    setView(list);
+    list->installEventFilter(this);
+
+    connect(lineEdit(), &QLineEdit::textEdited, this, &NameBox::Changed);
+    connect(this, qOverload<int>(&QComboBox::activated), this, &NameBox::Choose);
+}
+
+EntryListModel& NameBox::List() const {
+    return *static_cast<EntryListModel*>(model());
+}
+
+void NameBox::SetList(EntryListModel& list) {
+    if (model() == &list)
+        return;
+    if (auto* old = qobject_cast<EntryListModel*>(model()))
+        disconnect(old, nullptr, this, nullptr);
+    KeepText();
+    {
+        const QSignalBlocker programChange(this);
+        setModel(&list);
+        setCurrentIndex(-1);
+    }
+    RestoreText();
+    // Connected after the box's own reactions, which may replace the shown text.
+    connect(&list, &QAbstractItemModel::modelAboutToBeReset, this, &NameBox::KeepText);
+    connect(&list, &QAbstractItemModel::modelReset, this, &NameBox::RestoreText);
+    connect(&list, &QAbstractItemModel::rowsAboutToBeInserted, this, &NameBox::KeepText);
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &NameBox::RestoreText);
+}
+
+std::string NameBox::Text() const {
+    const QString shown = currentText();
+    if (shown == shownText_)
+        return bytes_;
+    return shown.toLocal8Bit().toStdString();
+}
+
+void NameBox::SetText(const std::string& text) {
+    if (Text() == text)
+        return;
+    ShowBytes(text);
+}
+
+void NameBox::ShowEntry(std::ptrdiff_t position) {
+    const EntryList& entries = List().Entries();
+    const bool listed =
+        position >= 0 && static_cast<std::size_t>(position) < entries.size() && position < count();
+    {
+        const QSignalBlocker programChange(this);
+        setCurrentIndex(listed ? static_cast<int>(position) : -1);
+    }
+    ShowBytes(listed ? entries[static_cast<std::size_t>(position)] : std::string());
+}
+
+void NameBox::ShowBytes(const std::string& bytes) {
+    bytes_ = bytes;
+    shownText_ = Decoded(bytes);
+    const QSignalBlocker programChange(this);
+    setEditText(shownText_);
+}
+
+void NameBox::KeepText() {
+    keptText_ = currentText();
+}
+
+void NameBox::RestoreText() {
+    if (currentText() == keptText_)
+        return;
+    const QSignalBlocker programChange(this);
+    setEditText(keptText_);
+}
+
+void NameBox::Choose(int row) {
+    const EntryList& entries = List().Entries();
+    if (row >= 0 && static_cast<std::size_t>(row) < entries.size()) {
+        bytes_ = entries[static_cast<std::size_t>(row)];
+        shownText_ = currentText();
+    }
+    emit Changed();
+}
+
+bool NameBox::eventFilter(QObject* watched, QEvent* event) {
+    // Stepping through the open list with the keyboard chooses each entry it reaches, as a
+    // choice by mouse does; the list itself would only highlight it.
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        IsSteppingKey(*static_cast<QKeyEvent*>(event))) {
+        const int before = view()->currentIndex().row();
+        static_cast<QObject*>(view())->event(event);
+        const int after = view()->currentIndex().row();
+        if (after >= 0 && after != before) {
+            {
+                const QSignalBlocker programChange(this);
+                setCurrentIndex(after);
+            }
+            Choose(after);
+        }
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace keldora

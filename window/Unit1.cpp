@@ -1,0 +1,213 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "DateText.h"
+#include "Errors.h"
+
+#include <QFont>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+TForm1* Form1 = nullptr;
+
+using keldora::DatePicker;
+using keldora::EntryList;
+using keldora::EntryListModel;
+using keldora::NameBox;
+
+namespace {
+
+// The mark of a comparison row whose date was changed by hand.
+const std::string AnonymousMark = "Anonimus";
+
+// The entries that the stored layout gives a box.
+EntryList StoredEntries(const QComboBox& box) {
+    EntryList entries;
+    entries.reserve(static_cast<std::size_t>(box.count()));
+    for (int row = 0; row < box.count(); ++row)
+        entries.push_back(box.itemText(row).toLocal8Bit().toStdString());
+    return entries;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Form1 = this;
+    // Every control takes the window's font: a narrow sans-serif at a character height of 11
+    // pixels, in which every percentage up to "100" fits its 17-pixel value box.
+    QFont font(QStringLiteral("Liberation Sans Narrow"));
+    font.setPixelSize(11);
+    setFont(font);
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(241, 149);
+    move(243, 165);
+    TakeStoredLists();
+
+    Bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    Bind(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    Bind(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    Bind(ComboBox1, &NameBox::Changed, &TForm1::ComboBox1Change);
+    Bind(ComboBox2, &NameBox::Changed, &TForm1::ComboBox2Change);
+    Bind(ComboBox3, &NameBox::Changed, &TForm1::ComboBox3Change);
+    Bind(ComboBox4, &NameBox::Changed, &TForm1::ComboBox4Change);
+    Bind(DateTimePicker2, &DatePicker::Changed, &TForm1::DateTimePicker2Change);
+    Bind(DateTimePicker3, &DatePicker::Changed, &TForm1::DateTimePicker3Change);
+    Bind(DateTimePicker4, &DatePicker::Changed, &TForm1::DateTimePicker4Change);
+
+    DateTimePicker1->setFocus();
+    keldora::Application::Instance().Guard([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+template <class Control, class Signal>
+void TForm1::Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*)) {
+    connect(control, signal, this, [this, control, handler] {
+        keldora::Application::Instance().Guard([&] { (this->*handler)(control); });
+    });
+}
+
+void TForm1::TakeStoredLists() {
+    {
+        const EntryListModel::Replacement names(nameList_);
+        const EntryListModel::Replacement dates(dateList_);
+        people_.nameList = StoredEntries(*ComboBox1);
+        people_.dateList = StoredEntries(*ComboBox11);
+    }
+    ComboBox1->SetList(nameList_);
+    ComboBox11->setModel(&dateList_);
+    // Until start-up gives them the name list the other boxes keep their own lists, so that a
+    // start-up that fails early leaves them as the layout has them; boxes with equal lists share
+    // one, as they grow alike.
+    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4}) {
+        EntryList entries = StoredEntries(*box);
+        auto own = std::find_if(ownLists_.begin(), ownLists_.end(),
+                                [&](const auto& list) { return list->entries == entries; });
+        if (own == ownLists_.end())
+            own = ownLists_.insert(own, std::make_unique<OwnList>(std::move(entries)));
+        box->SetList((*own)->model);
+    }
+}
+
+void TForm1::FormCreate(QObject* /*sender*/) {
+    {
+        const EntryListModel::Replacement names(nameList_);
+        const EntryListModel::Replacement dates(dateList_);
+        people_.LoadPeopleLists();
+    }
+    // The copies of the name list: the boxes share it, as their lists stay equal from here on.
+    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4})
+        box->SetList(nameList_);
+    ownLists_.clear();
+
+    // Each row shows one person: the main row the first, the comparison rows the next three.
+    const std::array<DatePicker*, 4> pickers{DateTimePicker1, DateTimePicker2, DateTimePicker3,
+                                             DateTimePicker4};
+    for (std::size_t row = 0; row < pickers.size(); ++row)
+        pickers[row]->SetDate(
+            keldora::ParseDateText(people_.DateTextAt(static_cast<std::ptrdiff_t>(row))));
+    const std::array<NameBox*, 4> boxes{ComboBox4, ComboBox1, ComboBox2, ComboBox3};
+    for (std::size_t row = 0; row < boxes.size(); ++row)
+        boxes[row]->ShowEntry(static_cast<std::ptrdiff_t>(row));
+}
+
+void TForm1::Button1Click(QObject* /*sender*/) {
+    compatibility_.DayOffsetStep(
+        DateTimePicker1->Value(),
+        {DateTimePicker2->Value(), DateTimePicker3->Value(), DateTimePicker4->Value()});
+}
+
+void TForm1::Button2Click(QObject* sender) {
+    // The handler bound to the hidden Button1's click, called directly: no click is simulated.
+    Button1Click(sender);
+    compatibility_.PercentageStep();
+    const std::array<std::array<QLabel*, 3>, 3> grid{
+        {{Label1, Label2, Label3}, {Label21, Label22, Label23}, {Label31, Label32, Label33}}};
+    for (const keldora::Cycle cycle : keldora::AllCycles)
+        for (int person = 0; person < 3; ++person)
+            grid[static_cast<std::size_t>(person)][static_cast<std::size_t>(cycle)]->setText(
+                QString::number(compatibility_.Percentage(person, cycle)));
+}
+
+void TForm1::Button3Click(QObject* /*sender*/) {
+    const std::string name = ComboBox4->Text();
+    const keldora::DateValue date = DateTimePicker1->Value();
+    // The other boxes' own lists, each once; after a start-up that succeeded there are none, as
+    // every box shows the name list itself.
+    std::vector<EntryListModel*> otherLists;
+    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4}) {
+        EntryListModel* list = &box->List();
+        if (list != &nameList_ &&
+            std::find(otherLists.begin(), otherLists.end(), list) == otherLists.end())
+            otherLists.push_back(list);
+    }
+    const auto appendToOtherLists = [&] {
+        for (EntryListModel* list : otherLists) {
+            try {
+                list->Entries().push_back(name);
+            } catch (const std::bad_alloc&) {
+                throw keldora::EOutOfResources();
+            }
+        }
+    };
+    // The boxes show what the lists hold, also after a failure.
+    const auto showNewEntries = qScopeGuard([&] {
+        nameList_.PublishAppended();
+        for (EntryListModel* list : otherLists)
+            list->PublishAppended();
+        dateList_.PublishAppended();
+    });
+    const std::size_t namesBefore = people_.nameList.size();
+    try {
+        people_.AddPerson(name, date);
+    } catch (...) {
+        // The other boxes take the name right after the name list does, before either file is
+        // written: a failed save leaves the new person in every box.
+        if (people_.nameList.size() > namesBefore)
+            appendToOtherLists();
+        throw;
+    }
+    appendToOtherLists();
+}
+
+void TForm1::ChoosePersonByName(NameBox& box, DatePicker& picker) {
+    // The box's own list gives the position, also where a failed start-up left it different
+    // from the name list.
+    const std::ptrdiff_t position = keldora::FindName(box.List().Entries(), box.Text());
+    picker.SetDate(keldora::ParseDateText(people_.DateTextAt(position)));
+}
+
+void TForm1::MarkAnonymous(NameBox& box) {
+    box.SetText(AnonymousMark);
+}
+
+void TForm1::ComboBox4Change(QObject* /*sender*/) {
+    ChoosePersonByName(*ComboBox4, *DateTimePicker1);
+}
+void TForm1::ComboBox1Change(QObject* /*sender*/) {
+    ChoosePersonByName(*ComboBox1, *DateTimePicker2);
+}
+void TForm1::ComboBox2Change(QObject* /*sender*/) {
+    ChoosePersonByName(*ComboBox2, *DateTimePicker3);
+}
+void TForm1::ComboBox3Change(QObject* /*sender*/) {
+    ChoosePersonByName(*ComboBox3, *DateTimePicker4);
+}
+
+void TForm1::DateTimePicker2Change(QObject* /*sender*/) {
+    MarkAnonymous(*ComboBox1);
+}
+void TForm1::DateTimePicker3Change(QObject* /*sender*/) {
+    MarkAnonymous(*ComboBox2);
+}
+void TForm1::DateTimePicker4Change(QObject* /*sender*/) {
+    MarkAnonymous(*ComboBox3);
+}

@@ -1,0 +1,70 @@
+// The main window: the main row, the Calculate and Add name commands, the three comparison rows
+// and the result grid, with start-up and the reactions to the user.
+#pragma once
+
+#include "Compatibility.h"
+#include "EntryListModel.h"
+#include "PeopleLists.h"
+#include "ui_Unit1.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    // Builds the window from its stored layout and runs FormCreate, before the window is shown.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Every handler takes the control whose event was raised and does not use it. Each runs
+    // inside the application's guard, so a failure ends it at the failing step.
+
+    // Start-up: loads the people lists, gives the other name boxes the name list, then sets the
+    // date pickers and the name boxes, each row to one person.
+    void FormCreate(QObject* sender);
+    // The day-offset step, from the four date pickers.
+    void Button1Click(QObject* sender);
+    // Calculate: the day-offset step, the percentage step, and the percentages into the grid.
+    void Button2Click(QObject* sender);
+    // Add name: the main row's name and date into every name box, the date list and both files.
+    void Button3Click(QObject* sender);
+    // Choosing a person by name sets the row's date picker.
+    void ComboBox4Change(QObject* sender);
+    void ComboBox1Change(QObject* sender);
+    void ComboBox2Change(QObject* sender);
+    void ComboBox3Change(QObject* sender);
+    // Changing a comparison row's date by hand marks its name box "Anonimus".
+    void DateTimePicker2Change(QObject* sender);
+    void DateTimePicker3Change(QObject* sender);
+    void DateTimePicker4Change(QObject* sender);
+
+    const keldora::PeopleLists& People() const { return people_; }
+    const keldora::Compatibility& Results() const { return compatibility_; }
+
+private:
+    // A list of a name box's own, until start-up gives the box the name list.
+    struct OwnList {
+        explicit OwnList(keldora::EntryList stored) : entries(std::move(stored)) {}
+        keldora::EntryList entries;
+        keldora::EntryListModel model{entries};
+    };
+
+    template <class Control, class Signal>
+    void Bind(Control* control, Signal signal, void (TForm1::*handler)(QObject*));
+    void TakeStoredLists();
+    void ChoosePersonByName(keldora::NameBox& box, keldora::DatePicker& picker);
+    void MarkAnonymous(keldora::NameBox& box);
+
+    keldora::PeopleLists people_;
+    keldora::Compatibility compatibility_;
+    keldora::EntryListModel nameList_{people_.nameList};
+    keldora::EntryListModel dateList_{people_.dateList};
+    std::vector<std::unique_ptr<OwnList>> ownLists_;
+};
+
+// The one main window, set before its controls are built.
+extern TForm1* Form1;
