@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -76,6 +77,43 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
+}
+
+// Bytes gathered before each write: small enough to stay in the cache and be allocated once,
+// large enough that a long list takes few system calls.
+constexpr std::size_t WriteChunkSize = 64 * 1024;
+
+// Writes the entries as JoinEntries joins them, gathered in chunk (WriteChunkSize bytes), so that
+// no copy of the whole file is ever built: with a long list, building that copy cost as much as
+// writing and flushing it. Allocates nothing.
+bool WriteEntries(int fd, const EntryList& list, std::vector<char>& chunk) {
+    char* const begin = chunk.data();
+    char* const end = begin + chunk.size();
+    char* out = begin;
+    const auto flush = [&] {
+        const bool written =
+            WriteAll(fd, std::string_view(begin, static_cast<std::size_t>(out - begin)));
+        out = begin;
+        return written;
+    };
+    for (const auto& entry : list) {
+        if (static_cast<std::size_t>(end - out) < entry.size() + 2) {
+            if (!flush())
+                return false;
+            if (entry.size() + 2 > chunk.size()) { // a line longer than the chunk goes as it is
+                if (!WriteAll(fd, entry))
+                    return false;
+                *out++ = '\r';
+                *out++ = '\n';
+                continue;
+            }
+        }
+        std::memcpy(out, entry.data(), entry.size());
+        out += entry.size();
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return flush();
 }
 
 // The file a name finally stands for: symlinks are followed so that saving writes through them.
@@ -181,7 +219,7 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
         mode = existing.st_mode & 07777;
     }
 
-    const std::string bytes = JoinEntries(list);
+    std::vector<char> chunk(WriteChunkSize);
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
@@ -196,7 +234,7 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
     }
     ::fchmod(file.Get(), mode);
 
-    if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    if (!WriteEntries(file.Get(), list, chunk) || ::fsync(file.Get()) != 0 || !file.Close()) {
         discard();
         throw EWriteError();
     }

@@ -61,6 +61,18 @@ TEST_F(ListFileTest, ReadsBackExactlyWhatItWrote) {
     EXPECT_EQ(FolderListing("."), "name.txt\n");
 }
 
+TEST_F(ListFileTest, WritesLongListsAndLinesLongerThanOneWriteWhole) {
+    // Lengths that put line ends at every position of whatever a save gathers before writing,
+    // and lines longer than that.
+    EntryList entries;
+    for (int i = 0; i < 20000; ++i)
+        entries.emplace_back(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
+    entries.insert(entries.begin() + 5000, std::string(200000, 'x'));
+    entries.emplace_back(70000, 'y');
+    WriteListFile("name.txt", entries);
+    EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
+}
+
 TEST_F(ListFileTest, AnEmptyListIsAnEmptyFileAndReadsAsNoEntries) {
     WriteListFile("name.txt", {});
     EXPECT_EQ(fs::file_size("name.txt"), 0u);
