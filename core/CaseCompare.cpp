@@ -1,18 +1,26 @@
 #include "CaseCompare.h"
 
+#include <array>
 #include <cwchar>
 #include <cwctype>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace keldora {
 
 namespace {
 
-// What the locale does with the 128 ASCII bytes, taken once: a name lookup compares every entry
-// of a long list on each keystroke, and most bytes of most names are ASCII.
+// What the locale does with the 128 ASCII bytes and with the two-byte UTF-8 sequences (U+0080 to
+// U+07FF: the Latin letters with accents, Greek, Cyrillic, Hebrew, Arabic), taken once: a name
+// lookup compares every entry of a long list on each keystroke, and asking the locale's decoder
+// for each character made that many times slower.
 struct CaseRules {
     bool asciiDecodesToItself = true;
-    wint_t asciiLower[128]{};
+    // Every two-byte sequence decodes to its UTF-8 code point.
+    bool twoByteUtf8 = true;
+    // The lower-case code of each code point below U+0800, for those the flags vouch for.
+    std::array<wint_t, 0x800> lower{};
 };
 
 std::optional<CaseRules>& CachedRules() {
@@ -31,7 +39,16 @@ const CaseRules& Rules() {
             const std::size_t length = std::mbrtowc(&wide, &c, 1, &state);
             if (length > 1 || static_cast<int>(wide) != byte)
                 fresh.asciiDecodesToItself = false;
-            fresh.asciiLower[byte] = std::towlower(static_cast<wint_t>(byte));
+            fresh.lower[static_cast<std::size_t>(byte)] = std::towlower(static_cast<wint_t>(byte));
+        }
+        for (unsigned code = 0x80; code < 0x800 && fresh.twoByteUtf8; ++code) {
+            const char bytes[2]{static_cast<char>(0xC0 | (code >> 6)),
+                                static_cast<char>(0x80 | (code & 0x3F))};
+            std::mbstate_t state{};
+            wchar_t wide = 0;
+            if (std::mbrtowc(&wide, bytes, 2, &state) != 2 || static_cast<unsigned>(wide) != code)
+                fresh.twoByteUtf8 = false;
+            fresh.lower[code] = std::towlower(static_cast<wint_t>(code));
         }
         rules = fresh;
     }
@@ -47,7 +64,8 @@ struct Character {
 
 constexpr wint_t UndecodedByte = 0x110000;
 
-Character Decode(std::string_view text, std::size_t pos, std::mbstate_t& state) {
+// A character by the locale's decoder.
+Character DecodeByLocale(std::string_view text, std::size_t pos, std::mbstate_t& state) {
     wchar_t wide = 0;
     const std::size_t length = std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
     if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
@@ -59,6 +77,21 @@ Character Decode(std::string_view text, std::size_t pos, std::mbstate_t& state) 
     return {std::towlower(static_cast<wint_t>(wide)), length};
 }
 
+// The characters the rules know are read without the decoder, whose state is the initial one
+// there: only a character cut short leaves it otherwise, and that resets it.
+inline Character Decode(const CaseRules& rules, std::string_view text, std::size_t pos,
+                        std::mbstate_t& state) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80 && rules.asciiDecodesToItself)
+        return {rules.lower[lead], 1};
+    if (rules.twoByteUtf8 && lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[pos + 1]);
+        if ((next & 0xC0) == 0x80)
+            return {rules.lower[((lead & 0x1Fu) << 6) | (next & 0x3Fu)], 2};
+    }
+    return DecodeByLocale(text, pos, state);
+}
+
 } // namespace
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -68,23 +101,43 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        const auto byteA = static_cast<unsigned char>(a[i]);
-        const auto byteB = static_cast<unsigned char>(b[j]);
-        if (rules.asciiDecodesToItself && byteA < 128 && byteB < 128) {
-            if (rules.asciiLower[byteA] != rules.asciiLower[byteB])
-                return false;
-            ++i;
-            ++j;
-            continue;
-        }
-        const Character charA = Decode(a, i, stateA);
-        const Character charB = Decode(b, j, stateB);
+        const Character charA = Decode(rules, a, i, stateA);
+        const Character charB = Decode(rules, b, j, stateB);
         if (charA.code != charB.code)
             return false;
         i += charA.length;
         j += charB.length;
     }
     return i == a.size() && j == b.size();
+}
+
+std::ptrdiff_t FindIgnoringCase(const std::vector<std::string>& texts, std::string_view text) {
+    // Each side is read on its own, so text's characters are the same against every candidate.
+    const CaseRules& rules = Rules();
+    std::vector<wint_t> wanted;
+    std::mbstate_t state{};
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Character character = Decode(rules, text, pos, state);
+        wanted.push_back(character.code);
+        pos += character.length;
+    }
+    const auto matches = [&](std::string_view candidate) {
+        std::mbstate_t candidateState{};
+        std::size_t pos = 0;
+        for (const wint_t code : wanted) {
+            if (pos == candidate.size())
+                return false;
+            const Character character = Decode(rules, candidate, pos, candidateState);
+            if (character.code != code)
+                return false;
+            pos += character.length;
+        }
+        return pos == candidate.size();
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (matches(texts[i]))
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
 }
 
 void ResetCaseRules() { CachedRules().reset(); }

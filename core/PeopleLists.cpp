@@ -21,10 +21,7 @@ template <typename Text> void Append(EntryList& list, Text&& entry) {
 } // namespace
 
 std::ptrdiff_t FindName(const EntryList& list, std::string_view text) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (EqualIgnoringCase(list[i], text))
-            return static_cast<std::ptrdiff_t>(i);
-    return -1;
+    return FindIgnoringCase(list, text);
 }
 
 std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
