@@ -35,6 +35,9 @@ DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent) {
     // is the picker's own (timeOfDay_); the editor shows and edits the date only.
     setTimeSpec(Qt::UTC);
     setCalendarPopup(true);
+    // Stepping a day, month or year in place wraps around within its field, as in a month
+    // calendar control.
+    setWrapping(true);
     setDisplayFormat(QtDisplayFormat(CurrentShortDateFormat()));
     setDateRange(FirstDay, LastDay);
     // Program changes run under a signal blocker, so this reports the user's changes only.

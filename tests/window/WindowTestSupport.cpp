@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 namespace keldora::test {
 
@@ -80,6 +81,42 @@ QString ValueText(const DatePicker& picker) {
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(parts.timeOfDay.count()));
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
            time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+void TypeKeys(QWidget& widget, const QString& text) {
+    for (const QChar letter : text) {
+        if (letter.unicode() < 0x80)
+            QTest::keyClick(&widget, letter.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(letter),
+                                Qt::NoModifier);
+    }
+}
+
+void TypeOver(NameBox& box, const QString& text) {
+    box.setFocus();
+    box.lineEdit()->selectAll();
+    TypeKeys(box, text);
+}
+
+QAbstractItemView& OpenList(NameBox& box) {
+    box.showPopup();
+    QAbstractItemView& list = *box.view();
+    if (!QTest::qWaitForWindowExposed(list.window()))
+        qWarning("the list did not open");
+    return list;
+}
+
+void ClickEntry(QAbstractItemView& list, int row) {
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
+}
+
+void StepDay(DatePicker& picker, Qt::Key key) {
+    picker.setFocus();
+    picker.setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, key);
 }
 
 } // namespace keldora::test

@@ -6,6 +6,7 @@
 #include "ShortDateFormat.h"
 #include "Unit1.h"
 
+#include <QAbstractItemView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -64,6 +65,17 @@ QString ExpectedTitle();
 
 // The picker's date value at its time of day, as "yyyy-MM-dd hh:mm:ss".
 QString ValueText(const DatePicker& picker);
+
+// Types the text into the widget one key at a time, letters beyond ASCII included.
+void TypeKeys(QWidget& widget, const QString& text);
+// Replaces the box's text by typing it, one key at a time, as the user does.
+void TypeOver(NameBox& box, const QString& text);
+// Opens the box's drop-down list.
+QAbstractItemView& OpenList(NameBox& box);
+// Clicks the entry at row in an open list.
+void ClickEntry(QAbstractItemView& list, int row);
+// Steps the picker's day with an arrow key, in place.
+void StepDay(DatePicker& picker, Qt::Key key);
 
 } // namespace keldora::test
 

@@ -1,0 +1,266 @@
+// The Calculate and Add name commands, clicked as the user clicks them.
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+using namespace keldora::test;
+
+namespace {
+
+const std::vector<std::string> Names{"Anna", "Boris", "Vera", "Gleb"};
+const std::vector<std::string> Dates{"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990"};
+const std::string NameBytes = "Anna\r\nBoris\r\nVera\r\nGleb\r\n";
+const std::string DateBytes = "01.03.1990\r\n13.03.1990\r\n15.03.1990\r\n18.03.1990\r\n";
+
+QStringList Grid(const TForm1& form) {
+    return {form.Label1->text(),  form.Label2->text(),  form.Label3->text(),
+            form.Label21->text(), form.Label22->text(), form.Label23->text(),
+            form.Label31->text(), form.Label32->text(), form.Label33->text()};
+}
+
+QStringList Texts(const TForm1& form) {
+    return {form.ComboBox4->currentText(), form.ComboBox1->currentText(),
+            form.ComboBox2->currentText(), form.ComboBox3->currentText()};
+}
+
+QStringList Values(const TForm1& form) {
+    return {ValueText(*form.DateTimePicker1), ValueText(*form.DateTimePicker2),
+            ValueText(*form.DateTimePicker3), ValueText(*form.DateTimePicker4)};
+}
+
+void Click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2"};
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void CalculateFillsTheGridFromThePickers();
+    void CalculateWorksFromNamesChosenInTheRows();
+    void CalculateTakesAnAnonymousRowFromItsPicker();
+    void CalculateFromTheKeyboard();
+    void AddNameAppendsToEveryListAndBothFiles();
+    void AddNameStoresTheMainRowAsItIs_data();
+    void AddNameStoresTheMainRowAsItIs();
+    void TheAddedPersonCanBeChosen();
+    void AddingARepeatedNameKeepsTheFirstOnesDate();
+    void AddNameAfterAFirstRun();
+    void AFailedSaveKeepsThePersonForTheNextSave();
+    void AFailedNameFileLeavesTheDateFileAlone();
+
+private:
+    void OpenWith(const std::vector<std::string>& names, const std::vector<std::string>& dates);
+
+    std::unique_ptr<WindowCase> case_;
+    TForm1* form_ = nullptr;
+};
+
+void CommandsTest::OpenWith(const std::vector<std::string>& names,
+                            const std::vector<std::string>& dates) {
+    form_ = nullptr;
+    case_.reset();
+    case_ = std::make_unique<WindowCase>();
+    case_->WriteList("name.txt", names);
+    case_->WriteList("date.txt", dates);
+    form_ = &case_->Open();
+}
+
+void CommandsTest::init() {
+    OpenWith(Names, Dates);
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void CommandsTest::cleanup() {
+    form_ = nullptr;
+    case_.reset();
+}
+
+void CommandsTest::CalculateFillsTheGridFromThePickers() {
+    QCOMPARE(Grid(*form_), (QStringList{"Label1", "Label2", "Label3", "Label1", "Label2", "Label3",
+                                        "Label1", "Label2", "Label3"}));
+    Click(form_->Button2);
+    QCOMPARE(Grid(*form_), WorkedExample);
+    QCOMPARE(form_->Results().DayOffsets(), (std::array<double, 3>{12, 14, 17}));
+    Click(form_->Button2);
+    QCOMPARE(Grid(*form_), WorkedExample);
+    QVERIFY(!form_->Button1->isVisible());
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void CommandsTest::CalculateWorksFromNamesChosenInTheRows() {
+    // The rows start with other people; each row is then given its person by name.
+    OpenWith({"Olga", "Gleb", "Vera", "Boris", "Anna"},
+             {"20.11.1985", "18.03.1990", "15.03.1990", "13.03.1990", "01.03.1990"});
+    TypeOver(*form_->ComboBox4, "Anna");
+    TypeOver(*form_->ComboBox1, "Boris");
+    TypeOver(*form_->ComboBox2, "Vera");
+    TypeOver(*form_->ComboBox3, "Gleb");
+    case_->TakeFailures();
+    Click(form_->Button2);
+    QCOMPARE(Grid(*form_), WorkedExample);
+}
+
+void CommandsTest::CalculateTakesAnAnonymousRowFromItsPicker() {
+    StepDay(*form_->DateTimePicker2, Qt::Key_Up); // 14.03.1990: 13 days
+    StepDay(*form_->DateTimePicker2, Qt::Key_Up); // 15.03.1990: 14 days
+    QCOMPARE(form_->ComboBox1->currentText(), QString("Anonimus"));
+    Click(form_->Button2);
+    QCOMPARE(Grid(*form_), (QStringList{"18", "2", "16", "18", "2", "16", "44", "20", "2"}));
+    // Changing dates afterwards leaves the grid as the last calculation left it.
+    StepDay(*form_->DateTimePicker4, Qt::Key_Down);
+    QCOMPARE(Grid(*form_), (QStringList{"18", "2", "16", "18", "2", "16", "44", "20", "2"}));
+}
+
+void CommandsTest::CalculateFromTheKeyboard() {
+    form_->Button2->setFocus();
+    QTest::keyClick(form_->Button2, Qt::Key_Space);
+    QCOMPARE(Grid(*form_), WorkedExample);
+}
+
+void CommandsTest::AddNameAppendsToEveryListAndBothFiles() {
+    TypeOver(*form_->ComboBox4, "Dmitri");
+    case_->TakeFailures();
+    StepDay(*form_->DateTimePicker1, Qt::Key_Up);
+    const QStringList texts = Texts(*form_);
+    const QStringList values = Values(*form_);
+    Click(form_->Button2);
+    const QStringList grid = Grid(*form_);
+
+    Click(form_->Button3);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "02.03.1990\r\n");
+    const QStringList names{"Anna", "Boris", "Vera", "Gleb", "Dmitri"};
+    for (const keldora::NameBox* box :
+         {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
+        QCOMPARE(ItemTexts(*box), names);
+    QCOMPARE(ItemTexts(*form_->ComboBox11).last(), QString("02.03.1990"));
+    QCOMPARE(Texts(*form_), texts);
+    QCOMPARE(Values(*form_), values);
+    QCOMPARE(Grid(*form_), grid);
+}
+
+void CommandsTest::AddNameStoresTheMainRowAsItIs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::string>("line");
+    QTest::newRow("an empty name is an empty line") << QString() << std::string("\r\n");
+    QTest::newRow("blanks are kept") << QString("  Ivan ") << std::string("  Ivan \r\n");
+    QTest::newRow("letters beyond ASCII are written in the locale's charset")
+        << QString::fromUtf8("Фёдор")
+        << std::string("\xD0\xA4\xD1\x91\xD0\xB4\xD0\xBE\xD1\x80\r\n");
+}
+
+void CommandsTest::AddNameStoresTheMainRowAsItIs() {
+    QFETCH(QString, name);
+    QFETCH(std::string, line);
+    form_->ComboBox4->setFocus();
+    form_->ComboBox4->lineEdit()->selectAll();
+    QTest::keyClick(form_->ComboBox4, Qt::Key_Delete);
+    TypeKeys(*form_->ComboBox4, name);
+    case_->TakeFailures();
+    Click(form_->Button3);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + line);
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n");
+    QCOMPARE(form_->ComboBox2->itemText(4), name);
+}
+
+void CommandsTest::TheAddedPersonCanBeChosen() {
+    // The new entry gives its row the stored date at that picker's own time of day.
+    TypeOver(*form_->ComboBox4, "Dmitri");
+    case_->TakeFailures();
+    StepDay(*form_->DateTimePicker1, Qt::Key_Down); // the day wraps within March: 31.03.1990
+    Click(form_->Button3);
+    form_->ComboBox3->setFocus();
+    QTest::keyClick(form_->ComboBox3, Qt::Key_End);
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(form_->ComboBox3, Qt::Key_Down);
+    QCOMPARE(form_->ComboBox3->currentText(), QString("Dmitri"));
+    QCOMPARE(ValueText(*form_->DateTimePicker4), QString("1990-03-31 15:08:32"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void CommandsTest::AddingARepeatedNameKeepsTheFirstOnesDate() {
+    TypeOver(*form_->ComboBox4, "Vera");
+    case_->TakeFailures();
+    StepDay(*form_->DateTimePicker1, Qt::Key_Up); // 16.03.1990 for the second Vera
+    Click(form_->Button3);
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Vera\r\n");
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "16.03.1990\r\n");
+    ClickEntry(OpenList(*form_->ComboBox1), 4);
+    QCOMPARE(form_->ComboBox1->currentText(), QString("Vera"));
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void CommandsTest::AddNameAfterAFirstRun() {
+    form_ = nullptr;
+    case_.reset();
+    case_ = std::make_unique<WindowCase>();
+    form_ = &case_->Open();
+    QCOMPARE(case_->TakeFailures().size(), 1);
+    TypeOver(*form_->ComboBox4, "Dmitri");
+    case_->TakeFailures();
+    Click(form_->Button3);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(case_->ReadBytes("name.txt"), std::string("Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\n"
+                                                       "Dmitri\r\n"));
+    QCOMPARE(case_->ReadBytes("date.txt"),
+             std::string("6.03.1989\r\n6.02.1979\r\n8.02.1989\r\n"
+                         "4.06.1989\r\n26.05.1989\r\n16.05.2005\r\n"));
+    // The second and third rows' lists were never given the name list: the new person stands
+    // first there, and choosing it takes the date list's first entry.
+    QCOMPARE(ItemTexts(*form_->ComboBox2), QStringList{"Dmitri"});
+    QCOMPARE(ItemTexts(*form_->ComboBox3), QStringList{"Dmitri"});
+    QCOMPARE(ItemTexts(*form_->ComboBox4).size(), 6);
+    QCOMPARE(form_->ComboBox2->currentText(), QString("ComboBox2"));
+    ClickEntry(OpenList(*form_->ComboBox2), 0);
+    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1989-03-06 15:08:28"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
+    // A folder in the date file's place cannot be replaced by a file.
+    QVERIFY(QFile::remove(case_->Path("date.txt")));
+    QVERIFY(QDir().mkdir(case_->Path("date.txt")));
+    TypeOver(*form_->ComboBox4, "Dmitri");
+    case_->TakeFailures();
+    Click(form_->Button3);
+    QCOMPARE(case_->TakeFailures(),
+             (QList<Failure>{{"Window_commands", "Cannot create file date.txt."}}));
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
+    for (const keldora::NameBox* box :
+         {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
+        QCOMPARE(box->itemText(4), QString("Dmitri"));
+    QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 5);
+
+    QVERIFY(QDir().rmdir(case_->Path("date.txt")));
+    TypeOver(*form_->ComboBox4, "Egor");
+    case_->TakeFailures();
+    Click(form_->Button3);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\nEgor\r\n");
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n01.03.1990\r\n");
+}
+
+void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
+    QVERIFY(QFile::remove(case_->Path("name.txt")));
+    QVERIFY(QDir().mkdir(case_->Path("name.txt")));
+    Click(form_->Button3);
+    QCOMPARE(case_->TakeFailures(),
+             (QList<Failure>{{"Window_commands", "Cannot create file name.txt."}}));
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
+    QCOMPARE(form_->ComboBox3->count(), 5);
+}
+
+KELDORA_WINDOW_TEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"

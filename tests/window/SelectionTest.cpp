@@ -1,0 +1,315 @@
+// Choosing a person by name, and changing a comparison row's date by hand: the user's actions on
+// the name boxes and the date pickers, and what each one changes.
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+using namespace keldora::test;
+
+namespace {
+
+const std::vector<std::string> Names{"Anna", "Boris", "Vera", "Gleb", "Olga"};
+const std::vector<std::string> Dates{"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990",
+                                     "20.11.1985"};
+const Failure EmptyTextFailure{"Window_selection", "'' is not a valid date."};
+
+// Opens the picker's month calendar with a click on its drop-down button.
+QCalendarWidget& OpenCalendar(keldora::DatePicker& picker) {
+    QStyleOptionComboBox option;
+    option.initFrom(&picker);
+    option.subControls = QStyle::SC_All;
+    const QRect button = picker.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxArrow, &picker);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, button.center());
+    QCalendarWidget& calendar = *picker.calendarWidget();
+    if (!QTest::qWaitForWindowExposed(calendar.window()))
+        qWarning("the calendar did not open");
+    return calendar;
+}
+
+QWidget& CalendarDays(QCalendarWidget& calendar) {
+    return *calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+} // namespace
+
+class SelectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void TypingLetterByLetterFindsTheNameOnlyWhenWhole();
+    void EveryKindOfEditIsOneChange();
+    void OtherLetterCaseIsAcceptedAndKept();
+    void ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate();
+    void ArrowKeysStepThroughTheList();
+    void ArrowKeysStepThroughTheOpenList();
+    void FailedLookupsKeepThePicker_data();
+    void FailedLookupsKeepThePicker();
+    void ChoosingANameChangesOnlyItsRowsPicker();
+    void ChangingADateInPlaceMarksTheRowAnonymous();
+    void ChangingADateThroughTheCalendarKeepsTheTimeOfDay();
+    void TheMainRowsDateHasNoMark();
+    void UndecodableNamesAreLookedUpByTheirBytes();
+
+private:
+    // Starts the window afresh in a folder of its own with these files.
+    void OpenWith(const std::vector<std::string>& names, const std::vector<std::string>& dates);
+
+    std::unique_ptr<WindowCase> case_;
+    TForm1* form_ = nullptr;
+};
+
+void SelectionTest::OpenWith(const std::vector<std::string>& names,
+                             const std::vector<std::string>& dates) {
+    form_ = nullptr;
+    case_.reset();
+    case_ = std::make_unique<WindowCase>();
+    case_->WriteList("name.txt", names);
+    case_->WriteList("date.txt", dates);
+    form_ = &case_->Open();
+}
+
+void SelectionTest::init() {
+    OpenWith(Names, Dates);
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::cleanup() {
+    form_ = nullptr;
+    case_.reset();
+}
+
+void SelectionTest::TypingLetterByLetterFindsTheNameOnlyWhenWhole() {
+    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-15 15:08:28"));
+    TypeOver(*form_->ComboBox2, "Olg");
+    QCOMPARE(case_->TakeFailures(), QList<Failure>(3, EmptyTextFailure));
+    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-15 15:08:28"));
+    QTest::keyClick(form_->ComboBox2, Qt::Key_A);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1985-11-20 15:08:28"));
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Olga"));
+}
+
+void SelectionTest::EveryKindOfEditIsOneChange() {
+    keldora::NameBox& box = *form_->ComboBox1;
+    QLineEdit& edit = *box.lineEdit();
+    TypeOver(box, "Vera");
+    case_->TakeFailures();
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+
+    edit.setSelection(2, 2); // "ra"
+    QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QString("Ve"));
+    QCOMPARE(case_->TakeFailures().size(), 1);
+
+    TypeOver(box, "Anna");
+    case_->TakeFailures();
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+    edit.selectAll();
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier); // pastes "ra"
+    QCOMPARE(edit.text(), QString("ra"));
+    QCOMPARE(case_->TakeFailures().size(), 1);
+
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QString("Anna"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+
+    edit.end(false);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString("Ann"));
+    QCOMPARE(case_->TakeFailures().size(), 1);
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+
+    // Deleting the last character leaves the empty text, which no entry equals.
+    TypeOver(box, "A");
+    case_->TakeFailures();
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString());
+    QCOMPARE(case_->TakeFailures(), QList<Failure>{EmptyTextFailure});
+}
+
+void SelectionTest::OtherLetterCaseIsAcceptedAndKept() {
+    TypeOver(*form_->ComboBox3, "oLGA");
+    case_->TakeFailures();
+    QCOMPARE(form_->DateTimePicker4->date(), QDate(1985, 11, 20));
+    QCOMPARE(form_->ComboBox3->currentText(), QString("oLGA"));
+    // Leaving the box neither changes its text nor looks it up again.
+    QTest::keyClick(form_->ComboBox3, Qt::Key_Tab);
+    QVERIFY(!form_->ComboBox3->hasFocus());
+    QCOMPARE(form_->ComboBox3->currentText(), QString("oLGA"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate() {
+    OpenWith({"Anna", "Boris", "Vera", "Gleb", "ANNA"}, Dates);
+    QAbstractItemView& list = OpenList(*form_->ComboBox3);
+    ClickEntry(list, 4);
+    QVERIFY(!list.isVisible());
+    QCOMPARE(form_->ComboBox3->currentText(), QString("ANNA"));
+    QCOMPARE(ValueText(*form_->DateTimePicker4), QString("1990-03-01 15:08:32"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::ArrowKeysStepThroughTheList() {
+    keldora::NameBox& box = *form_->ComboBox1; // shows Boris, the second entry
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(box.currentText(), QString("Vera"));
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTest::keyClick(&box, Qt::Key_Up);
+    QCOMPARE(box.currentText(), QString("Anna"));
+    QCOMPARE(ValueText(*form_->DateTimePicker2), QString("1990-03-01 14:47:29"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::ArrowKeysStepThroughTheOpenList() {
+    keldora::NameBox& box = *form_->ComboBox4; // shows Anna, the first entry
+    QAbstractItemView& list = OpenList(box);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(box.currentText(), QString("Boris"));
+    QCOMPARE(form_->DateTimePicker1->date(), QDate(1990, 3, 13));
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(box.currentText(), QString("Olga"));
+    QCOMPARE(form_->DateTimePicker1->date(), QDate(1985, 11, 20));
+    QTest::keyClick(&list, Qt::Key_Return);
+    QVERIFY(!list.isVisible());
+    QCOMPARE(box.currentText(), QString("Olga"));
+    QCOMPARE(ValueText(*form_->DateTimePicker1), QString("1985-11-20 14:41:09"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::FailedLookupsKeepThePicker_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a name beyond the end of the date list") << "Olga"
+                                                            << "'' is not a valid date.";
+    QTest::newRow("an invalid date text") << "Vera"
+                                          << "'1990-03-15' is not a valid date.";
+    QTest::newRow("a date before the picker's range") << "Gleb"
+                                                      << "Failed to set calendar date or time.";
+}
+
+void SelectionTest::FailedLookupsKeepThePicker() {
+    QFETCH(QString, name);
+    QFETCH(QString, failure);
+    OpenWith(Names, {"01.03.1990", "13.03.1990", "1990-03-15", "01.01.1700"});
+    QCOMPARE(case_->TakeFailures().size(), 1); // start-up meets the same dates
+
+    const int row = form_->ComboBox1->findText(name);
+    QAbstractItemView& list = OpenList(*form_->ComboBox1);
+    ClickEntry(list, row);
+    QCOMPARE(case_->TakeFailures(), (QList<Failure>{{"Window_selection", failure}}));
+    QCOMPARE(ValueText(*form_->DateTimePicker2), QString("1990-03-13 14:47:29"));
+    QCOMPARE(form_->ComboBox1->currentText(), name);
+    // The box goes on working once the box is dismissed.
+    TypeOver(*form_->ComboBox1, "anna");
+    case_->TakeFailures();
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+}
+
+void SelectionTest::ChoosingANameChangesOnlyItsRowsPicker() {
+    const QStringList textsBefore{form_->ComboBox4->currentText(), form_->ComboBox1->currentText(),
+                                  form_->ComboBox3->currentText()};
+    const QStringList valuesBefore{ValueText(*form_->DateTimePicker1),
+                                   ValueText(*form_->DateTimePicker2),
+                                   ValueText(*form_->DateTimePicker4)};
+    ClickEntry(OpenList(*form_->ComboBox2), 0);
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Anna"));
+    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-01 15:08:28"));
+    QCOMPARE((QStringList{form_->ComboBox4->currentText(), form_->ComboBox1->currentText(),
+                          form_->ComboBox3->currentText()}),
+             textsBefore);
+    QCOMPARE((QStringList{ValueText(*form_->DateTimePicker1), ValueText(*form_->DateTimePicker2),
+                          ValueText(*form_->DateTimePicker4)}),
+             valuesBefore);
+    QCOMPARE(form_->Label21->text(), QString("Label1"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::ChangingADateInPlaceMarksTheRowAnonymous() {
+    keldora::DatePicker& picker = *form_->DateTimePicker3;
+    picker.setFocus();
+    picker.setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    QCOMPARE(ValueText(picker), QString("1990-03-16 15:08:28"));
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+    // Marking the row starts no lookup of "Anonimus", and the other rows keep their names.
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(form_->ComboBox1->currentText(), QString("Boris"));
+    QCOMPARE(form_->ComboBox3->currentText(), QString("Gleb"));
+
+    picker.setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(&picker, "2001");
+    QCOMPARE(ValueText(picker), QString("2001-03-16 15:08:28"));
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+
+    // A name typed or chosen sets the date from the list again.
+    TypeOver(*form_->ComboBox2, "Vera");
+    QCOMPARE(ValueText(picker), QString("1990-03-15 15:08:28"));
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Vera"));
+}
+
+void SelectionTest::ChangingADateThroughTheCalendarKeepsTheTimeOfDay() {
+    keldora::DatePicker& picker = *form_->DateTimePicker4; // 18.03.1990 15:08:32
+    QCalendarWidget& calendar = OpenCalendar(picker);
+    QCOMPARE(calendar.selectedDate(), QDate(1990, 3, 18));
+    // Each change while the calendar is open counts.
+    QTest::keyClick(&CalendarDays(calendar), Qt::Key_Right);
+    QCOMPARE(ValueText(picker), QString("1990-03-19 15:08:32"));
+    QCOMPARE(form_->ComboBox3->currentText(), QString("Anonimus"));
+
+    TypeOver(*form_->ComboBox3, "Gleb");
+    case_->TakeFailures();
+    QCOMPARE(picker.date(), QDate(1990, 3, 18));
+    QCalendarWidget& again = OpenCalendar(picker);
+    QWidget& days = CalendarDays(again);
+    auto* table = qobject_cast<QAbstractItemView*>(&days);
+    QVERIFY(table);
+    // The 25th stands once in the shown weeks of March 1990.
+    QModelIndex day25;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QModelIndex cell = table->model()->index(row, column);
+            if (cell.data().toString() == QLatin1String("25"))
+                day25 = cell;
+        }
+    QVERIFY(day25.isValid());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(day25).center());
+    QTRY_VERIFY(!again.isVisible());
+    QCOMPARE(ValueText(picker), QString("1990-03-25 15:08:32"));
+    QCOMPARE(form_->ComboBox3->currentText(), QString("Anonimus"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::TheMainRowsDateHasNoMark() {
+    keldora::DatePicker& picker = *form_->DateTimePicker1;
+    picker.setFocus();
+    picker.setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    QCOMPARE(ValueText(picker), QString("1990-04-01 14:41:09"));
+    QCOMPARE(form_->ComboBox4->currentText(), QString("Anna"));
+    QCOMPARE(form_->ComboBox1->currentText(), QString("Boris"));
+}
+
+void SelectionTest::UndecodableNamesAreLookedUpByTheirBytes() {
+    // Names written in a Windows code page do not decode as UTF-8; choosing one still finds it.
+    const std::string cp1251Anna = "\xC0\xED\xED\xE0";
+    OpenWith({"Boris", cp1251Anna, "Vera", "Gleb"},
+             {"13.03.1990", "01.03.1990", "15.03.1990", "18.03.1990"});
+    ClickEntry(OpenList(*form_->ComboBox1), 1);
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+    QCOMPARE(form_->ComboBox1->Text(), cp1251Anna);
+}
+
+KELDORA_WINDOW_TEST_MAIN(SelectionTest)
+#include "SelectionTest.moc"
