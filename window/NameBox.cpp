@@ -38,6 +38,9 @@ NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
     // completion may change what the user typed.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // Return or leaving the box would make the box pick the entry equal to the typed text and
+    // report that as a choice: a change the user did not make, and a search of the whole list.
+    disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
     setMaxVisibleItems(8);
     // Measuring every entry for a size hint would cost a pass over the whole list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -47,6 +47,7 @@ private slots:
     void TypingLetterByLetterFindsTheNameOnlyWhenWhole();
     void EveryKindOfEditIsOneChange();
     void OtherLetterCaseIsAcceptedAndKept();
+    void LeavingTheBoxIsNoChange();
     void ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate();
     void ArrowKeysStepThroughTheList();
     void ArrowKeysStepThroughTheOpenList();
@@ -145,6 +146,20 @@ void SelectionTest::OtherLetterCaseIsAcceptedAndKept() {
     QVERIFY(!form_->ComboBox3->hasFocus());
     QCOMPARE(form_->ComboBox3->currentText(), QString("oLGA"));
     QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::LeavingTheBoxIsNoChange() {
+    // Return or leaving the box after typing a listed name exactly is no choice from the list:
+    // the failure of that name's date is reported once, for the typing.
+    OpenWith(Names, {"01.03.1990", "13.03.1990", "1990-03-15", "18.03.1990"});
+    case_->TakeFailures();
+    TypeOver(*form_->ComboBox1, "Vera");
+    QCOMPARE(case_->TakeFailures().size(), 4);
+    QTest::keyClick(form_->ComboBox1, Qt::Key_Return);
+    QTest::keyClick(form_->ComboBox1, Qt::Key_Tab);
+    QVERIFY(!form_->ComboBox1->hasFocus());
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QCOMPARE(form_->ComboBox1->currentText(), QString("Vera"));
 }
 
 void SelectionTest::ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate() {
