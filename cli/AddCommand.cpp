@@ -1,0 +1,93 @@
+// add NAME DATE: appends a person to the people lists and saves both files.
+#include "Commands.h"
+#include "DateArgument.h"
+#include "DateText.h"
+#include "Errors.h"
+#include "Help.h"
+#include "PeopleLists.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace keldora::cli {
+
+namespace {
+
+struct AddOptions {
+    std::string name;
+    std::string date;
+};
+
+// name.txt and date.txt hold different numbers of entries.
+class EUnpairedListsError : public EKeldoraError {
+public:
+    EUnpairedListsError(std::size_t names, std::size_t dates)
+        : EKeldoraError("Cannot add: name.txt holds " + std::to_string(names) +
+                        " entries and date.txt " + std::to_string(dates) +
+                        ", so the new name and its date would not be paired") {}
+};
+
+bool IsMissing(const char* fileName) {
+    std::error_code error;
+    return std::filesystem::symlink_status(fileName, error).type() ==
+           std::filesystem::file_type::not_found;
+}
+
+void RunAdd(const AddOptions& options, std::string& out) {
+    const DateReader dates;
+    const std::optional<DateValue> date = dates.ReadArgument(options.date);
+    if (!date)
+        throw EConvertError::InvalidDate(options.date);
+
+    // A folder without either file is a list not begun yet: the first person starts it. When
+    // only one of them is there, the other is lost or elsewhere, and pairing the new person
+    // against a list that is not complete would mislead: the load's failure says so instead.
+    PeopleLists lists;
+    if (!(IsMissing(NameFileName) && IsMissing(DateFileName)))
+        lists.LoadPeopleLists();
+    // Lists of different lengths would give the new name one position and its date another,
+    // pairing each with someone else's: refused, so that the files can be mended first.
+    if (lists.nameList.size() != lists.dateList.size())
+        throw EUnpairedListsError(lists.nameList.size(), lists.dateList.size());
+    lists.AddPerson(options.name, *date);
+
+    out += "Added ";
+    out += lists.nameList.back();
+    out += " with date text ";
+    out += lists.dateList.back();
+    out += " at position ";
+    out += std::to_string(lists.nameList.size() - 1);
+    out += '\n';
+}
+
+} // namespace
+
+void AddAddCommand(CLI::App& app, std::string& out) {
+    auto options = std::make_shared<AddOptions>();
+    CLI::App* command = app.add_subcommand("add", "Append a person to name.txt and date.txt");
+    command->footer(CommandFooter(
+        "The date is written by the short date format, with a four-digit year. Both files are\n"
+        "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
+        "neither file, the first person starts a new list. Nothing is added while the two\n"
+        "files hold different numbers of entries."));
+    // A line break would split the entry in two and shift every later name against its date.
+    const CLI::Validator oneLine(
+        [](std::string& text) {
+            return text.find_first_of("\r\n") == std::string::npos
+                       ? std::string()
+                       : std::string("a name cannot hold a line break");
+        },
+        "", "one line");
+    command->add_option("name", options->name, "The name, stored byte for byte")
+        ->required()
+        ->type_name("NAME")
+        ->check(oneLine);
+    command
+        ->add_option("date", options->date,
+                     "The birth date: a date text by the short date format, or YYYY-MM-DD")
+        ->required()
+        ->type_name("DATE");
+    command->callback([options, &out] { RunAdd(*options, out); });
+}
+
+} // namespace keldora::cli

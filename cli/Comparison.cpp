@@ -1,0 +1,79 @@
+#include "Comparison.h"
+
+#include "JsonLines.h"
+
+namespace keldora::cli {
+
+namespace {
+
+// Each cycle's percentage repeats with a period of whole days (the cycle lengths are 2369/100,
+// 2843/100 and 829/25 days) and is the same for an offset and its negative, and the core's
+// percentages are those of exact arithmetic. So the percentage of an offset is that of its
+// remainder, and a long list needs the core's calculation once per remainder at most: it is
+// slow, at extended precision, against a lookup.
+constexpr std::int8_t NotYetComputed = -1;
+
+// The period is a constant so that the remainder takes a multiplication, not a division.
+template <Cycle cycle, std::int64_t period>
+std::int32_t PercentageByRemainder(std::int64_t offset) {
+    static std::array<std::int8_t, period> known = [] {
+        std::array<std::int8_t, period> table{};
+        table.fill(NotYetComputed);
+        return table;
+    }();
+    const std::int64_t remainder = offset % period;
+    std::int8_t& percentage =
+        known[static_cast<std::size_t>(remainder < 0 ? -remainder : remainder)];
+    if (percentage == NotYetComputed)
+        percentage = static_cast<std::int8_t>(
+            CompatibilityPercentage(static_cast<double>(remainder), cycle));
+    return percentage;
+}
+
+} // namespace
+
+Comparison Compare(DateValue main, DateValue other) {
+    Comparison comparison;
+    comparison.offset = DayOffset(main, other);
+    comparison.percentages = {PercentageByRemainder<Cycle::Physical, 2369>(comparison.offset),
+                              PercentageByRemainder<Cycle::Emotional, 2843>(comparison.offset),
+                              PercentageByRemainder<Cycle::Intellectual, 829>(comparison.offset)};
+    return comparison;
+}
+
+std::string_view CycleName(Cycle cycle) {
+    switch (cycle) {
+    case Cycle::Physical:
+        return "physical";
+    case Cycle::Emotional:
+        return "emotional";
+    case Cycle::Intellectual:
+        return "intellectual";
+    }
+    return "";
+}
+
+void WriteComparison(JsonLine& line, const Comparison& comparison) {
+    line.Integer("offset", comparison.offset);
+    for (const Cycle cycle : AllCycles)
+        line.Integer(CycleName(cycle), comparison.Percentage(cycle));
+    // Means are thirds of 0 to 300: each text is made once, as a list repeats them over and over.
+    static std::array<std::string, 301> meanTexts;
+    std::string& text = meanTexts.at(static_cast<std::size_t>(comparison.Sum()));
+    if (text.empty())
+        text = JsonNumberText(comparison.Mean());
+    line.NumberText("mean", text);
+}
+
+std::string MeanText(const Comparison& comparison) {
+    // The mean is a whole number of thirds: ten times it is never a whole number plus one half,
+    // so rounding to tenths in integers gives what rounding the double would, at a fraction of
+    // the cost over a long list.
+    const std::int32_t tenths = (comparison.Sum() * 10 + 1) / 3;
+    std::string text = std::to_string(tenths / 10);
+    text += '.';
+    text += static_cast<char>('0' + tenths % 10);
+    return text;
+}
+
+} // namespace keldora::cli

@@ -1,0 +1,38 @@
+// One person compared with another: the day offset and the percentage of each cycle.
+#pragma once
+
+#include "Compatibility.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace keldora::cli {
+
+struct Comparison {
+    std::int64_t offset = 0;                   // other minus main, in days
+    std::array<std::int32_t, 3> percentages{}; // by Cycle
+
+    std::int32_t Percentage(Cycle cycle) const {
+        return percentages[static_cast<std::size_t>(cycle)];
+    }
+    // The three percentages added: orders like the mean, without rounding.
+    std::int32_t Sum() const { return percentages[0] + percentages[1] + percentages[2]; }
+    double Mean() const { return Sum() / 3.0; }
+};
+
+Comparison Compare(DateValue main, DateValue other);
+
+// "physical", "emotional", "intellectual": the names the options and the JSON fields use.
+std::string_view CycleName(Cycle cycle);
+
+class JsonLine;
+
+// The fields offset, physical, emotional, intellectual and mean, in this order.
+void WriteComparison(JsonLine& line, const Comparison& comparison);
+
+// The mean as a table shows it: rounded to one decimal, with a decimal point in every locale.
+std::string MeanText(const Comparison& comparison);
+
+} // namespace keldora::cli

@@ -1,0 +1,15 @@
+// The help text shared by the program and its commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keldora::cli {
+
+// What a PERSON is, where the lists live and what the exit status means.
+extern const std::string_view CommonHelp;
+
+// A command's own notes followed by the common help.
+std::string CommandFooter(std::string_view notes);
+
+} // namespace keldora::cli

@@ -1,0 +1,68 @@
+// list: the people lists as loaded, and whether each date text reads.
+#include "Commands.h"
+#include "Help.h"
+#include "JsonLines.h"
+#include "PersonArgument.h"
+#include "Table.h"
+
+#include <memory>
+
+namespace keldora::cli {
+
+namespace {
+
+struct ListOptions {
+    bool json = false;
+};
+
+void RunList(const ListOptions& options, std::string& out) {
+    const DateReader dates;
+    ListedPeople people;
+    const PeopleLists& lists = people.Lists();
+
+    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}});
+    constexpr std::size_t TypicalLineSize = 100;
+    if (options.json)
+        out.reserve(out.size() + lists.nameList.size() * TypicalLineSize);
+    else
+        table.ReserveRows(lists.nameList.size());
+    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
+        const ListedDate listed = ReadListedDate(lists, position, dates);
+        if (options.json) {
+            JsonLine line(out);
+            line.Integer("position", static_cast<std::int64_t>(position))
+                .Text("name", lists.nameList[position])
+                .TextOrNull("date_text", listed.dateText);
+            if (listed.date)
+                line.Text("date", IsoDateText(*listed.date)).Null("error");
+            else
+                line.Null("date").Text("error", listed.error);
+            line.End();
+            continue;
+        }
+        table.Add(static_cast<std::int64_t>(position));
+        table.Add(lists.nameList[position]);
+        table.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+        table.Add(listed.date ? IsoDateText(*listed.date) : listed.error);
+    }
+    if (!options.json)
+        table.RenderTo(out);
+}
+
+} // namespace
+
+void AddListCommand(CLI::App& app, std::string& out) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* command =
+        app.add_subcommand("list", "Show the people lists and whether each date text reads");
+    command->footer(CommandFooter(
+        "One row per name: its position (from 0), the name, its date text and the date that\n"
+        "reads as, or why it does not read (a name past the end of date.txt has no date\n"
+        "text)."));
+    command->add_flag("--json", options->json,
+                      "One JSON object per line and name: position, name, date_text (null past "
+                      "the end of the date list), date (null when it does not read), error");
+    command->callback([options, &out] { RunList(*options, out); });
+}
+
+} // namespace keldora::cli

@@ -1,0 +1,62 @@
+// A PERSON argument: a date, or a name looked up in the people lists.
+#pragma once
+
+#include "DateArgument.h"
+#include "Errors.h"
+#include "PeopleLists.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldora::cli {
+
+struct Person {
+    std::optional<std::string> name; // the entry as listed, when the argument named a person
+    DateValue date = 0;
+};
+
+// The people lists, read from name.txt and date.txt the first time they are asked for: an
+// argument list of dates alone reads no file.
+class ListedPeople {
+public:
+    const PeopleLists& Lists();
+
+private:
+    std::optional<PeopleLists> lists_;
+};
+
+// A name that is not in the name list: "No person named <name>".
+class ENoPersonError : public EKeldoraError {
+public:
+    explicit ENoPersonError(std::string_view name);
+};
+
+// An argument that reads as a date is that date; any other is the first listed name equal to it
+// without regard to case, with that person's date text. Throws ENoPersonError for a name that is
+// not listed and EConvertError for a listed person whose date text does not read (a missing date
+// text reads as the empty text).
+Person ReadPerson(std::string_view argument, const DateReader& dates, ListedPeople& people);
+
+// Every argument read before anything is shown, so that one bad argument shows nothing.
+std::vector<Person> ReadPersons(const std::vector<std::string>& arguments, const DateReader& dates,
+                                ListedPeople& people);
+
+// The listed name, or the ISO date for a date argument.
+std::string PersonLabel(const Person& person);
+
+} // namespace keldora::cli
+
+namespace keldora::cli {
+
+// The date of a listed person as the window would read it.
+struct ListedDate {
+    const std::string* dateText = nullptr; // null past the end of the date list
+    std::optional<DateValue> date;         // when the date text reads
+    std::string error;                     // the conversion failure's message otherwise
+};
+
+ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const DateReader& dates);
+
+} // namespace keldora::cli

@@ -1,0 +1,70 @@
+// keldora-cli: the people lists and their compatibility percentages from the command line.
+#include "Commands.h"
+#include "Errors.h"
+#include "Help.h"
+#include "ShortDateFormat.h"
+
+#include <CLI/CLI.hpp>
+
+#include <clocale>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+void WriteError(std::string_view message) {
+    std::string line = keldora::WithFullStop(std::string(message));
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The command's whole output in one piece; false when it did not all reach standard output.
+bool WriteOutput(const std::string& out) {
+    const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+    return std::fflush(stdout) == 0 && written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    keldora::ReadShortDateFormat();
+
+    std::string out;
+    CLI::App app{"The biorhythm compatibility of the people in name.txt and date.txt.",
+                 "keldora-cli"};
+    app.set_version_flag("--version", "keldora-cli " KELDORA_VERSION);
+    app.require_subcommand(1);
+    app.footer(std::string(keldora::cli::CommonHelp));
+    keldora::cli::AddCompatCommand(app, out);
+    keldora::cli::AddListCommand(app, out);
+    keldora::cli::AddAddCommand(app, out);
+    keldora::cli::AddRankCommand(app, out);
+    keldora::cli::AddMatrixCommand(app, out);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end the parse too, as successes.
+        return app.exit(error) == 0 ? 0 : ExitUsage;
+    } catch (const keldora::EKeldoraError& error) {
+        WriteError(error.what());
+        return ExitFailure;
+    } catch (const std::bad_alloc&) {
+        WriteError(keldora::EOutOfResources().what());
+        return ExitFailure;
+    } catch (const std::exception& error) {
+        WriteError(error.what());
+        return ExitFailure;
+    }
+    if (!WriteOutput(out)) {
+        WriteError(keldora::EWriteError().what());
+        return ExitFailure;
+    }
+    return 0;
+}
