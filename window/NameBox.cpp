@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QSignalBlocker>
 
+#include <limits>
+
 namespace keldora {
 
 namespace {
@@ -41,6 +43,7 @@ NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
     // Return or leaving the box would make the box pick the entry equal to the typed text and
     // report that as a choice: a change the user did not make, and a search of the whole list.
     disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+    lineEdit()->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
     setMaxVisibleItems(8);
     // Measuring every entry for a size hint would cost a pass over the whole list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
