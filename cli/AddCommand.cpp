@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "PeopleLists.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -18,14 +19,18 @@ struct AddOptions {
     std::string date;
 };
 
-// name.txt and date.txt hold different numbers of entries.
-class EUnpairedListsError : public EKeldoraError {
-public:
-    EUnpairedListsError(std::size_t names, std::size_t dates)
-        : EKeldoraError("Cannot add: name.txt holds " + std::to_string(names) +
-                        " entries and date.txt " + std::to_string(dates) +
-                        ", so the new name and its date would not be paired") {}
-};
+// Lists of different lengths (a save cut off between the two files leaves them so) are added to
+// as the window adds to them, the name at the end of one and its date at the end of the other:
+// the user is told that the two now stand at different positions.
+void WarnIfUnpaired(const PeopleLists& lists) {
+    if (lists.nameList.size() == lists.dateList.size())
+        return;
+    const std::string warning =
+        "Warning: name.txt held " + std::to_string(lists.nameList.size() - 1) +
+        " entries and date.txt " + std::to_string(lists.dateList.size() - 1) +
+        ": the new name and its date text stand at different positions.\n";
+    std::fwrite(warning.data(), 1, warning.size(), stderr);
+}
 
 bool IsMissing(const char* fileName) {
     std::error_code error;
@@ -45,17 +50,14 @@ void RunAdd(const AddOptions& options, std::string& out) {
     PeopleLists lists;
     if (!(IsMissing(NameFileName) && IsMissing(DateFileName)))
         lists.LoadPeopleLists();
-    // Lists of different lengths would give the new name one position and its date another,
-    // pairing each with someone else's: refused, so that the files can be mended first.
-    if (lists.nameList.size() != lists.dateList.size())
-        throw EUnpairedListsError(lists.nameList.size(), lists.dateList.size());
     lists.AddPerson(options.name, *date);
+    WarnIfUnpaired(lists);
 
-    out += "Added ";
+    out += "Added '";
     out += lists.nameList.back();
-    out += " with date text ";
+    out += "' with the date text '";
     out += lists.dateList.back();
-    out += " at position ";
+    out += "' at position ";
     out += std::to_string(lists.nameList.size() - 1);
     out += '\n';
 }
@@ -68,8 +70,9 @@ void AddAddCommand(CLI::App& app, std::string& out) {
     command->footer(CommandFooter(
         "The date is written by the short date format, with a four-digit year. Both files are\n"
         "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
-        "neither file, the first person starts a new list. Nothing is added while the two\n"
-        "files hold different numbers of entries."));
+        "neither file, the first person starts a new list. Files of different lengths are\n"
+        "added to as the window adds to them, with a warning: the name and its date then\n"
+        "stand at different positions."));
     // A line break would split the entry in two and shift every later name against its date.
     const CLI::Validator oneLine(
         [](std::string& text) {

@@ -1,0 +1,91 @@
+// keldora-cli under another locale, its help, and output that cannot be written.
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace keldora::test {
+namespace {
+
+const CliRunOptions German{"de_DE.UTF-8", ""};
+
+// The German short date format is dd.mm.yyyy with a full stop between.
+class CliGermanTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder.Put("name.txt", "J\xc3\xbcrgen\r\nZo\xc3\xab\r\n");
+        folder.Put("date.txt", "26.05.1989\r\n6.3.1989\r\n");
+    }
+    CliFolder folder;
+};
+
+TEST_F(CliGermanTest, ListReadsDateTextsByTheLocalesFormat) {
+    const CliResult result = RunCli(folder.Path(), {"list"}, German);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // Columns line up by characters, not bytes: ü and ë take two bytes each.
+    EXPECT_EQ(result.out, "Position  Name    Date text   Reads as\n"
+                          "       0  J\xc3\xbcrgen  26.05.1989  1989-05-26\n"
+                          "       1  Zo\xc3\xab     6.3.1989    1989-03-06\n");
+}
+
+TEST_F(CliGermanTest, CompatReadsDateArgumentsByTheFormatThenIso) {
+    const CliResult result =
+        RunCli(folder.Path(), {"compat", "J\xc3\x9cRGEN", "zo\xc3\xab", "6.03.1989", "1989-03-06"},
+               German);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // The mean keeps its decimal point, whatever the locale writes numbers with.
+    const std::string row = "1989-03-06     -81        16         70            12  32.7\n";
+    EXPECT_EQ(result.out, "Name  Date        Offset  Physical  Emotional  Intellectual  Mean\n"
+                          "Zo\xc3\xab   " +
+                              row + "      " + row + "      " + row);
+}
+
+TEST_F(CliGermanTest, CompatRejectsTheOtherFormatsDateText) {
+    // Month first does not read here, and is then taken for a name.
+    const CliResult result = RunCli(folder.Path(), {"compat", "05/26/1989", "1989-03-06"}, German);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "No person named 05/26/1989.\n");
+}
+
+TEST_F(CliGermanTest, AddWritesTheDateByTheLocalesFormat) {
+    const CliResult result = RunCli(folder.Path(), {"add", "\xc3\x84rger", "1.2.1970"}, German);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "Added '\xc3\x84rger' with the date text '01.02.1970' at position 2\n");
+    EXPECT_EQ(folder.Get("name.txt"), "J\xc3\xbcrgen\r\nZo\xc3\xab\r\n\xc3\x84rger\r\n");
+    EXPECT_EQ(folder.Get("date.txt"), "26.05.1989\r\n6.3.1989\r\n01.02.1970\r\n");
+}
+
+TEST(CliOutputTest, OutputThatCannotBeWrittenIsAFailure) {
+    CliFolder folder;
+    folder.Put("name.txt", "Anna\r\n");
+    folder.Put("date.txt", "03/01/1990\r\n");
+    const CliResult result = RunCli(folder.Path(), {"list"}, {"C", "/dev/full"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "Stream write error.\n");
+}
+
+TEST(CliHelpTest, ProgramHelpNamesEveryCommand) {
+    CliFolder folder;
+    const CliResult result = RunCli(folder.Path(), {"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* command : {"compat", "list", "add", "rank", "matrix"})
+        EXPECT_NE(result.out.find(std::string("\n  ") + command + " "), std::string::npos)
+            << command;
+    EXPECT_NE(result.out.find("A PERSON is a date or a listed name."), std::string::npos);
+    EXPECT_NE(result.out.find("Exit status: 0 on success"), std::string::npos);
+}
+
+TEST(CliHelpTest, EachCommandHasItsHelp) {
+    CliFolder folder;
+    for (const char* command : {"compat", "list", "add", "rank", "matrix"}) {
+        const CliResult result = RunCli(folder.Path(), {command, "--help"});
+        EXPECT_EQ(result.exitStatus, 0) << command;
+        EXPECT_NE(result.out.find(std::string("Usage: keldora-cli ") + command), std::string::npos)
+            << result.out;
+    }
+}
+
+} // namespace
+} // namespace keldora::test
