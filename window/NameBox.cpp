@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
+#include <QValidator>
 
+#include <algorithm>
 #include <limits>
 
 namespace keldora {
@@ -15,6 +17,29 @@ namespace {
 QString Decoded(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+// A name is one line of the list files: text pasted into a box is cut at its first line break,
+// and NUL characters are dropped, so that a name can never split or end the files it is saved in.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override {
+        const auto lineBreak = std::find_if(input.cbegin(), input.cend(),
+                                            [](QChar c) { return c == u'\r' || c == u'\n'; });
+        if (lineBreak != input.cend()) {
+            input.truncate(lineBreak - input.cbegin());
+            position = std::min(position, static_cast<int>(input.size()));
+        }
+        for (qsizetype at = input.indexOf(QChar(u'\0')); at >= 0;
+             at = input.indexOf(QChar(u'\0'), at)) {
+            input.remove(at, 1);
+            if (position > at)
+                --position;
+        }
+        return Acceptable;
+    }
+};
 
 bool IsSteppingKey(const QKeyEvent& key) {
     if (key.modifiers() & Qt::AltModifier)
@@ -44,6 +69,7 @@ NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
     // report that as a choice: a change the user did not make, and a search of the whole list.
     disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
     lineEdit()->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
+    lineEdit()->setValidator(new OneLineValidator(this));
     setMaxVisibleItems(8);
     // Measuring every entry for a size hint would cost a pass over the whole list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -1,6 +1,7 @@
 // The Calculate and Add name commands, clicked as the user clicks them.
 #include "WindowTestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 
@@ -51,6 +52,8 @@ private slots:
     void AddNameAppendsToEveryListAndBothFiles();
     void AddNameStoresTheMainRowAsItIs_data();
     void AddNameStoresTheMainRowAsItIs();
+    void APastedLineCannotSplitTheLists_data();
+    void APastedLineCannotSplitTheLists();
     void TheAddedPersonCanBeChosen();
     void AddingARepeatedNameKeepsTheFirstOnesDate();
     void AddNameAfterAFirstRun();
@@ -172,6 +175,33 @@ void CommandsTest::AddNameStoresTheMainRowAsItIs() {
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + line);
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n");
     QCOMPARE(form_->ComboBox2->itemText(4), name);
+}
+
+void CommandsTest::APastedLineCannotSplitTheLists_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two lines give the first") << "Ivan\nPetrov"
+                                              << "Ivan";
+    QTest::newRow("a carriage return ends the line too") << "Ivan\r\nPetrov\r\n"
+                                                         << "Ivan";
+    QTest::newRow("a NUL character is dropped")
+        << QString("Iv") + QChar(u'\0') + QString("an") << "Ivan";
+}
+
+void CommandsTest::APastedLineCannotSplitTheLists() {
+    // Saved as it is, a line break would give the next start one name more than dates, and a NUL
+    // would end the file there.
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QGuiApplication::clipboard()->setText(pasted);
+    form_->ComboBox4->setFocus();
+    form_->ComboBox4->lineEdit()->selectAll();
+    QTest::keyClick(form_->ComboBox4, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form_->ComboBox4->currentText(), shown);
+    QCOMPARE(case_->TakeFailures(),
+             (QList<Failure>{{"Window_commands", "'' is not a valid date."}}));
+    Click(form_->Button3);
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Ivan\r\n");
 }
 
 void CommandsTest::TheAddedPersonCanBeChosen() {
