@@ -51,6 +51,7 @@ private slots:
     void ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate();
     void ArrowKeysStepThroughTheList();
     void ArrowKeysStepThroughTheOpenList();
+    void SteppingOntoAFailingEntryClosesTheList();
     void FailedLookupsKeepThePicker_data();
     void FailedLookupsKeepThePicker();
     void ChoosingANameChangesOnlyItsRowsPicker();
@@ -199,6 +200,19 @@ void SelectionTest::ArrowKeysStepThroughTheOpenList() {
     QCOMPARE(box.currentText(), QString("Olga"));
     QCOMPARE(ValueText(*form_->DateTimePicker1), QString("1985-11-20 14:41:09"));
     QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::SteppingOntoAFailingEntryClosesTheList() {
+    // The error box needs the keyboard and the mouse that an open list holds.
+    OpenWith(Names, {"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990", "1985-11-20"});
+    QVERIFY(case_->TakeFailures().isEmpty());
+    QAbstractItemView& list = OpenList(*form_->ComboBox3); // at Gleb
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(case_->TakeFailures(),
+             (QList<Failure>{{"Window_selection", "'1985-11-20' is not a valid date."}}));
+    QVERIFY(!list.isVisible());
+    QCOMPARE(form_->ComboBox3->currentText(), QString("Olga"));
+    QCOMPARE(form_->DateTimePicker4->date(), QDate(1990, 3, 18));
 }
 
 void SelectionTest::FailedLookupsKeepThePicker_data() {
