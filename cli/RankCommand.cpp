@@ -23,12 +23,17 @@ struct RankOptions {
     bool json = false;
 };
 
-// Small, as a long list makes many and sorts them all: the comparison is made again for those
-// shown, which costs less than moving it.
+// Small, as a long list makes many and sorts them all: 24 bytes.
 struct Ranked {
     DateValue date;
     std::uint32_t position;
-    std::int32_t key; // larger is better, from 0 to MaxKey
+    std::int32_t offset;                    // days: dates lie less than 3,652,060 apart
+    std::array<std::int8_t, 3> percentages; // by Cycle
+    std::int16_t key;                       // larger is better, from 0 to MaxKey
+
+    Comparison Compared() const {
+        return {offset, {percentages[0], percentages[1], percentages[2]}};
+    }
 };
 
 constexpr std::int32_t MaxKey = 300; // three percentages of 100
@@ -108,8 +113,14 @@ void RunRank(const RankOptions& options, std::string& out) {
     for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
         ListedDate listed = ReadListedDate(lists, position, dates);
         if (listed.date) {
-            ranked.push_back({*listed.date, static_cast<std::uint32_t>(position),
-                              RankKey(Compare(main.date, *listed.date), options.by)});
+            const Comparison comparison = Compare(main.date, *listed.date);
+            ranked.push_back({*listed.date,
+                              static_cast<std::uint32_t>(position),
+                              static_cast<std::int32_t>(comparison.offset),
+                              {static_cast<std::int8_t>(comparison.percentages[0]),
+                               static_cast<std::int8_t>(comparison.percentages[1]),
+                               static_cast<std::int8_t>(comparison.percentages[2])},
+                              static_cast<std::int16_t>(RankKey(comparison, options.by))});
         } else {
             unranked.push_back({position, listed.dateText, std::move(listed.error)});
         }
@@ -122,7 +133,7 @@ void RunRank(const RankOptions& options, std::string& out) {
         out.reserve(out.size() + best.size() * TypicalLineSize);
         for (std::size_t i = 0; i < best.size(); ++i) {
             FetchAhead(lists, best, i);
-            AddRankedLine(lists, best[i], Compare(main.date, best[i].date), i + 1, out);
+            AddRankedLine(lists, best[i], best[i].Compared(), i + 1, out);
         }
         for (const Unranked& entry : unranked)
             AddUnrankedLine(lists, entry, out);
@@ -142,7 +153,7 @@ void RunRank(const RankOptions& options, std::string& out) {
     for (std::size_t i = 0; i < best.size(); ++i) {
         FetchAhead(lists, best, i);
         const Ranked& entry = best[i];
-        const Comparison comparison = Compare(main.date, entry.date);
+        const Comparison comparison = entry.Compared();
         table.Add(std::int64_t{entry.position});
         table.Add(lists.nameList[entry.position]);
         table.Add(IsoDateText(entry.date));
