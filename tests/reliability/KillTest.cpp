@@ -1,0 +1,247 @@
+// Programs killed at random points while they save a large list, many times over: after every
+// kill each file holds either all of its old bytes or all of its new ones, and the two files
+// are never further apart than one save.
+#include "DateText.h"
+#include "PeopleLists.h"
+#include "ReliabilitySupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <thread>
+
+namespace keldora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+// Lists big enough that a save takes a while (a few megabytes each). The first entry names the
+// generation, so that every save writes other bytes; the rest is the same body in every
+// generation, so that the test can build what a file must hold quickly after each kill.
+constexpr int EntriesPerList = 120'000;
+
+std::string Header(int generation, const char* kind) {
+    return std::string(kind) + " list of generation " + std::to_string(generation);
+}
+
+EntryList Body(const char* kind) {
+    EntryList list;
+    list.reserve(EntriesPerList);
+    char line[64];
+    for (int i = 1; i < EntriesPerList; ++i) {
+        std::snprintf(line, sizeof line, "%s on line %d", kind, i);
+        list.emplace_back(line);
+    }
+    return list;
+}
+
+struct Lists {
+    PeopleLists lists{Body("name"), Body("date")};
+    std::string nameBody = JoinEntries(lists.nameList);
+    std::string dateBody = JoinEntries(lists.dateList);
+
+    void Save(int generation) {
+        lists.nameList.insert(lists.nameList.begin(), Header(generation, "name"));
+        lists.dateList.insert(lists.dateList.begin(), Header(generation, "date"));
+        lists.SavePeopleLists();
+        lists.nameList.erase(lists.nameList.begin());
+        lists.dateList.erase(lists.dateList.begin());
+    }
+
+    // The generation whose list the file holds whole, or -1 for anything else.
+    int GenerationOf(const char* fileName, const char* kind) const {
+        const std::string bytes = test::ReadWholeFile(fileName);
+        const std::string& body = std::string(kind) == "name" ? nameBody : dateBody;
+        int generation = -1;
+        const std::string format = std::string(kind) + " list of generation %d";
+        if (std::sscanf(bytes.c_str(), format.c_str(), &generation) != 1)
+            return -1;
+        const std::string header = Header(generation, kind) + "\r\n";
+        return bytes.size() == header.size() + body.size() && bytes.starts_with(header) &&
+                       bytes.ends_with(body)
+                   ? generation
+                   : -1;
+    }
+};
+
+std::size_t RemoveLeftovers(const fs::path& folder) {
+    std::size_t removed = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "name.txt" && name != "date.txt") {
+            EXPECT_EQ(name.rfind(".", 0), 0u) << "an unexpected file: " << name;
+            fs::remove(entry.path());
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+// Saves one generation after the other, from first on, reporting each finished save on fd.
+[[noreturn]] void SaveGenerations(Lists& lists, int first, int fd) {
+    for (int generation = first;; ++generation) {
+        lists.Save(generation);
+        if (::write(fd, &generation, sizeof generation) != sizeof generation)
+            std::_Exit(1);
+    }
+}
+
+TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
+    test::TempFolder folder;
+    Lists lists;
+    // How long one save takes here, so that the kills spread over whole saves.
+    const auto start = steady_clock::now();
+    lists.Save(0);
+    const auto saveTime = duration_cast<microseconds>(steady_clock::now() - start);
+
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<long> delay(0, 2 * saveTime.count());
+    constexpr int Kills = 120;
+    int kills = 0, midSave = 0, betweenFiles = 0;
+    std::size_t leftovers = 0;
+    int startNames = 0, startDates = 0; // the generations the files hold
+    for (int k = 0; k < Kills; ++k) {
+        const int first = std::max(startNames, startDates) + 1;
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(reports[0]);
+            test::BecomeUnprivileged(folder.Path());
+            SaveGenerations(lists, first, reports[1]);
+        }
+        ::close(reports[1]);
+        std::this_thread::sleep_for(microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        const test::ChildEnd end = test::WaitForChild(child);
+        ASSERT_EQ(end.signal, SIGKILL) << "the saving child ended on its own: " << end.exitStatus;
+        ++kills;
+        int finished = -1;
+        for (int generation; ::read(reports[0], &generation, sizeof generation) ==
+                             static_cast<ssize_t>(sizeof generation);)
+            finished = generation;
+        ::close(reports[0]);
+
+        // name.txt is saved before date.txt: the pair is as it was after the last finished save
+        // (or as it was before, when none finished), or the next save has replaced name.txt and
+        // perhaps date.txt too.
+        const int oldNames = finished >= 0 ? finished : startNames;
+        const int oldDates = finished >= 0 ? finished : startDates;
+        const int next = finished >= 0 ? finished + 1 : first;
+        const int names = lists.GenerationOf("name.txt", "name");
+        const int dates = lists.GenerationOf("date.txt", "date");
+        ASSERT_TRUE((names == oldNames && dates == oldDates) ||
+                    (names == next && (dates == oldDates || dates == next)))
+            << "kill " << k << ": name.txt holds generation " << names << ", date.txt " << dates
+            << "; before the next save they held " << oldNames << " and " << oldDates;
+        startNames = names;
+        startDates = dates;
+        betweenFiles += names != dates;
+        const std::size_t left = RemoveLeftovers(folder.Path());
+        midSave += left > 0;
+        leftovers += left;
+    }
+    std::printf("%d kills, one save %lld us: %d mid-write (a temporary file left), %d between "
+                "name.txt and date.txt, %zu temporary files left in all\n",
+                kills, static_cast<long long>(saveTime.count()), midSave, betweenFiles, leftovers);
+    // The kills must have struck saves at work, or the test proved nothing.
+    EXPECT_GT(midSave, 0);
+    EXPECT_GT(midSave + betweenFiles, Kills / 10);
+}
+
+// The command-line program killed at random points of `add` on a large list: each file keeps
+// its old bytes or holds them with the one new line, and date.txt never gains its line while
+// name.txt lacks its own.
+TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
+    const std::optional<fs::path> cli = test::CliProgram();
+    if (!cli)
+        GTEST_SKIP() << "keldora-cli is not part of this build";
+    test::TempFolder folder;
+    ReadShortDateFormat(); // the C locale's, as the program's
+    const std::string dateLine =
+        FormatDateText(test::Day(1990, 1, 2), CurrentShortDateFormat(), YearDigits::Four) + "\r\n";
+    {
+        Lists lists;
+        lists.Save(0);
+    }
+    const auto add = [&](int k) {
+        return test::StartProgram(*cli, {"add", "Added " + std::to_string(k), "1990-01-02"});
+    };
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0));
+    const auto addTime = duration_cast<microseconds>(steady_clock::now() - start);
+
+    // How long the saving part takes, the rest of an add being start-up and loading.
+    Lists timed;
+    const auto saveStart = steady_clock::now();
+    timed.Save(0);
+    const auto saveTime = duration_cast<microseconds>(steady_clock::now() - saveStart);
+    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0)); // back on top of generation 0
+
+    // Every other kill at any point of the run, the others once the save has begun (its first
+    // temporary file is there), at any point of the save.
+    std::mt19937 random(20240502);
+    std::uniform_int_distribution<long> anyTime(0, addTime.count() * 3 / 2);
+    std::uniform_int_distribution<long> inSave(0, saveTime.count());
+    const auto saveBegun = [&] {
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            if (entry.path().filename().string().starts_with("."))
+                return true;
+        return false;
+    };
+    constexpr int Kills = 40;
+    int finished = 0, midSave = 0, betweenFiles = 0;
+    for (int k = 1; k <= Kills; ++k) {
+        const std::string oldNames = test::ReadWholeFile("name.txt");
+        const std::string oldDates = test::ReadWholeFile("date.txt");
+        const std::string newNames = oldNames + "Added " + std::to_string(k) + "\r\n";
+        const std::string newDates = oldDates + dateLine;
+        const pid_t child = add(k);
+        if (k % 2 == 0) {
+            const auto giveUp = steady_clock::now() + 3 * addTime;
+            while (!saveBegun() && steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(microseconds(100));
+            std::this_thread::sleep_for(microseconds(inSave(random)));
+        } else {
+            std::this_thread::sleep_for(microseconds(anyTime(random)));
+        }
+        ::kill(child, SIGKILL);
+        const test::ChildEnd end = test::WaitForChild(child);
+        if (end.signal != SIGKILL) {
+            ASSERT_TRUE(end.Exited(0)) << "add " << k << " failed: " << end.exitStatus;
+        }
+
+        const std::string names = test::ReadWholeFile("name.txt");
+        const std::string dates = test::ReadWholeFile("date.txt");
+        ASSERT_TRUE(names == oldNames || names == newNames) << "name.txt torn by kill " << k;
+        ASSERT_TRUE(dates == oldDates || dates == newDates) << "date.txt torn by kill " << k;
+        ASSERT_FALSE(names == oldNames && dates == newDates) << "date.txt saved first, kill " << k;
+        if (end.signal != SIGKILL) {
+            ++finished;
+            EXPECT_TRUE(names == newNames && dates == newDates);
+        }
+        betweenFiles += names == newNames && dates == oldDates;
+        midSave += RemoveLeftovers(folder.Path()) > 0;
+    }
+    std::printf("%d runs of add, one add %lld us, its save about %lld us: %d finished before the "
+                "kill, %d killed mid-write, "
+                "%d between name.txt and date.txt\n",
+                Kills, static_cast<long long>(addTime.count()),
+                static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles);
+    EXPECT_GT(midSave, 0);
+    EXPECT_GT(midSave + betweenFiles, Kills / 10);
+}
+
+} // namespace
+} // namespace keldora

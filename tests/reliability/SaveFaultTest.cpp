@@ -1,0 +1,258 @@
+// Saving under faults: a file-size limit, a full device, read-only files and folders, a folder or
+// a symlink in a list file's place. Each fault is driven through the core and through the
+// command-line program, as an ordinary user; afterwards every file holds its old bytes or the
+// whole new list, and nothing is added to the folder.
+#include "DateText.h"
+#include "Errors.h"
+#include "PeopleLists.h"
+#include "ReliabilitySupport.h"
+#include "ShortDateFormat.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace keldora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+const EntryList OldNames{"Anna", "Boris"};
+const EntryList OldDates{"05/26/1989", "03/06/1989"};
+const std::string NewName = "Clara";
+const std::string NewDateArgument = "1990-01-02";
+
+// Everything under a folder, each entry by its kind, permissions and bytes or link target.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string Permissions(const fs::path& path) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o",
+                  static_cast<unsigned>(fs::symlink_status(path).permissions() & fs::perms::mask));
+    return text;
+}
+
+Snapshot TakeSnapshot(const fs::path& folder) {
+    Snapshot snapshot;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink())
+            snapshot[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            snapshot[name] = "folder " + Permissions(entry.path());
+        else
+            snapshot[name] = "file " + Permissions(entry.path()) + " " + ReadBytes(entry.path());
+    }
+    return snapshot;
+}
+
+enum class Driver { Core, Cli };
+
+struct SaveFault {
+    const char* name;
+    // Turns the folder, which holds the old lists, into the faulty one; runs as root.
+    std::function<void()> setup;
+    const char* coreMessage; // as the core reports it
+    const char* cliMessage;  // as the command line shows it
+    bool nameReplaced;       // the fault strikes only after name.txt is saved
+    std::optional<long> maxFileBytes{};
+    bool fullDevice = false;
+};
+
+void PrintTo(const SaveFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+long NewFileSize(const EntryList& old, const std::string& added) {
+    EntryList list = old;
+    list.push_back(added);
+    return static_cast<long>(JoinEntries(list).size());
+}
+
+const SaveFault SaveFaults[] = {
+    {"NameFileReadOnly",
+     [] { fs::permissions("name.txt", fs::perms::owner_read | fs::perms::group_read); },
+     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+    {"FolderReadOnly",
+     [] {
+         fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec);
+     },
+     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+    {"NameFileIsAFolder",
+     [] {
+         fs::remove("name.txt");
+         fs::create_directory("name.txt");
+         WriteBytes("name.txt/inside", "kept\r\n");
+     },
+     // The command line loads the lists before it adds to them, and stops there.
+     "Cannot create file name.txt", "Cannot open file name.txt.\n", false},
+    {"LinkIntoReadOnlyFolder",
+     [] {
+         fs::create_directory("store");
+         fs::rename("name.txt", "store/name.txt");
+         fs::create_symlink("store/name.txt", "name.txt");
+         fs::permissions("store", fs::perms::owner_read | fs::perms::owner_exec);
+     },
+     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+    {"DateFileReadOnly", [] { fs::permissions("date.txt", fs::perms::owner_read); },
+     "Cannot create file date.txt", "Cannot create file date.txt.\n", true},
+    {"FileSizeLimitBelowTheNames", [] {}, "Stream write error", "Stream write error.\n", false,
+     NewFileSize(OldNames, NewName) - 1},
+    // Names are shorter than dates: name.txt is saved, date.txt is not.
+    {"FileSizeLimitBelowTheDates", [] {}, "Stream write error", "Stream write error.\n", true,
+     NewFileSize(OldNames, NewName)},
+    {"DeviceFull", [] { test::FillDevice("."); }, "Stream write error", "Stream write error.\n",
+     false, std::nullopt, true},
+};
+
+class SaveFaultTest : public ::testing::TestWithParam<std::tuple<SaveFault, Driver>> {
+protected:
+    void SetUp() override { ReadShortDateFormat(); } // the C locale's, as the program's below
+};
+
+std::string NewDateText() {
+    return FormatDateText(test::Day(1990, 1, 2), CurrentShortDateFormat(), YearDigits::Four);
+}
+
+// The old lists, the fault, then one person added: the failure is the one expected, name.txt
+// holds the new list only when the fault strikes after it was saved, and nothing else changed.
+void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder) {
+    WriteBytes("name.txt", JoinEntries(OldNames));
+    WriteBytes("date.txt", JoinEntries(OldDates));
+    fault.setup();
+    Snapshot expected = TakeSnapshot(folder);
+    if (fault.nameReplaced) {
+        EntryList names = OldNames;
+        names.push_back(NewName);
+        expected["name.txt"] = "file " + Permissions("name.txt") + " " + JoinEntries(names);
+    }
+
+    if (driver == Driver::Core) {
+        const test::ChildEnd end = test::RunUnprivileged(
+            folder,
+            [&] {
+                PeopleLists lists(OldNames, OldDates);
+                try {
+                    lists.AddPerson(NewName, test::Day(1990, 1, 2));
+                } catch (const EKeldoraError& e) {
+                    if (e.what() == std::string(fault.coreMessage))
+                        return 0;
+                    std::fprintf(stderr, "failed with: %s\n", e.what());
+                    return 2;
+                }
+                return 1; // reported as a success
+            },
+            fault.maxFileBytes);
+        EXPECT_TRUE(end.Exited(0)) << "exit " << end.exitStatus << ", signal " << end.signal;
+    } else {
+        const std::optional<fs::path> cli = test::CliProgram();
+        if (!cli)
+            GTEST_SKIP() << "keldora-cli is not part of this build";
+        test::ProgramOptions options;
+        options.maxFileBytes = fault.maxFileBytes;
+        const test::ProgramRun run =
+            test::RunProgram(*cli, {"add", NewName, NewDateArgument}, options);
+        EXPECT_TRUE(run.end.Exited(1))
+            << "exit " << run.end.exitStatus << ", signal " << run.end.signal << ", " << run.err;
+        EXPECT_EQ(run.err, fault.cliMessage);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(TakeSnapshot(folder), expected);
+}
+
+// Runs one add of the new person by the driver, as the unprivileged user; true when it succeeded.
+bool Add(Driver driver, const fs::path& folder) {
+    if (driver == Driver::Core) {
+        return test::RunUnprivileged(folder,
+                                     [] {
+                                         PeopleLists lists;
+                                         lists.LoadPeopleLists();
+                                         lists.AddPerson(NewName, test::Day(1990, 1, 2));
+                                         return 0;
+                                     })
+            .Exited(0);
+    }
+    const test::ProgramRun run =
+        test::RunProgram(*test::CliProgram(), {"add", NewName, NewDateArgument});
+    EXPECT_EQ(run.err, "");
+    return run.end.Exited(0);
+}
+
+TEST_P(SaveFaultTest, KeepsEveryOldByteAndReportsTheFault) {
+    const auto& [fault, driver] = GetParam();
+    if (!fault.fullDevice) {
+        test::TempFolder folder;
+        AddUnderFault(fault, driver, folder.Path());
+        return;
+    }
+    test::TempFolder folder;
+    test::SmallDevice device(64 * 1024);
+    if (!device.Available())
+        GTEST_SKIP() << device.Reason();
+    fs::current_path(device.Path());
+    AddUnderFault(fault, driver, device.Path());
+}
+
+class SymlinkTest : public ::testing::TestWithParam<Driver> {
+protected:
+    void SetUp() override {
+        ReadShortDateFormat();
+        if (GetParam() == Driver::Cli && !test::CliProgram())
+            GTEST_SKIP() << "keldora-cli is not part of this build";
+    }
+    test::TempFolder folder;
+};
+
+// The lists kept elsewhere, reached through a relative and an absolute link: saving replaces the
+// files the links point to, keeps their permissions and the links themselves.
+TEST_P(SymlinkTest, SavingWritesThroughTheLinkAndKeepsIt) {
+    fs::create_directories("elsewhere/lists");
+    WriteBytes("elsewhere/lists/name.txt", JoinEntries(OldNames));
+    WriteBytes("elsewhere/lists/date.txt", JoinEntries(OldDates));
+    fs::permissions("elsewhere/lists/name.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions("elsewhere/lists/date.txt", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("elsewhere/lists/name.txt", "name.txt");
+    const fs::path absoluteDates = folder.Path() / "elsewhere/lists/date.txt";
+    fs::create_symlink(absoluteDates, "date.txt");
+    Snapshot expected = TakeSnapshot(folder.Path());
+
+    ASSERT_TRUE(Add(GetParam(), folder.Path()));
+
+    EntryList names = OldNames, dates = OldDates;
+    names.push_back(NewName);
+    dates.push_back(NewDateText());
+    expected["elsewhere/lists/name.txt"] = "file 0640 " + JoinEntries(names);
+    expected["elsewhere/lists/date.txt"] = "file 0600 " + JoinEntries(dates);
+    EXPECT_EQ(TakeSnapshot(folder.Path()), expected);
+}
+
+std::string DriverName(const ::testing::TestParamInfo<Driver>& driver) {
+    return driver.param == Driver::Core ? "Core" : "Cli";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SymlinkTest, ::testing::Values(Driver::Core, Driver::Cli),
+                         DriverName);
+
+std::string CaseName(const ::testing::TestParamInfo<SaveFaultTest::ParamType>& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Driver::Core ? "_Core" : "_Cli");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(SaveFaults),
+                                            ::testing::Values(Driver::Core, Driver::Cli)),
+                         CaseName);
+
+} // namespace
+} // namespace keldora
