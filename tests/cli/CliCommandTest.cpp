@@ -47,7 +47,7 @@ const Files OddBytes{"A\tB\r\n\xff\xfe\r\nJ\xc3\xbcrgen\r\n", Dates};
 
 const std::string UsageHint = "Run with --help for more information.\n";
 
-// What the spec of the percentages gives for these offsets: 365 -> 18 68 98, -1562 -> 86 88 80.
+// The percentages of the offsets 365 and -1562 are 18 68 98 and 86 88 80.
 const std::string CompatHeader =
     "Name   Date        Offset  Physical  Emotional  Intellectual  Mean\n";
 
