@@ -45,17 +45,37 @@ std::string FormatRatio(double ratio) {
     return text;
 }
 
-Row RatioRow(std::string what, double baselineSeconds, double measuredSeconds, double maxRatio) {
+Row RatioRow(std::string what, double baselineSeconds, double measuredSeconds,
+             std::optional<double> maxRatio) {
     Row row;
     row.what = std::move(what);
     row.baseline = FormatDuration(baselineSeconds);
     row.measured = FormatDuration(measuredSeconds);
     const double ratio = measuredSeconds / baselineSeconds;
     row.ratio = FormatRatio(ratio);
-    char goal[32];
-    std::snprintf(goal, sizeof goal, "≤ %g×", maxRatio);
-    row.goal = goal;
-    row.met = ratio <= maxRatio;
+    if (maxRatio) {
+        char goal[32];
+        std::snprintf(goal, sizeof goal, "≤ %g×", *maxRatio);
+        row.goal = goal;
+        row.met = ratio <= *maxRatio;
+    }
+    return row;
+}
+
+Row MemoryRow(std::string what, double baselineBytes, double measuredBytes,
+              std::optional<double> maxAboveBytes) {
+    Row row;
+    row.what = std::move(what);
+    row.baseline = FormatMegabytes(baselineBytes);
+    row.measured = FormatMegabytes(measuredBytes);
+    const double above = measuredBytes - baselineBytes;
+    row.ratio = (above >= 0 ? "+" : "") + FormatMegabytes(above);
+    if (maxAboveBytes) {
+        char goal[48];
+        std::snprintf(goal, sizeof goal, "≤ +%g MB", *maxAboveBytes / (1024.0 * 1024.0));
+        row.goal = goal;
+        row.met = above <= *maxAboveBytes;
+    }
     return row;
 }
 

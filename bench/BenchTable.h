@@ -23,8 +23,14 @@ std::string FormatMegabytes(double bytes);
 // "2.31×".
 std::string FormatRatio(double ratio);
 
-// The row ready for a figure measured against a baseline, with the goal measured <= maxRatio x.
-Row RatioRow(std::string what, double baselineSeconds, double measuredSeconds, double maxRatio);
+// The row for a time measured against a baseline, with the goal measured <= maxRatio x (none
+// when maxRatio is empty).
+Row RatioRow(std::string what, double baselineSeconds, double measuredSeconds,
+             std::optional<double> maxRatio);
+// The row for a peak memory measured against a baseline's, with the goal measured <=
+// baseline + maxAboveBytes (none when empty); the ratio column shows the difference.
+Row MemoryRow(std::string what, double baselineBytes, double measuredBytes,
+              std::optional<double> maxAboveBytes);
 // The row for a figure with an absolute goal: measured < limitSeconds.
 Row LimitRow(std::string what, double measuredSeconds, double limitSeconds);
 

@@ -1,0 +1,226 @@
+// Times a program against a baseline program, the two run in turn (baseline, program, baseline,
+// ...) so that a slow spell of the machine hits both, and prints table rows (BenchTable.h): the
+// median time of each and their ratio, and optionally their peak memory.
+//
+//   startup_timer [OPTIONS] -- BASE_FOLDER BASE_COMMAND [ARG...] -- FOLDER COMMAND [ARG...]
+//
+// Each command runs in its folder with standard output and error thrown away. A run's time is
+// from just before its start to its exit, or with --shown to its first window shown: the child
+// is given KELDORA_SHOWN_FD, a pipe that the probe library (--preload, ShownProbe.cpp) writes one
+// byte to, after which the child is killed. Peak memory is the child's largest resident set.
+//
+// OPTIONS: --what TEXT (the time row's label), --runs N (counted runs of each, 9 by default, after
+// one of each not counted), --shown, --preload LIBRARY, --time-goal RATIO, --memory TEXT (also a
+// row for the peak memory, so labelled), --memory-goal MB (the most the program may use above the
+// baseline).
+#include "BenchTable.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace keldora::bench;
+
+namespace {
+
+struct Command {
+    std::string folder;
+    std::vector<std::string> arguments;
+};
+
+struct Options {
+    std::string what = "start-up";
+    int runs = 9;
+    bool shown = false;
+    std::string preload;
+    std::optional<double> timeGoal;
+    std::optional<std::string> memoryWhat;
+    std::optional<double> memoryGoalBytes;
+    Command baseline;
+    Command measured;
+};
+
+struct Figures {
+    double seconds = 0;
+    double peakBytes = 0;
+};
+
+constexpr int ShownTimeoutMilliseconds = 120'000;
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
+std::string Describe(const Command& command) {
+    std::string text;
+    for (const auto& argument : command.arguments)
+        text += (text.empty() ? "" : " ") + argument;
+    return text + " (in " + command.folder + ")";
+}
+
+// In the child: its folder, its environment, its descriptors, then the program. Never returns.
+[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd) {
+    if (::chdir(command.folder.c_str()) != 0)
+        ::_exit(126);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (shownFd >= 0) {
+        const int inherited = ::dup(shownFd); // dup drops close-on-exec
+        ::setenv("KELDORA_SHOWN_FD", std::to_string(inherited).c_str(), 1);
+    }
+    if (!options.preload.empty())
+        ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+    std::vector<char*> argv;
+    for (const auto& argument : command.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+Figures RunOnce(const Options& options, const Command& command) {
+    using Clock = std::chrono::steady_clock;
+    int shownPipe[2]{-1, -1};
+    if (options.shown && ::pipe2(shownPipe, O_CLOEXEC) != 0)
+        Fail("cannot make a pipe");
+
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child < 0)
+        Fail("cannot start a process");
+    if (child == 0)
+        StartChild(options, command, shownPipe[1]);
+
+    std::optional<Clock::time_point> end;
+    if (options.shown) {
+        ::close(shownPipe[1]);
+        pollfd wait{shownPipe[0], POLLIN, 0};
+        char shown = 0;
+        if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 && ::read(shownPipe[0], &shown, 1) == 1)
+            end = Clock::now();
+        ::close(shownPipe[0]);
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child)
+        Fail("lost a process");
+    if (!options.shown) {
+        end = Clock::now();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            Fail("failed (status " + std::to_string(status) + "): " + Describe(command));
+    }
+    if (!end)
+        Fail("showed no window: " + Describe(command));
+    return {std::chrono::duration<double>(*end - start).count(),
+            static_cast<double>(usage.ru_maxrss) * 1024.0};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One command's figures over the counted runs.
+struct Series {
+    std::vector<double> seconds;
+    std::vector<double> peakBytes;
+    void Add(const Figures& figures) {
+        seconds.push_back(figures.seconds);
+        peakBytes.push_back(figures.peakBytes);
+    }
+};
+
+void Report(const char* name, const Series& series) {
+    std::fprintf(
+        stderr, "%s: time min %s, median %s, max %s; peak memory median %s\n", name,
+        FormatDuration(*std::min_element(series.seconds.begin(), series.seconds.end())).c_str(),
+        FormatDuration(Median(series.seconds)).c_str(),
+        FormatDuration(*std::max_element(series.seconds.begin(), series.seconds.end())).c_str(),
+        FormatMegabytes(Median(series.peakBytes)).c_str());
+}
+
+Options Parse(int argc, char* argv[]) {
+    Options options;
+    int i = 1;
+    const auto value = [&](std::string_view option) -> std::string {
+        if (i + 1 >= argc)
+            Fail(std::string(option) + " needs a value");
+        return argv[++i];
+    };
+    for (; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--what")
+            options.what = value(option);
+        else if (option == "--runs")
+            options.runs = std::max(1, std::stoi(value(option)));
+        else if (option == "--shown")
+            options.shown = true;
+        else if (option == "--preload") // the child looks for it from its own folder
+            options.preload = std::filesystem::absolute(value(option)).string();
+        else if (option == "--time-goal")
+            options.timeGoal = std::stod(value(option));
+        else if (option == "--memory")
+            options.memoryWhat = value(option);
+        else if (option == "--memory-goal")
+            options.memoryGoalBytes = std::stod(value(option)) * 1024.0 * 1024.0;
+        else
+            Fail("unknown option " + std::string(option));
+    }
+    for (Command* command : {&options.baseline, &options.measured}) {
+        if (i >= argc || std::string_view(argv[i]) != "--" || i + 2 >= argc)
+            Fail("expected -- FOLDER COMMAND [ARG...] for the baseline and then the program");
+        command->folder = argv[++i];
+        for (++i; i < argc && std::string_view(argv[i]) != "--"; ++i)
+            command->arguments.emplace_back(argv[i]);
+        // A program named by a path is looked for from here, not from the folder it runs in.
+        std::string& program = command->arguments.front();
+        if (program.find('/') != std::string::npos)
+            program = std::filesystem::absolute(program).string();
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        const Options options = Parse(argc, argv);
+        // One run of each first, not counted: it fills the file cache for both alike.
+        RunOnce(options, options.baseline);
+        RunOnce(options, options.measured);
+        Series baseline;
+        Series measured;
+        for (int run = 0; run < options.runs; ++run) {
+            baseline.Add(RunOnce(options, options.baseline));
+            measured.Add(RunOnce(options, options.measured));
+        }
+        Report(("baseline " + Describe(options.baseline)).c_str(), baseline);
+        Report(("measured " + Describe(options.measured)).c_str(), measured);
+        PrintRow(RatioRow(options.what, Median(baseline.seconds), Median(measured.seconds),
+                          options.timeGoal));
+        if (options.memoryWhat)
+            PrintRow(MemoryRow(*options.memoryWhat, Median(baseline.peakBytes),
+                               Median(measured.peakBytes), options.memoryGoalBytes));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "startup_timer: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
