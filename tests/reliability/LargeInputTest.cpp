@@ -179,13 +179,10 @@ TEST_P(LargeInputTest, LoadsAsTheRulesSayWithinBoundedMemory) {
         });
     ASSERT_TRUE(added.has_value()) << "the load failed or gave other entries (see above)";
 
-    // The file's bytes are read whole, then split: the bytes once or twice over, plus each
-    // entry's own string. Sanitizers add their shadow and guard bytes on top.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double BytesFactor = 6, PerEntry = 96;
-#else
-    constexpr double BytesFactor = 3, PerEntry = 48;
-#endif
+    // The file's bytes are read whole, then split into entries: the bytes about once in the
+    // buffer and once in the entries, plus each entry's own string and heap block (about 80
+    // bytes on x86-64, more while the list grows), whether sanitized or not.
+    constexpr double BytesFactor = 3, PerEntry = 96;
     const double bound = BytesFactor * static_cast<double>(input.size) +
                          PerEntry * static_cast<double>(input.entries) + 16.0 * MiB;
     std::printf("%s: %zu bytes, %zu entries, peak memory added %.1f MiB (%.2f x the file)\n",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -226,7 +227,9 @@ std::optional<std::size_t> PeakMemoryAddedBy(const std::function<void()>& body,
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(result[0]);
-        // Starts the peak afresh from what the child holds now.
+        // Memory the parent freed but kept would be reused here without showing as more: it
+        // goes back first. Then the peak starts afresh from what the child holds now.
+        ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::size_t before = StatusKilobytes("VmRSS:");
         std::size_t added = 0;
