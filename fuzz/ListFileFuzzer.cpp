@@ -1,8 +1,10 @@
 // Fuzzes the list files: any bytes in name.txt and date.txt load as the entries that the line
 // rules give; saving them writes each entry with CR LF and nothing else, leaves no other file
 // behind, and loading that gives the same entries again. The first input byte says where the
-// rest is cut between the two files. The files live in a folder of their own, named by full
-// paths: libFuzzer itself works with paths relative to the current folder.
+// rest is cut between the two files; the second how often each file's part is repeated (once,
+// unless it is 192 or more: then up to 64 times), so that lists outgrow the buffers of reading
+// and saving. The files live in a folder of their own, named by full paths: libFuzzer itself
+// works with paths relative to the current folder.
 #include "CaseCompare.h"
 #include "ListFile.h"
 #include "PeopleLists.h"
@@ -118,12 +120,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (input.empty())
+    if (input.size() < 2)
         return 0;
-    const std::size_t cut = (input.size() - 1) * static_cast<unsigned char>(input[0]) / 255;
-    input.remove_prefix(1);
-    const std::string_view nameBytes = input.substr(0, cut);
-    const std::string_view dateBytes = input.substr(cut);
+    const auto share = static_cast<unsigned char>(input[0]);
+    const auto repeat = static_cast<unsigned char>(input[1]);
+    input.remove_prefix(2);
+    const std::size_t cut = input.size() * share / 255;
+    const std::size_t copies = repeat < 192 ? 1 : repeat - 192 + 1;
+    std::string nameBytes, dateBytes;
+    for (std::size_t i = 0; i < copies; ++i) {
+        nameBytes += input.substr(0, cut);
+        dateBytes += input.substr(cut);
+    }
     Put(nameFile, nameBytes);
     Put(dateFile, dateBytes);
 
