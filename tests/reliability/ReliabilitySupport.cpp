@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,9 +112,60 @@ ChildEnd RunUnprivileged(const fs::path& folder, const std::function<int()>& bod
     return WaitForChild(child);
 }
 
+namespace {
+
+// Whether the unprivileged user may run the program where it is: every folder on its path must
+// let others through (a build under /root, say, does not).
+bool OthersMayRun(const fs::path& program) {
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+        return false;
+    for (fs::path folder = program.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (folder == folder.root_path())
+            break;
+    }
+    return true;
+}
+
+// A copy of a program in a temporary folder that everyone may enter, removed at exit.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const fs::path& program) {
+        std::string pattern = (fs::temp_directory_path() / "keldora-program-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+        path_ = folder_ / program.filename();
+        std::error_code linked;
+        fs::create_hard_link(program, path_, linked);
+        if (linked)
+            fs::copy_file(program, path_);
+    }
+    ~ProgramCopy() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path folder_;
+    fs::path path_;
+};
+
+} // namespace
+
 std::optional<fs::path> CliProgram() {
 #ifdef KELDORA_CLI_PROGRAM
-    return fs::path(KELDORA_CLI_PROGRAM);
+    static const fs::path built = KELDORA_CLI_PROGRAM;
+    if (::geteuid() != 0 || OthersMayRun(built))
+        return built;
+    static const ProgramCopy copy(built);
+    return copy.Path();
 #else
     return std::nullopt;
 #endif
