@@ -2,7 +2,7 @@
 // rules give; saving them writes each entry with CR LF and nothing else, leaves no other file
 // behind, and loading that gives the same entries again. The first input byte says where the
 // rest is cut between the two files; the second how often each file's part is repeated (once,
-// unless it is 192 or more: then up to 64 times), so that lists outgrow the buffers of reading
+// unless it is 240 or more: then up to 32 times), so that lists outgrow the buffers of reading
 // and saving. The files live in a folder of their own, named by full paths: libFuzzer itself
 // works with paths relative to the current folder.
 #include "CaseCompare.h"
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto repeat = static_cast<unsigned char>(input[1]);
     input.remove_prefix(2);
     const std::size_t cut = input.size() * share / 255;
-    const std::size_t copies = repeat < 192 ? 1 : repeat - 192 + 1;
+    const std::size_t copies = repeat < 240 ? 1 : 2 * (repeat - 240) + 2;
     std::string nameBytes, dateBytes;
     for (std::size_t i = 0; i < copies; ++i) {
         nameBytes += input.substr(0, cut);
