@@ -1,5 +1,6 @@
 #include "DateText.h"
 
+#include "DatePattern.h"
 #include "Errors.h"
 
 #include <cstdio>
@@ -11,7 +12,9 @@ using namespace std::chrono;
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void AppendNumber(std::string& out, int number, int minDigits) {
     char digits[16];
@@ -99,64 +102,49 @@ std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearD
     const auto dayNumber = static_cast<int>(static_cast<unsigned>(date.day()));
     const unsigned weekdayIndex = weekday{sys_days{date}}.c_encoding(); // 0 is Sunday
 
-    const std::string_view pattern = format.pattern;
     std::string out;
-    for (std::size_t i = 0; i < pattern.size() && out.size() < MaxDateTextLength;) {
-        const char c = pattern[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t close = pattern.find(c, i + 1);
-            const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
-            out.append(pattern.substr(i + 1, end - i - 1));
-            i = close == std::string_view::npos ? pattern.size() : close + 1;
-            continue;
-        }
-        std::size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c)
-            ++run;
-        switch (AsciiLower(c)) {
-        case 'd':
-            if (run <= 2)
-                AppendNumber(out, dayNumber, static_cast<int>(run));
+    WalkDatePattern(format.pattern, [&](const PatternToken& token) {
+        if (out.size() >= MaxDateTextLength)
+            return;
+        switch (token.part) {
+        case PatternPart::Day:
+            if (token.length <= 2)
+                AppendNumber(out, dayNumber, static_cast<int>(token.length));
             else
-                out += (run == 3 ? format.shortDayNames : format.longDayNames)[weekdayIndex];
+                out +=
+                    (token.length == 3 ? format.shortDayNames : format.longDayNames)[weekdayIndex];
             break;
-        case 'm':
-            if (run <= 2)
-                AppendNumber(out, static_cast<int>(monthNumber), static_cast<int>(run));
+        case PatternPart::Month:
+            if (token.length <= 2)
+                AppendNumber(out, static_cast<int>(monthNumber), static_cast<int>(token.length));
             else
-                out += (run == 3 ? format.shortMonthNames : format.longMonthNames)[monthNumber - 1];
+                out += (token.length == 3 ? format.shortMonthNames
+                                          : format.longMonthNames)[monthNumber - 1];
             break;
-        case 'y':
-            if (run <= 2 && yearDigits == YearDigits::AsPattern)
+        case PatternPart::Year:
+            if (token.length <= 2 && yearDigits == YearDigits::AsPattern)
                 AppendNumber(out, yearNumber % 100, 2);
             else
                 AppendNumber(out, yearNumber, 4);
             break;
-        case '/':
-            out.append(run, format.separator);
+        case PatternPart::Separator:
+            out.append(token.length, format.separator);
             break;
-        case 'a':
-        case 'c':
-        case 'e':
-        case 'g':
-        case 'h':
-        case 'n':
-        case 's':
-        case 't':
-        case 'z':
-            break; // era, time of day and the like: a date text holds none of them
-        default:
-            out.append(run, c);
+        case PatternPart::Dropped:
+            break;
+        case PatternPart::Literal:
+            out.append(token.text);
             break;
         }
-        i += run;
-    }
+    });
     if (out.size() > MaxDateTextLength)
         out.resize(MaxDateTextLength);
     return out;
 }
 
-std::string FormatDateText(DateValue value) { return FormatDateText(value, CurrentShortDateFormat()); }
+std::string FormatDateText(DateValue value) {
+    return FormatDateText(value, CurrentShortDateFormat());
+}
 
 DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, int currentYear) {
     const auto fail = [&] { return EConvertError::InvalidDate(text); };

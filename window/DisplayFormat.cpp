@@ -1,14 +1,12 @@
 #include "DisplayFormat.h"
 
+#include "DatePattern.h"
+
 #include <string_view>
 
 namespace keldora {
 
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Qt reads letters outside quotes as fields, so all literal text goes between single quotes,
 // a quote itself doubled.
@@ -20,13 +18,13 @@ void AppendLiteral(QString& out, std::string_view text) {
     out += QLatin1Char('\'') + literal + QLatin1Char('\'');
 }
 
-const char* FieldLetters(char letter, std::size_t run) {
-    switch (letter) {
-    case 'd':
+const char* FieldLetters(PatternPart part, std::size_t run) {
+    switch (part) {
+    case PatternPart::Day:
         return run == 1 ? "d" : run == 2 ? "dd" : run == 3 ? "ddd" : "dddd";
-    case 'm':
+    case PatternPart::Month:
         return run == 1 ? "M" : run == 2 ? "MM" : run == 3 ? "MMM" : "MMMM";
-    case 'y':
+    case PatternPart::Year:
         return run <= 2 ? "yy" : "yyyy";
     default:
         return nullptr;
@@ -40,45 +38,17 @@ QString Translate(std::string_view pattern, char separator, bool& hasField) {
         AppendLiteral(out, literal);
         literal.clear();
     };
-    for (std::size_t i = 0; i < pattern.size();) {
-        const char c = pattern[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t close = pattern.find(c, i + 1);
-            const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
-            literal.append(pattern.substr(i + 1, end - i - 1));
-            i = close == std::string_view::npos ? pattern.size() : close + 1;
-            continue;
-        }
-        std::size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c)
-            ++run;
-        i += run;
-        const char letter = AsciiLower(c);
-        if (const char* field = FieldLetters(letter, run)) {
+    WalkDatePattern(pattern, [&](const PatternToken& token) {
+        if (const char* field = FieldLetters(token.part, token.length)) {
             flush();
             out += QLatin1String(field);
             hasField = true;
-            continue;
+        } else if (token.part == PatternPart::Separator) {
+            literal.append(token.length, separator);
+        } else if (token.part == PatternPart::Literal) {
+            literal.append(token.text);
         }
-        switch (letter) {
-        case '/':
-            literal.append(run, separator);
-            break;
-        case 'a':
-        case 'c':
-        case 'e':
-        case 'g':
-        case 'h':
-        case 'n':
-        case 's':
-        case 't':
-        case 'z':
-            break;
-        default:
-            literal.append(run, c);
-            break;
-        }
-    }
+    });
     flush();
     return out;
 }
