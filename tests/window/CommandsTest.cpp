@@ -38,7 +38,7 @@ const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2
 
 } // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -59,23 +59,7 @@ private slots:
     void AddNameAfterAFirstRun();
     void AFailedSaveKeepsThePersonForTheNextSave();
     void AFailedNameFileLeavesTheDateFileAlone();
-
-private:
-    void OpenWith(const std::vector<std::string>& names, const std::vector<std::string>& dates);
-
-    std::unique_ptr<WindowCase> case_;
-    TForm1* form_ = nullptr;
 };
-
-void CommandsTest::OpenWith(const std::vector<std::string>& names,
-                            const std::vector<std::string>& dates) {
-    form_ = nullptr;
-    case_.reset();
-    case_ = std::make_unique<WindowCase>();
-    case_->WriteList("name.txt", names);
-    case_->WriteList("date.txt", dates);
-    form_ = &case_->Open();
-}
 
 void CommandsTest::init() {
     OpenWith(Names, Dates);
@@ -83,8 +67,7 @@ void CommandsTest::init() {
 }
 
 void CommandsTest::cleanup() {
-    form_ = nullptr;
-    case_.reset();
+    CloseWindow();
 }
 
 void CommandsTest::CalculateFillsTheGridFromThePickers() {

@@ -37,7 +37,7 @@ QWidget& CalendarDays(QCalendarWidget& calendar) {
 
 } // namespace
 
-class SelectionTest : public QObject {
+class SelectionTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -59,24 +59,7 @@ private slots:
     void ChangingADateThroughTheCalendarKeepsTheTimeOfDay();
     void TheMainRowsDateHasNoMark();
     void UndecodableNamesAreLookedUpByTheirBytes();
-
-private:
-    // Starts the window afresh in a folder of its own with these files.
-    void OpenWith(const std::vector<std::string>& names, const std::vector<std::string>& dates);
-
-    std::unique_ptr<WindowCase> case_;
-    TForm1* form_ = nullptr;
 };
-
-void SelectionTest::OpenWith(const std::vector<std::string>& names,
-                             const std::vector<std::string>& dates) {
-    form_ = nullptr;
-    case_.reset();
-    case_ = std::make_unique<WindowCase>();
-    case_->WriteList("name.txt", names);
-    case_->WriteList("date.txt", dates);
-    form_ = &case_->Open();
-}
 
 void SelectionTest::init() {
     OpenWith(Names, Dates);
@@ -84,8 +67,7 @@ void SelectionTest::init() {
 }
 
 void SelectionTest::cleanup() {
-    form_ = nullptr;
-    case_.reset();
+    CloseWindow();
 }
 
 void SelectionTest::TypingLetterByLetterFindsTheNameOnlyWhenWhole() {

@@ -119,4 +119,18 @@ void StepDay(DatePicker& picker, Qt::Key key) {
     QTest::keyClick(&picker, key);
 }
 
+void WindowTest::OpenWith(const std::vector<std::string>& names,
+                          const std::vector<std::string>& dates) {
+    CloseWindow();
+    case_ = std::make_unique<WindowCase>();
+    case_->WriteList("name.txt", names);
+    case_->WriteList("date.txt", dates);
+    form_ = &case_->Open();
+}
+
+void WindowTest::CloseWindow() {
+    form_ = nullptr;
+    case_.reset();
+}
+
 } // namespace keldora::test

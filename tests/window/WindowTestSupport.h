@@ -56,6 +56,17 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
+// The base of a window test class: each case opens the window afresh, in a folder of its own.
+class WindowTest : public QObject {
+protected:
+    // Starts the window afresh in a folder of its own with these files.
+    void OpenWith(const std::vector<std::string>& names, const std::vector<std::string>& dates);
+    void CloseWindow();
+
+    std::unique_ptr<WindowCase> case_;
+    TForm1* form_ = nullptr;
+};
+
 // The texts of a box's drop-down list, as shown.
 QStringList ItemTexts(const QComboBox& box);
 // A picker's shown date.
