@@ -218,6 +218,7 @@ TEST(GrowingFile, EachLoadIsAnOrderedPrefixOfWhatWasWritten) {
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
+        test::DieWithParent();
         const int fd = ::open("name.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
         constexpr std::size_t Piece = 256 * LineLength;
         for (std::size_t at = StartLines * LineLength; at < all.size(); at += Piece) {

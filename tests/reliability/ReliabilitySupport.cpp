@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,9 +82,16 @@ ChildEnd WaitForChild(pid_t child) {
     return end;
 }
 
+void DieWithParent() {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() == 1)
+        std::_Exit(103);
+}
+
 void BecomeUnprivileged(const fs::path& folder) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
+        DieWithParent();
         return;
+    }
     if (::lchown(folder.c_str(), UnprivilegedUser, UnprivilegedGroup) != 0)
         std::_Exit(101);
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -92,6 +100,7 @@ void BecomeUnprivileged(const fs::path& folder) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedGroup) != 0 ||
         ::setuid(UnprivilegedUser) != 0)
         std::_Exit(101);
+    DieWithParent(); // after the change of user, which clears the setting
 }
 
 ChildEnd RunUnprivileged(const fs::path& folder, const std::function<int()>& body,

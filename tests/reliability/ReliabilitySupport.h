@@ -26,8 +26,12 @@ struct ChildEnd {
 };
 ChildEnd WaitForChild(pid_t child);
 
+// Ends this child process when its parent ends, so that a test ended from outside (a timeout)
+// leaves no child saving or appending forever.
+void DieWithParent();
+
 // Gives folder and everything in it to the unprivileged user and becomes that user, when this
-// process is root; does nothing otherwise. Only for a child process: there is no way back.
+// process is root; then DieWithParent. Only for a child process: there is no way back.
 void BecomeUnprivileged(const std::filesystem::path& folder);
 
 // Runs body in a child process as the unprivileged user (see BecomeUnprivileged), after an
