@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -44,8 +42,9 @@ private:
 std::string ReadAll(int fd, std::size_t sizeHint) {
     std::string bytes;
     // One more byte than the file is said to hold, so that a file that did not grow is read by
-    // one call and its end seen by the next.
-    bytes.resize(sizeHint + 1);
+    // one call and its end seen by the next; and two more, so that the line end a last entry may
+    // lack fits without moving the bytes once they are a list.
+    bytes.resize(sizeHint + 3);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size())
@@ -79,43 +78,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Bytes gathered before each write: small enough to stay in the cache and be allocated once,
-// large enough that a long list takes few system calls.
-constexpr std::size_t WriteChunkSize = 64 * 1024;
-
-// Writes the entries as JoinEntries joins them, gathered in chunk (WriteChunkSize bytes), so that
-// no copy of the whole file is ever built: with a long list, building that copy cost as much as
-// writing and flushing it. Allocates nothing.
-bool WriteEntries(int fd, const EntryList& list, std::vector<char>& chunk) {
-    char* const begin = chunk.data();
-    char* const end = begin + chunk.size();
-    char* out = begin;
-    const auto flush = [&] {
-        const bool written =
-            WriteAll(fd, std::string_view(begin, static_cast<std::size_t>(out - begin)));
-        out = begin;
-        return written;
-    };
-    for (const auto& entry : list) {
-        if (static_cast<std::size_t>(end - out) < entry.size() + 2) {
-            if (!flush())
-                return false;
-            if (entry.size() + 2 > chunk.size()) { // a line longer than the chunk goes as it is
-                if (!WriteAll(fd, entry))
-                    return false;
-                *out++ = '\r';
-                *out++ = '\n';
-                continue;
-            }
-        }
-        std::memcpy(out, entry.data(), entry.size());
-        out += entry.size();
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return flush();
-}
-
 // The file a name finally stands for: symlinks are followed so that saving writes through them.
 fs::path ResolvedTarget(const std::string& fileName) {
     fs::path target = fileName;
@@ -143,29 +105,49 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
+// Position of the first CR, LF or NUL at or after pos, or the size of bytes.
+std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
+    // A plain scan with one comparison for most bytes: names hold few bytes below CR.
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; pos < bytes.size(); ++pos)
+        if (data[pos] <= '\r' && (data[pos] == '\r' || data[pos] == '\n' || data[pos] == '\0'))
+            break;
+    return pos;
+}
+
+// A guess at the lines of bytes, to reserve their offsets at once: growing a vector of a million
+// offsets by doubling touches twice the memory.
+std::size_t CountLineFeeds(std::string_view bytes) {
+    std::size_t count = 0;
+    for (const char c : bytes)
+        count += c == '\n';
+    return count;
+}
+
+// Runs action, reporting a list that cannot grow as EOutOfResources.
+template <typename Action> void Growing(Action&& action) {
+    try {
+        action();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        throw EOutOfResources();
+    }
+}
+
 } // namespace
 
 void SplitEntriesInto(std::string_view bytes, EntryList& list) {
     bytes = bytes.substr(0, bytes.find('\0'));
     try {
-        list.reserve(list.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        list.reserve(CountLineFeeds(bytes) + 1, bytes.size());
     } catch (const std::exception&) {
         // Only a hint: growing one entry at a time may still succeed.
     }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // A plain scan: find_first_of searches its set of two once for every byte, which made
-        // this loop most of a start-up's cost with a long list.
-        std::size_t stop = pos;
-        while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n')
-            ++stop;
-        try {
-            list.emplace_back(bytes.substr(pos, stop - pos));
-        } catch (const std::bad_alloc&) {
-            throw EOutOfResources();
-        } catch (const std::length_error&) {
-            throw EOutOfResources();
-        }
+        const std::size_t stop = LineEnd(bytes, pos);
+        Growing([&] { list.push_back(bytes.substr(pos, stop - pos)); });
         pos = stop;
         if (pos < bytes.size() && bytes[pos] == '\r')
             ++pos;
@@ -181,17 +163,53 @@ EntryList SplitEntries(std::string_view bytes) {
 }
 
 std::string JoinEntries(const EntryList& list) {
-    std::size_t size = 0;
-    for (const auto& entry : list)
-        size += entry.size() + 2;
-    std::string bytes;
-    bytes.reserve(size);
-    for (const auto& entry : list) {
-        bytes += entry;
-        bytes += "\r\n";
-    }
-    return bytes;
+    return std::string(list.Text());
 }
+
+namespace {
+
+// Makes bytes the list: the lines that end in CR LF, as this program writes them, keep their
+// place in the buffer; whatever follows the first other line end (a lone CR or LF, a NUL, a last
+// line without one) is split by SplitEntriesInto, copied.
+void TakeEntries(std::string bytes, EntryList& list) {
+    std::vector<std::size_t> lineEnds;
+    std::size_t pos = 0;
+    try {
+        lineEnds.reserve(CountLineFeeds(bytes) + 1); // and a last line without a line end
+    } catch (const std::exception&) {
+        // Only a hint, as in SplitEntriesInto.
+    }
+    // When the list cannot grow, the lines found so far stay, as they would one at a time.
+    const auto keepFound = [&] {
+        bytes.resize(lineEnds.empty() ? 0 : lineEnds.back());
+        list = EntryList(std::move(bytes), std::move(lineEnds));
+    };
+    try {
+        for (;;) {
+            const std::size_t stop = LineEnd(bytes, pos);
+            if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
+                break;
+            pos = stop + 2;
+            lineEnds.push_back(pos);
+        }
+        if (pos == bytes.size()) {
+            list = EntryList(std::move(bytes), std::move(lineEnds));
+            return;
+        }
+        const std::string rest = bytes.substr(pos);
+        bytes.resize(pos);
+        list = EntryList(std::move(bytes), std::move(lineEnds));
+        SplitEntriesInto(rest, list);
+    } catch (const std::bad_alloc&) {
+        keepFound();
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        keepFound();
+        throw EOutOfResources();
+    }
+}
+
+} // namespace
 
 void ReadListFile(const std::string& fileName, EntryList& list) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused below.
@@ -201,10 +219,9 @@ void ReadListFile(const std::string& fileName, EntryList& list) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
-    const std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
+    std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
     file.Close();
-    list.clear();
-    SplitEntriesInto(bytes, list);
+    TakeEntries(std::move(bytes), list);
 }
 
 void WriteListFile(const std::string& fileName, const EntryList& list) {
@@ -219,8 +236,6 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
         mode = existing.st_mode & 07777;
     }
 
-    std::vector<char> chunk(WriteChunkSize);
-
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -234,7 +249,7 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
     }
     ::fchmod(file.Get(), mode);
 
-    if (!WriteEntries(file.Get(), list, chunk) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    if (!WriteAll(file.Get(), list.Text()) || ::fsync(file.Get()) != 0 || !file.Close()) {
         discard();
         throw EWriteError();
     }

@@ -65,10 +65,13 @@ TEST_F(ListFileTest, WritesLongListsAndLinesLongerThanOneWriteWhole) {
     // Lengths that put line ends at every position of whatever a save gathers before writing,
     // and lines longer than that.
     EntryList entries;
-    for (int i = 0; i < 20000; ++i)
-        entries.emplace_back(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
-    entries.insert(entries.begin() + 5000, std::string(200000, 'x'));
-    entries.emplace_back(70000, 'y');
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 5000)
+            entries.push_back(std::string(200000, 'x'));
+        entries.push_back(
+            std::string(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26)));
+    }
+    entries.push_back(std::string(70000, 'y'));
     WriteListFile("name.txt", entries);
     EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
 }
@@ -124,7 +127,7 @@ TEST_F(ListFileTest, AFolderInTheFilesPlaceCannotBeCreated) {
 TEST_F(ListFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     const std::string old = JoinEntries({"old one", "old two"});
     WriteBytes("name.txt", old);
-    const EntryList large(1000, "a name longer than the limit allows");
+    const EntryList large(std::vector<std::string>(1000, "a name longer than the limit allows"));
     const int status = test::RunWithFileSizeLimit(4096, [&] {
         try {
             WriteListFile("name.txt", large);
