@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -105,22 +108,56 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
+// The bytes of a list are scanned eight at a time: a long list's load is mostly this scan.
+constexpr std::uint64_t EachByte = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The high bit of the first byte of word below 14 is the lowest bit set (higher bits may be set
+// wrongly); none is set when no byte is. CR, LF and NUL are below 14, and names hold few other
+// such bytes.
+std::uint64_t BytesBelow14(std::uint64_t word) {
+    return (word - EachByte * 14) & ~word & HighBits;
+}
+
 // Position of the first CR, LF or NUL at or after pos, or the size of bytes.
 std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
-    // A plain scan with one comparison for most bytes: names hold few bytes below CR.
-    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    while (pos + 8 <= bytes.size()) {
+        const std::uint64_t below14 = BytesBelow14(WordAt(bytes.data() + pos));
+        if (below14 == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(below14)) / 8;
+        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
+            return pos;
+        ++pos;
+    }
     for (; pos < bytes.size(); ++pos)
-        if (data[pos] <= '\r' && (data[pos] == '\r' || data[pos] == '\n' || data[pos] == '\0'))
+        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
             break;
     return pos;
 }
 
-// A guess at the lines of bytes, to reserve their offsets at once: growing a vector of a million
-// offsets by doubling touches twice the memory.
+// The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
+// million offsets by doubling touches twice the memory.
 std::size_t CountLineFeeds(std::string_view bytes) {
     std::size_t count = 0;
-    for (const char c : bytes)
-        count += c == '\n';
+    std::size_t pos = 0;
+    for (; pos + 8 <= bytes.size(); pos += 8) {
+        const std::uint64_t word = WordAt(bytes.data() + pos) ^ (EachByte * '\n');
+        // The high bit of each byte that was an LF, now zero, then their sum in the top byte.
+        const std::uint64_t zeros = ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
+        count += static_cast<std::size_t>(((zeros >> 7) * EachByte) >> 56);
+    }
+    for (; pos < bytes.size(); ++pos)
+        count += bytes[pos] == '\n';
     return count;
 }
 

@@ -40,6 +40,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"", {}}, SplitCase{"  a  \r\n", {"  a  "}},
                       SplitCase{"\xff\xfe\r\n\xc3\xa9", {"\xff\xfe", "\xc3\xa9"}}));
 
+// Lines are scanned several bytes at a time: each kind of byte at each place of a longer line,
+// split from bytes and loaded from a file.
+TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
+    test::TempFolder folder;
+    for (std::size_t at = 0; at < 18; ++at) {
+        const std::string before(at, 'a'), after(17 - at, 'b');
+        const std::vector<std::pair<char, EntryList>> cases{
+            {'\r', {before, after}},
+            {'\n', {before, after}},
+            {'\0', at == 0 ? EntryList{} : EntryList{before}},
+            {'\t', {before + '\t' + after}},
+            {'\x0e', {before + '\x0e' + after}},
+            {'\x80', {before + '\x80' + after}}};
+        for (const auto& [byte, entries] : cases) {
+            const std::string bytes = before + byte + after + "\r\nlast";
+            EntryList expected = entries;
+            if (byte != '\0')
+                expected.push_back("last");
+            EXPECT_EQ(SplitEntries(bytes), expected) << "byte " << int(byte) << " at " << at;
+            WriteBytes("name.txt", bytes);
+            EntryList read;
+            ReadListFile("name.txt", read);
+            EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
+        }
+    }
+}
+
 TEST(JoinEntries, EndsEveryEntryWithCrLf) {
     EXPECT_EQ(JoinEntries({"a", "", "b"}), "a\r\n\r\nb\r\n");
     EXPECT_EQ(JoinEntries({}), "");
