@@ -86,7 +86,7 @@ void LoadPeopleListsBench(benchmark::State& state) {
     for (auto _ : state) {
         std::optional<PeopleLists> lists(std::in_place);
         lists->LoadPeopleLists();
-        benchmark::DoNotOptimize(lists->dateList.data());
+        benchmark::DoNotOptimize(lists->dateList.Text().data());
         if (lists->nameList.size() != settings.loadCount)
             Fail("load read the wrong number of entries");
         state.PauseTiming(); // freeing the lists is no part of loading them
@@ -118,8 +118,8 @@ void WriteBaseline(benchmark::State& state) {
     fs::current_path(settings.addFolder);
     EntryList names = SampleNames(settings.listCount);
     EntryList dates = SampleDates(settings.listCount);
-    names.emplace_back(AbsentName);
-    dates.push_back(dates.front());
+    names.push_back(AbsentName);
+    dates.push_back(std::string(dates[0]));
     const std::array<std::pair<const char*, std::string>, 2> files{
         {{NameFileName, JoinEntries(names)}, {DateFileName, JoinEntries(dates)}}};
     for (auto _ : state) {

@@ -85,7 +85,7 @@ JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
     return *this;
 }
 
-JsonLine& JsonLine::TextOrNull(std::string_view key, const std::string* value) {
+JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::string_view>& value) {
     return value ? Text(key, *value) : Null(key);
 }
 

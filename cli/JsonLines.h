@@ -16,7 +16,7 @@ public:
     explicit JsonLine(std::string& out);
 
     JsonLine& Text(std::string_view key, std::string_view value);
-    JsonLine& TextOrNull(std::string_view key, const std::string* value);
+    JsonLine& TextOrNull(std::string_view key, const std::optional<std::string_view>& value);
     JsonLine& TextOrNull(std::string_view key, const std::optional<std::string>& value);
     JsonLine& Integer(std::string_view key, std::int64_t value);
     JsonLine& Number(std::string_view key, double value);

@@ -28,7 +28,7 @@ Person ReadPerson(std::string_view argument, const DateReader& dates, ListedPeop
     const std::ptrdiff_t position = lists.FindName(argument);
     if (position < 0)
         throw ENoPersonError(argument);
-    return Person{lists.nameList[static_cast<std::size_t>(position)],
+    return Person{std::string(lists.nameList[static_cast<std::size_t>(position)]),
                   dates.ReadDateText(lists.DateTextAt(position))};
 }
 
@@ -52,9 +52,9 @@ namespace keldora::cli {
 ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const DateReader& dates) {
     ListedDate listed;
     if (position < lists.dateList.size())
-        listed.dateText = &lists.dateList[position];
+        listed.dateText = lists.dateList[position];
     try {
-        listed.date = dates.ReadDateText(listed.dateText ? *listed.dateText : std::string());
+        listed.date = dates.ReadDateText(listed.dateText ? *listed.dateText : std::string_view());
     } catch (const EConvertError& error) {
         listed.error = error.what();
     }

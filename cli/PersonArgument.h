@@ -52,9 +52,9 @@ namespace keldora::cli {
 
 // The date of a listed person as the window would read it.
 struct ListedDate {
-    const std::string* dateText = nullptr; // null past the end of the date list
-    std::optional<DateValue> date;         // when the date text reads
-    std::string error;                     // the conversion failure's message otherwise
+    std::optional<std::string_view> dateText; // none past the end of the date list
+    std::optional<DateValue> date;            // when the date text reads
+    std::string error;                        // the conversion failure's message otherwise
 };
 
 ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const DateReader& dates);

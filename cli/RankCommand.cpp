@@ -40,7 +40,7 @@ constexpr std::int32_t MaxKey = 300; // three percentages of 100
 
 struct Unranked {
     std::size_t position;
-    const std::string* dateText;
+    std::optional<std::string_view> dateText;
     std::string error;
 };
 
@@ -71,8 +71,8 @@ std::vector<Ranked> BestFirst(const std::vector<Ranked>& ranked, std::size_t top
 void FetchAhead(const PeopleLists& lists, const std::vector<Ranked>& best, std::size_t i) {
     constexpr std::size_t Lines = 8;
     if (i + Lines < best.size()) {
-        __builtin_prefetch(&lists.nameList[best[i + Lines].position]);
-        __builtin_prefetch(&lists.dateList[best[i + Lines].position]);
+        __builtin_prefetch(lists.nameList[best[i + Lines].position].data());
+        __builtin_prefetch(lists.dateList[best[i + Lines].position].data());
     }
 }
 

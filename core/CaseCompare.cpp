@@ -111,7 +111,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
-std::ptrdiff_t FindIgnoringCase(const std::vector<std::string>& texts, std::string_view text) {
+std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text) {
     // Each side is read on its own, so text's characters are the same against every candidate.
     const CaseRules& rules = Rules();
     std::vector<wint_t> wanted;

@@ -1,10 +1,10 @@
 // The locale's case-insensitive comparison of byte texts, as used to find a name.
 #pragma once
 
+#include "EntryList.h"
+
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace keldora {
 
@@ -14,7 +14,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // Position of the first of texts that is EqualIgnoringCase to text, -1 when there is none. Reads
 // text once for the whole search, which a lookup on every keystroke in a long list needs.
-std::ptrdiff_t FindIgnoringCase(const std::vector<std::string>& texts, std::string_view text);
+std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text);
 
 // Forgets the case rules taken from the locale; the next comparison takes them anew.
 void ResetCaseRules();

@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -44,8 +45,9 @@ private:
 std::string ReadAll(int fd, std::size_t sizeHint) {
     std::string bytes;
     // One more byte than the file is said to hold, so that a file that did not grow is read by
-    // one call and its end seen by the next.
-    bytes.resize(sizeHint + 1);
+    // one call and its end seen by the next; and two more, so that the line end a last entry may
+    // lack fits without moving the bytes once they are a list.
+    bytes.resize(sizeHint + 3);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size())
@@ -79,43 +81,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Bytes gathered before each write: small enough to stay in the cache and be allocated once,
-// large enough that a long list takes few system calls.
-constexpr std::size_t WriteChunkSize = 64 * 1024;
-
-// Writes the entries as JoinEntries joins them, gathered in chunk (WriteChunkSize bytes), so that
-// no copy of the whole file is ever built: with a long list, building that copy cost as much as
-// writing and flushing it. Allocates nothing.
-bool WriteEntries(int fd, const EntryList& list, std::vector<char>& chunk) {
-    char* const begin = chunk.data();
-    char* const end = begin + chunk.size();
-    char* out = begin;
-    const auto flush = [&] {
-        const bool written =
-            WriteAll(fd, std::string_view(begin, static_cast<std::size_t>(out - begin)));
-        out = begin;
-        return written;
-    };
-    for (const auto& entry : list) {
-        if (static_cast<std::size_t>(end - out) < entry.size() + 2) {
-            if (!flush())
-                return false;
-            if (entry.size() + 2 > chunk.size()) { // a line longer than the chunk goes as it is
-                if (!WriteAll(fd, entry))
-                    return false;
-                *out++ = '\r';
-                *out++ = '\n';
-                continue;
-            }
-        }
-        std::memcpy(out, entry.data(), entry.size());
-        out += entry.size();
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return flush();
-}
-
 // The file a name finally stands for: symlinks are followed so that saving writes through them.
 fs::path ResolvedTarget(const std::string& fileName) {
     fs::path target = fileName;
@@ -143,29 +108,83 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
+// The bytes of a list are scanned eight at a time: a long list's load is mostly this scan.
+constexpr std::uint64_t EachByte = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The high bit of the first byte of word below 14 is the lowest bit set (higher bits may be set
+// wrongly); none is set when no byte is. CR, LF and NUL are below 14, and names hold few other
+// such bytes.
+std::uint64_t BytesBelow14(std::uint64_t word) {
+    return (word - EachByte * 14) & ~word & HighBits;
+}
+
+// Position of the first CR, LF or NUL at or after pos, or the size of bytes.
+std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    while (pos + 8 <= bytes.size()) {
+        const std::uint64_t below14 = BytesBelow14(WordAt(bytes.data() + pos));
+        if (below14 == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(below14)) / 8;
+        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
+            return pos;
+        ++pos;
+    }
+    for (; pos < bytes.size(); ++pos)
+        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
+            break;
+    return pos;
+}
+
+// The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
+// million offsets by doubling touches twice the memory.
+std::size_t CountLineFeeds(std::string_view bytes) {
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    for (; pos + 8 <= bytes.size(); pos += 8) {
+        const std::uint64_t word = WordAt(bytes.data() + pos) ^ (EachByte * '\n');
+        // The high bit of each byte that was an LF, now zero, then their sum in the top byte.
+        const std::uint64_t zeros = ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
+        count += static_cast<std::size_t>(((zeros >> 7) * EachByte) >> 56);
+    }
+    for (; pos < bytes.size(); ++pos)
+        count += bytes[pos] == '\n';
+    return count;
+}
+
+// Runs action, reporting a list that cannot grow as EOutOfResources.
+template <typename Action> void Growing(Action&& action) {
+    try {
+        action();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        throw EOutOfResources();
+    }
+}
+
 } // namespace
 
 void SplitEntriesInto(std::string_view bytes, EntryList& list) {
     bytes = bytes.substr(0, bytes.find('\0'));
     try {
-        list.reserve(list.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        list.reserve(CountLineFeeds(bytes) + 1, bytes.size());
     } catch (const std::exception&) {
         // Only a hint: growing one entry at a time may still succeed.
     }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // A plain scan: find_first_of searches its set of two once for every byte, which made
-        // this loop most of a start-up's cost with a long list.
-        std::size_t stop = pos;
-        while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n')
-            ++stop;
-        try {
-            list.emplace_back(bytes.substr(pos, stop - pos));
-        } catch (const std::bad_alloc&) {
-            throw EOutOfResources();
-        } catch (const std::length_error&) {
-            throw EOutOfResources();
-        }
+        const std::size_t stop = LineEnd(bytes, pos);
+        Growing([&] { list.push_back(bytes.substr(pos, stop - pos)); });
         pos = stop;
         if (pos < bytes.size() && bytes[pos] == '\r')
             ++pos;
@@ -181,17 +200,53 @@ EntryList SplitEntries(std::string_view bytes) {
 }
 
 std::string JoinEntries(const EntryList& list) {
-    std::size_t size = 0;
-    for (const auto& entry : list)
-        size += entry.size() + 2;
-    std::string bytes;
-    bytes.reserve(size);
-    for (const auto& entry : list) {
-        bytes += entry;
-        bytes += "\r\n";
-    }
-    return bytes;
+    return std::string(list.Text());
 }
+
+namespace {
+
+// Makes bytes the list: the lines that end in CR LF, as this program writes them, keep their
+// place in the buffer; whatever follows the first other line end (a lone CR or LF, a NUL, a last
+// line without one) is split by SplitEntriesInto, copied.
+void TakeEntries(std::string bytes, EntryList& list) {
+    std::vector<std::size_t> lineEnds;
+    std::size_t pos = 0;
+    try {
+        lineEnds.reserve(CountLineFeeds(bytes) + 1); // and a last line without a line end
+    } catch (const std::exception&) {
+        // Only a hint, as in SplitEntriesInto.
+    }
+    // When the list cannot grow, the lines found so far stay, as they would one at a time.
+    const auto keepFound = [&] {
+        bytes.resize(lineEnds.empty() ? 0 : lineEnds.back());
+        list = EntryList(std::move(bytes), std::move(lineEnds));
+    };
+    try {
+        for (;;) {
+            const std::size_t stop = LineEnd(bytes, pos);
+            if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
+                break;
+            pos = stop + 2;
+            lineEnds.push_back(pos);
+        }
+        if (pos == bytes.size()) {
+            list = EntryList(std::move(bytes), std::move(lineEnds));
+            return;
+        }
+        const std::string rest = bytes.substr(pos);
+        bytes.resize(pos);
+        list = EntryList(std::move(bytes), std::move(lineEnds));
+        SplitEntriesInto(rest, list);
+    } catch (const std::bad_alloc&) {
+        keepFound();
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        keepFound();
+        throw EOutOfResources();
+    }
+}
+
+} // namespace
 
 void ReadListFile(const std::string& fileName, EntryList& list) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused below.
@@ -201,10 +256,9 @@ void ReadListFile(const std::string& fileName, EntryList& list) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
-    const std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
+    std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
     file.Close();
-    list.clear();
-    SplitEntriesInto(bytes, list);
+    TakeEntries(std::move(bytes), list);
 }
 
 void WriteListFile(const std::string& fileName, const EntryList& list) {
@@ -219,8 +273,6 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
         mode = existing.st_mode & 07777;
     }
 
-    std::vector<char> chunk(WriteChunkSize);
-
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -234,7 +286,7 @@ void WriteListFile(const std::string& fileName, const EntryList& list) {
     }
     ::fchmod(file.Get(), mode);
 
-    if (!WriteEntries(file.Get(), list, chunk) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    if (!WriteAll(file.Get(), list.Text()) || ::fsync(file.Get()) != 0 || !file.Close()) {
         discard();
         throw EWriteError();
     }

@@ -1,13 +1,12 @@
 // The list files: one entry per line, CR LF after every entry, bytes kept as they are.
 #pragma once
 
+#include "EntryList.h"
+
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace keldora {
-
-using EntryList = std::vector<std::string>;
 
 // Appends the entries of a file's bytes to list: only bytes before the first NUL count; CR LF,
 // a lone LF and a lone CR each end one entry (LF CR is two line ends); a final line end adds no

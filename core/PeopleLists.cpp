@@ -9,9 +9,9 @@
 namespace keldora {
 
 namespace {
-template <typename Text> void Append(EntryList& list, Text&& entry) {
+void Append(EntryList& list, std::string_view entry) {
     try {
-        list.emplace_back(std::forward<Text>(entry));
+        list.push_back(entry);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     } catch (const std::length_error&) {
@@ -27,7 +27,7 @@ std::ptrdiff_t FindName(const EntryList& list, std::string_view text) {
 std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
     if (position < 0 || static_cast<std::size_t>(position) >= dates.size())
         return {};
-    return dates[static_cast<std::size_t>(position)];
+    return std::string(dates[static_cast<std::size_t>(position)]);
 }
 
 void PeopleLists::LoadPeopleLists() {
@@ -46,8 +46,8 @@ std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
 void PeopleLists::AddPerson(std::string name, DateValue value) {
     // Formatted first: a value that cannot be written leaves both lists as they were.
     std::string dateText = FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
-    Append(nameList, std::move(name));
-    Append(dateList, std::move(dateText));
+    Append(nameList, name);
+    Append(dateList, dateText);
     SavePeopleLists();
 }
 

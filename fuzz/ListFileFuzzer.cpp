@@ -51,7 +51,7 @@ EntryList ExpectedEntries(std::string_view bytes) {
 std::string CanonicalBytes(const EntryList& entries) {
     std::string bytes;
     for (const auto& entry : entries)
-        bytes += entry + "\r\n";
+        bytes.append(entry).append("\r\n");
     return bytes;
 }
 

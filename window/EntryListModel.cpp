@@ -26,7 +26,7 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= published_ ||
         static_cast<std::size_t>(index.row()) >= entries_->size())
         return {};
-    const std::string& entry = (*entries_)[static_cast<std::size_t>(index.row())];
+    const std::string_view entry = (*entries_)[static_cast<std::size_t>(index.row())];
     return QString::fromLocal8Bit(entry.data(), static_cast<qsizetype>(entry.size()));
 }
 

@@ -14,7 +14,7 @@ namespace keldora {
 
 namespace {
 
-QString Decoded(const std::string& bytes) {
+QString Decoded(std::string_view bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -126,10 +126,10 @@ void NameBox::ShowEntry(std::ptrdiff_t position) {
         const QSignalBlocker programChange(this);
         setCurrentIndex(listed ? static_cast<int>(position) : -1);
     }
-    ShowBytes(listed ? entries[static_cast<std::size_t>(position)] : std::string());
+    ShowBytes(listed ? entries[static_cast<std::size_t>(position)] : std::string_view());
 }
 
-void NameBox::ShowBytes(const std::string& bytes) {
+void NameBox::ShowBytes(std::string_view bytes) {
     bytes_ = bytes;
     shownText_ = Decoded(bytes);
     const QSignalBlocker programChange(this);

@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ShowBytes(const std::string& bytes);
+    void ShowBytes(std::string_view bytes);
     void KeepText();
     void RestoreText();
     void Choose(int row);

@@ -25,7 +25,7 @@ TEST_P(EqualIgnoringCaseTest, ComparesWholeTextsByTheLocale) {
     EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.locale << ": " << c.a << " / " << c.b;
     EXPECT_EQ(EqualIgnoringCase(c.b, c.a), c.equal) << "not symmetric";
     // A search reads the wanted text once, and must find by the same rules.
-    const std::vector<std::string> texts{"\xff\xc3", c.a, c.b};
+    const EntryList texts{"\xff\xc3", c.a, c.b};
     EXPECT_EQ(FindIgnoringCase(texts, c.b), c.equal ? 1 : 2) << c.locale << ": " << c.b;
 }
 

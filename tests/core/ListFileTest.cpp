@@ -40,6 +40,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"", {}}, SplitCase{"  a  \r\n", {"  a  "}},
                       SplitCase{"\xff\xfe\r\n\xc3\xa9", {"\xff\xfe", "\xc3\xa9"}}));
 
+// Lines are scanned several bytes at a time: each kind of byte at each place of a longer line,
+// split from bytes and loaded from a file.
+TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
+    test::TempFolder folder;
+    for (std::size_t at = 0; at < 18; ++at) {
+        const std::string before(at, 'a'), after(17 - at, 'b');
+        const std::vector<std::pair<char, EntryList>> cases{
+            {'\r', {before, after}},
+            {'\n', {before, after}},
+            {'\0', at == 0 ? EntryList{} : EntryList{before}},
+            {'\t', {before + '\t' + after}},
+            {'\x0e', {before + '\x0e' + after}},
+            {'\x80', {before + '\x80' + after}}};
+        for (const auto& [byte, entries] : cases) {
+            const std::string bytes = before + byte + after + "\r\nlast";
+            EntryList expected = entries;
+            if (byte != '\0')
+                expected.push_back("last");
+            EXPECT_EQ(SplitEntries(bytes), expected) << "byte " << int(byte) << " at " << at;
+            WriteBytes("name.txt", bytes);
+            EntryList read;
+            ReadListFile("name.txt", read);
+            EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
+        }
+    }
+}
+
 TEST(JoinEntries, EndsEveryEntryWithCrLf) {
     EXPECT_EQ(JoinEntries({"a", "", "b"}), "a\r\n\r\nb\r\n");
     EXPECT_EQ(JoinEntries({}), "");
@@ -65,10 +92,13 @@ TEST_F(ListFileTest, WritesLongListsAndLinesLongerThanOneWriteWhole) {
     // Lengths that put line ends at every position of whatever a save gathers before writing,
     // and lines longer than that.
     EntryList entries;
-    for (int i = 0; i < 20000; ++i)
-        entries.emplace_back(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26));
-    entries.insert(entries.begin() + 5000, std::string(200000, 'x'));
-    entries.emplace_back(70000, 'y');
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 5000)
+            entries.push_back(std::string(200000, 'x'));
+        entries.push_back(
+            std::string(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26)));
+    }
+    entries.push_back(std::string(70000, 'y'));
     WriteListFile("name.txt", entries);
     EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
 }
@@ -124,7 +154,7 @@ TEST_F(ListFileTest, AFolderInTheFilesPlaceCannotBeCreated) {
 TEST_F(ListFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     const std::string old = JoinEntries({"old one", "old two"});
     WriteBytes("name.txt", old);
-    const EntryList large(1000, "a name longer than the limit allows");
+    const EntryList large(std::vector<std::string>(1000, "a name longer than the limit allows"));
     const int status = test::RunWithFileSizeLimit(4096, [&] {
         try {
             WriteListFile("name.txt", large);

@@ -12,12 +12,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace keldora {
 namespace {
@@ -40,22 +42,43 @@ EntryList Body(const char* kind) {
     char line[64];
     for (int i = 1; i < EntriesPerList; ++i) {
         std::snprintf(line, sizeof line, "%s on line %d", kind, i);
-        list.emplace_back(line);
+        list.push_back(line);
     }
     return list;
+}
+
+// Where each line of body ends, past its CR LF.
+std::vector<std::size_t> LineEnds(const EntryList& body) {
+    std::vector<std::size_t> ends;
+    std::size_t end = 0;
+    for (const std::string_view entry : body)
+        ends.push_back(end += entry.size() + 2);
+    return ends;
+}
+
+// The header, then the body: built from the body's text and line ends as they are, since
+// appending its entries one at a time takes longer than a save in a sanitized build, and the
+// kills would then strike before the saves.
+EntryList WithHeader(const std::string& header, const std::string& body,
+                     const std::vector<std::size_t>& bodyEnds) {
+    const std::size_t headerLine = header.size() + 2;
+    std::vector<std::size_t> ends(bodyEnds.size() + 1, headerLine);
+    std::transform(bodyEnds.begin(), bodyEnds.end(), ends.begin() + 1,
+                   [&](std::size_t end) { return end + headerLine; });
+    return EntryList(header + "\r\n" + body, std::move(ends));
 }
 
 struct Lists {
     PeopleLists lists{Body("name"), Body("date")};
     std::string nameBody = JoinEntries(lists.nameList);
     std::string dateBody = JoinEntries(lists.dateList);
+    std::vector<std::size_t> nameEnds = LineEnds(lists.nameList);
+    std::vector<std::size_t> dateEnds = LineEnds(lists.dateList);
 
     void Save(int generation) {
-        lists.nameList.insert(lists.nameList.begin(), Header(generation, "name"));
-        lists.dateList.insert(lists.dateList.begin(), Header(generation, "date"));
-        lists.SavePeopleLists();
-        lists.nameList.erase(lists.nameList.begin());
-        lists.dateList.erase(lists.dateList.begin());
+        const PeopleLists saved(WithHeader(Header(generation, "name"), nameBody, nameEnds),
+                                WithHeader(Header(generation, "date"), dateBody, dateEnds));
+        saved.SavePeopleLists();
     }
 
     // The generation whose list the file holds whole, or -1 for anything else.

@@ -179,9 +179,9 @@ TEST_P(LargeInputTest, LoadsAsTheRulesSayWithinBoundedMemory) {
         });
     ASSERT_TRUE(added.has_value()) << "the load failed or gave other entries (see above)";
 
-    // The file's bytes are read whole, then split into entries: the bytes about once in the
-    // buffer and once in the entries, plus each entry's own string and heap block (about 80
-    // bytes on x86-64, more while the list grows), whether sanitized or not.
+    // The file's bytes are read whole and kept as the entries' buffer, copied once more from
+    // the first line end that is not CR LF, plus an offset of 8 bytes per entry (more while the
+    // offsets grow); the bound leaves room beyond that, whether sanitized or not.
     constexpr double BytesFactor = 3, PerEntry = 96;
     const double bound = BytesFactor * static_cast<double>(input.size) +
                          PerEntry * static_cast<double>(input.entries) + 16.0 * MiB;

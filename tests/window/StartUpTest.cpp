@@ -122,8 +122,8 @@ void StartUpTest::FillsTheRowsAndLists() {
     QCOMPARE(ItemTexts(*form.ComboBox4), comboBox4);
     QCOMPARE(ItemTexts(*form.ComboBox11), dateList);
     // The lists are the people lists themselves, not copies that could drift apart.
-    QCOMPARE(form.People().nameList, Bytes(comboBox1));
-    QCOMPARE(form.People().dateList, Bytes(dateList));
+    QCOMPARE(form.People().nameList, keldora::EntryList(Bytes(comboBox1)));
+    QCOMPARE(form.People().dateList, keldora::EntryList(Bytes(dateList)));
 }
 
 void StartUpTest::KeepsThePickersTimesOfDay() {

@@ -1,0 +1,135 @@
+// A list of entries (names or date texts) kept as its list file holds it: one buffer with every
+// entry followed by CR LF, and the offset where each line ends.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <iosfwd>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldora {
+
+// Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
+// offset per entry, instead of a string object per entry, is what keeps a long list quick to load
+// and to save: the buffer is the file's text, written as it is, and a file in that form becomes
+// the buffer without a copy. Appending may throw std::bad_alloc or std::length_error; the list is
+// then as it was.
+class EntryList {
+public:
+    class const_iterator;
+    using iterator = const_iterator;
+    using value_type = std::string_view;
+    using size_type = std::size_t;
+
+    EntryList() = default;
+    EntryList(std::initializer_list<std::string_view> entries);
+    // Any range of texts, each converting to std::string_view.
+    template <typename Range> explicit EntryList(const Range& entries) {
+        for (const auto& entry : entries)
+            push_back(entry);
+    }
+    // Takes text as the list's buffer: text must be entries each followed by CR LF, and lineEnds
+    // the offset just past each CR LF, in order, the last one text's size.
+    EntryList(std::string text, std::vector<std::size_t> lineEnds);
+
+    std::size_t size() const { return lineEnds_.size(); }
+    bool empty() const { return lineEnds_.empty(); }
+
+    std::string_view operator[](std::size_t position) const {
+        const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
+        return std::string_view(text_.data() + start, lineEnds_[position] - start - 2);
+    }
+    // Throws std::out_of_range past the end.
+    std::string_view at(std::size_t position) const;
+    std::string_view back() const { return (*this)[size() - 1]; }
+
+    void push_back(std::string_view entry);
+    void pop_back();
+    void clear();
+    // Room for entries more entries of textBytes bytes in all, so that appending them allocates
+    // nothing.
+    void reserve(std::size_t entries, std::size_t textBytes = 0);
+
+    // Every entry followed by CR LF: the bytes of the list's file.
+    std::string_view Text() const { return text_; }
+
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    friend bool operator==(const EntryList&, const EntryList&) = default;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> lineEnds_;
+};
+
+// The entries in order, each a std::string_view into the list, valid until the list changes.
+class EntryList::const_iterator {
+public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    const_iterator(const EntryList* list, std::size_t position)
+        : list_(list), position_(position) {}
+
+    std::string_view operator*() const { return (*list_)[position_]; }
+    std::string_view operator[](difference_type n) const { return *(*this + n); }
+
+    const_iterator& operator++() { return *this += 1; }
+    const_iterator operator++(int) {
+        const const_iterator before = *this;
+        ++*this;
+        return before;
+    }
+    const_iterator& operator--() { return *this -= 1; }
+    const_iterator operator--(int) {
+        const const_iterator before = *this;
+        --*this;
+        return before;
+    }
+    const_iterator& operator+=(difference_type n) {
+        position_ = static_cast<std::size_t>(static_cast<difference_type>(position_) + n);
+        return *this;
+    }
+    const_iterator& operator-=(difference_type n) { return *this += -n; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+        return static_cast<difference_type>(a.position_) -
+               static_cast<difference_type>(b.position_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+        return a.position_ == b.position_;
+    }
+    // Spelled out: <compare> pulls in a header that Qt's moc cannot read.
+    friend bool operator<(const const_iterator& a, const const_iterator& b) {
+        return a.position_ < b.position_;
+    }
+    friend bool operator>(const const_iterator& a, const const_iterator& b) { return b < a; }
+    friend bool operator<=(const const_iterator& a, const const_iterator& b) { return !(b < a); }
+    friend bool operator>=(const const_iterator& a, const const_iterator& b) { return !(a < b); }
+
+private:
+    const EntryList* list_ = nullptr;
+    std::size_t position_ = 0;
+};
+
+inline EntryList::const_iterator EntryList::begin() const {
+    return {this, 0};
+}
+inline EntryList::const_iterator EntryList::end() const {
+    return {this, size()};
+}
+
+// The entries as quoted texts, for the messages of failed test expectations.
+void PrintTo(const EntryList& list, std::ostream* out);
+
+} // namespace keldora
