@@ -15,6 +15,7 @@ case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, n
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_parse_date_text fuzz_format_date_text fuzz_list_file)
 
+"$here/scripts/install-deps"
 cmake --preset fuzz -S "$here" >/dev/null
 cmake --build --preset fuzz
 
