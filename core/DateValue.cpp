@@ -50,6 +50,10 @@ bool IsDateValueInRange(DateValue value) {
         static_cast<long double>((sys_days{FirstDate} - DateValueEpoch).count()) - 1.0L;
     static const long double last =
         static_cast<long double>((sys_days{LastDate} - DateValueEpoch).count()) + 1.0L;
+    // A value a day or more inside the range stays inside whatever the rounding: the common case
+    // needs no rounding at all, which is what a long list shown date by date pays for.
+    if (value > static_cast<double>(first) + 2.0 && value < static_cast<double>(last) - 1.0)
+        return true;
     // Whole days toward zero must land on a day of years 1 to 9999.
     const long double ms = std::nearbyint(static_cast<long double>(value) * MillisecondsPerDay);
     const long double dayNumber = std::trunc(ms / MillisecondsPerDay);
