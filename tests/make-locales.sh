@@ -4,14 +4,14 @@
 set -eu
 out=$1
 mkdir -p "$out"
-for spec in de_DE:UTF-8 ru_RU:UTF-8 ja_JP:UTF-8 en_GB:UTF-8 en_US:UTF-8 tr_TR:UTF-8; do
-  name=${spec%%:*}
-  charset=${spec#*:}
+for each in de_DE:UTF-8 ru_RU:UTF-8 ja_JP:UTF-8 en_GB:UTF-8 en_US:UTF-8 tr_TR:UTF-8; do
+  name=${each%%:*}
+  charset=${each#*:}
   [ -d "$out/$name.$charset" ] && continue
   # localedef warns about harmless things in some sources; only a missing result is a failure.
   localedef -i "$name" -f "$charset" "$out/$name.$charset" >/dev/null 2>&1 &
 done
 wait
-for spec in de_DE ru_RU ja_JP en_GB en_US tr_TR; do
-  [ -d "$out/$spec.UTF-8" ] || { echo "make-locales: could not build $spec.UTF-8" >&2; exit 1; }
+for each in de_DE ru_RU ja_JP en_GB en_US tr_TR; do
+  [ -d "$out/$each.UTF-8" ] || { echo "make-locales: could not build $each.UTF-8" >&2; exit 1; }
 done
