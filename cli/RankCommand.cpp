@@ -66,16 +66,6 @@ std::vector<Ranked> BestFirst(const std::vector<Ranked>& ranked, std::size_t top
     return best;
 }
 
-// Best first is no order in memory: over a long list each name and date text would be a cache
-// miss that the work of a line cannot hide, unless it is fetched some lines ahead.
-void FetchAhead(const PeopleLists& lists, const std::vector<Ranked>& best, std::size_t i) {
-    constexpr std::size_t Lines = 8;
-    if (i + Lines < best.size()) {
-        __builtin_prefetch(lists.nameList[best[i + Lines].position].data());
-        __builtin_prefetch(lists.dateList[best[i + Lines].position].data());
-    }
-}
-
 void AddRankedLine(const PeopleLists& lists, const Ranked& entry, const Comparison& comparison,
                    std::size_t rank, std::string& out) {
     // A ranked entry's date text read, so it is there.
@@ -132,7 +122,6 @@ void RunRank(const RankOptions& options, std::string& out) {
         constexpr std::size_t TypicalLineSize = 200;
         out.reserve(out.size() + best.size() * TypicalLineSize);
         for (std::size_t i = 0; i < best.size(); ++i) {
-            FetchAhead(lists, best, i);
             AddRankedLine(lists, best[i], best[i].Compared(), i + 1, out);
         }
         for (const Unranked& entry : unranked)
@@ -151,7 +140,6 @@ void RunRank(const RankOptions& options, std::string& out) {
                  {"Mean", Align::Right}});
     table.ReserveRows(best.size());
     for (std::size_t i = 0; i < best.size(); ++i) {
-        FetchAhead(lists, best, i);
         const Ranked& entry = best[i];
         const Comparison comparison = entry.Compared();
         table.Add(std::int64_t{entry.position});

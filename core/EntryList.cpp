@@ -1,7 +1,10 @@
 #include "EntryList.h"
 
+#include "Errors.h"
+
 #include <cassert>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
@@ -28,9 +31,12 @@ void EntryList::push_back(std::string_view entry) {
     try {
         text_.append(entry).append("\r\n");
         lineEnds_.push_back(text_.size());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         text_.resize(before);
-        throw;
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        text_.resize(before);
+        throw EOutOfResources();
     }
 }
 

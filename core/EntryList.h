@@ -15,8 +15,8 @@ namespace keldora {
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
 // offset per entry, instead of a string object per entry, is what keeps a long list quick to load
 // and to save: the buffer is the file's text, written as it is, and a file in that form becomes
-// the buffer without a copy. Appending may throw std::bad_alloc or std::length_error; the list is
-// then as it was.
+// the buffer without a copy. An entry that cannot be appended throws EOutOfResources ("Unable to
+// insert a line"); the list is then as it was.
 class EntryList {
 public:
     class const_iterator;

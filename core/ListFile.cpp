@@ -161,17 +161,6 @@ std::size_t CountLineFeeds(std::string_view bytes) {
     return count;
 }
 
-// Runs action, reporting a list that cannot grow as EOutOfResources.
-template <typename Action> void Growing(Action&& action) {
-    try {
-        action();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    } catch (const std::length_error&) {
-        throw EOutOfResources();
-    }
-}
-
 } // namespace
 
 void SplitEntriesInto(std::string_view bytes, EntryList& list) {
@@ -184,7 +173,7 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::size_t stop = LineEnd(bytes, pos);
-        Growing([&] { list.push_back(bytes.substr(pos, stop - pos)); });
+        list.push_back(bytes.substr(pos, stop - pos));
         pos = stop;
         if (pos < bytes.size() && bytes[pos] == '\r')
             ++pos;
@@ -249,7 +238,8 @@ void TakeEntries(std::string bytes, EntryList& list) {
 } // namespace
 
 void ReadListFile(const std::string& fileName, EntryList& list) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused below.
+    // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused
+    // below.
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         throw EFOpenError(fileName);

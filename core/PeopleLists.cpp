@@ -4,21 +4,7 @@
 #include "DateText.h"
 #include "Errors.h"
 
-#include <new>
-
 namespace keldora {
-
-namespace {
-void Append(EntryList& list, std::string_view entry) {
-    try {
-        list.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    } catch (const std::length_error&) {
-        throw EOutOfResources();
-    }
-}
-} // namespace
 
 std::ptrdiff_t FindName(const EntryList& list, std::string_view text) {
     return FindIgnoringCase(list, text);
@@ -46,8 +32,8 @@ std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
 void PeopleLists::AddPerson(std::string name, DateValue value) {
     // Formatted first: a value that cannot be written leaves both lists as they were.
     std::string dateText = FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
-    Append(nameList, name);
-    Append(dateList, dateText);
+    nameList.push_back(name);
+    dateList.push_back(dateText);
     SavePeopleLists();
 }
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 TForm1* Form1 = nullptr;
 
@@ -150,13 +149,8 @@ void TForm1::Button3Click(QObject* /*sender*/) {
             otherLists.push_back(list);
     }
     const auto appendToOtherLists = [&] {
-        for (EntryListModel* list : otherLists) {
-            try {
-                list->Entries().push_back(name);
-            } catch (const std::bad_alloc&) {
-                throw keldora::EOutOfResources();
-            }
-        }
+        for (EntryListModel* list : otherLists)
+            list->Entries().push_back(name);
     };
     // The boxes show what the lists hold, also after a failure.
     const auto showNewEntries = qScopeGuard([&] {
