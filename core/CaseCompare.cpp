@@ -92,54 +92,52 @@ inline Character Decode(const CaseRules& rules, std::string_view text, std::size
     return DecodeByLocale(text, pos, state);
 }
 
+// The lower-case codes of text's characters, read once for any number of comparisons.
+std::vector<wint_t> FoldedCodes(const CaseRules& rules, std::string_view text) {
+    std::vector<wint_t> codes;
+    std::mbstate_t state{};
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Character character = Decode(rules, text, pos, state);
+        codes.push_back(character.code);
+        pos += character.length;
+    }
+    return codes;
+}
+
+bool MatchesFolded(const CaseRules& rules, std::string_view candidate,
+                   const std::vector<wint_t>& codes) {
+    std::mbstate_t state{};
+    std::size_t pos = 0;
+    for (const wint_t code : codes) {
+        if (pos == candidate.size())
+            return false;
+        const Character character = Decode(rules, candidate, pos, state);
+        if (character.code != code)
+            return false;
+        pos += character.length;
+    }
+    return pos == candidate.size();
+}
+
 } // namespace
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     const CaseRules& rules = Rules();
-    std::mbstate_t stateA{};
-    std::mbstate_t stateB{};
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        const Character charA = Decode(rules, a, i, stateA);
-        const Character charB = Decode(rules, b, j, stateB);
-        if (charA.code != charB.code)
-            return false;
-        i += charA.length;
-        j += charB.length;
-    }
-    return i == a.size() && j == b.size();
+    return MatchesFolded(rules, a, FoldedCodes(rules, b));
 }
 
 std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text) {
     // Each side is read on its own, so text's characters are the same against every candidate.
     const CaseRules& rules = Rules();
-    std::vector<wint_t> wanted;
-    std::mbstate_t state{};
-    for (std::size_t pos = 0; pos < text.size();) {
-        const Character character = Decode(rules, text, pos, state);
-        wanted.push_back(character.code);
-        pos += character.length;
-    }
-    const auto matches = [&](std::string_view candidate) {
-        std::mbstate_t candidateState{};
-        std::size_t pos = 0;
-        for (const wint_t code : wanted) {
-            if (pos == candidate.size())
-                return false;
-            const Character character = Decode(rules, candidate, pos, candidateState);
-            if (character.code != code)
-                return false;
-            pos += character.length;
-        }
-        return pos == candidate.size();
-    };
+    const std::vector<wint_t> wanted = FoldedCodes(rules, text);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (matches(texts[i]))
+        if (MatchesFolded(rules, texts[i], wanted))
             return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
 
-void ResetCaseRules() { CachedRules().reset(); }
+void ResetCaseRules() {
+    CachedRules().reset();
+}
 
 } // namespace keldora
