@@ -187,7 +187,8 @@ const CliCase Cases[] = {
      "Position  Name  Date text   Reads as\n"
      "       0  Anna  03/01/1990  1990-03-01\n"
      "       1  Bo    03/01/1991  1991-03-01\n",
-     ""},
+     "Warning: name.txt holds a NUL byte at offset 8: the bytes after it are not shown, and it "
+     "is not saved over.\n"},
     {"list_odd_bytes_shown_as_bytes",
      OddBytes,
      {"list"},

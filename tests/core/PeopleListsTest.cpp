@@ -109,12 +109,12 @@ TEST_F(PeopleListsTest, TwoDigitYearsInOldFilesStillLoad) {
               Day(1989, 5, 26));
 }
 
-TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndTheOldDates) {
+TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
     WriteBytes("name.txt", "sample\r\n");
     const std::string oldDates = std::string(3000, '1') + "\r\n";
     WriteBytes("date.txt", oldDates);
     lists.dateList = {std::string(3000, '1')};
-    // name.txt stays under the limit, date.txt goes past it.
+    // name.txt's new bytes stay under the limit, date.txt's go past it: neither file is replaced.
     const int status = test::RunWithFileSizeLimit(3000, [&] {
         try {
             lists.AddPerson("Vera", Day(1960, 3, 1));
@@ -124,7 +124,7 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndTheOldDates) {
         return 2;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\nVera\r\n");
+    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\n");
     EXPECT_EQ(ReadBytes("date.txt"), oldDates);
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
 }
