@@ -178,6 +178,16 @@ const HostileCase HostileCases[] = {
      0,
      "",
      {{"name.txt", AddedNames}, {"date.txt", AddedDates}}},
+    {"RootKeepsTheOwnerGroupAndMode",
+     [] {
+         OwnedFile("name.txt", Names, Owner, Team, 0640);
+         OwnedFile("date.txt", Dates, Owner, Team, 0640);
+     },
+     {0, 0, {}},
+     {"add", "Clara", "1990-01-02"},
+     0,
+     "",
+     {{"name.txt", AddedNames}, {"date.txt", AddedDates}}},
     {"PlantedLinksInAStickyFolder",
      [] { PlantedLinks(Stranger); },
      AsOwner,
@@ -245,6 +255,11 @@ TEST_P(HostileFileTest, LeavesTheFilesAsTheyMustBe) {
             expected[file] = bytes;
     }
 
+    std::map<std::string, struct stat> before;
+    for (const char* file : {"name.txt", "date.txt"})
+        if (struct stat info {}; ::stat(file, &info) == 0)
+            before[file] = info;
+
     test::ProgramOptions options;
     options.as = hostile.as;
     options.environment = {"LC_ALL=C.UTF-8"};
@@ -258,13 +273,14 @@ TEST_P(HostileFileTest, LeavesTheFilesAsTheyMustBe) {
                            : hostile.err);
     EXPECT_EQ(Contents(folder.Path()), expected);
 
-    if (std::string(hostile.name) == "GroupMemberKeepsTheGroupAndMode") {
-        for (const char* file : {"name.txt", "date.txt"}) {
-            struct stat info {};
-            ASSERT_EQ(::stat(file, &info), 0);
-            EXPECT_EQ(info.st_gid, Team) << file;
-            EXPECT_EQ(info.st_mode & 07777, 0660u) << file;
-        }
+    // A saved file keeps its mode and group, and its owner unless only root could give it back.
+    for (const auto& [file, old] : before) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+        const bool mayKeepOwner = hostile.as.uid == 0 || hostile.as.uid == old.st_uid;
+        EXPECT_EQ(info.st_uid, mayKeepOwner ? old.st_uid : hostile.as.uid) << file;
+        EXPECT_EQ(info.st_gid, old.st_gid) << file;
+        EXPECT_EQ(info.st_mode & 07777, old.st_mode & 07777) << file;
     }
 }
 

@@ -32,10 +32,6 @@ QStringList Values(const TForm1& form) {
             ValueText(*form.DateTimePicker3), ValueText(*form.DateTimePicker4)};
 }
 
-void Click(QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2"};
 
 } // namespace
