@@ -1,6 +1,7 @@
 #include "ListFile.h"
 
 #include "Errors.h"
+#include "FileDescriptor.h"
 #include "SafeSave.h"
 
 #include <fcntl.h>
@@ -17,28 +18,6 @@
 namespace keldora {
 
 namespace {
-
-// Closes the descriptor when the scope ends, whatever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a deferred write error shows here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // All bytes from the start to the end of the open file.
 std::string ReadAll(int fd, std::size_t sizeHint) {

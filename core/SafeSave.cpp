@@ -1,6 +1,7 @@
 #include "SafeSave.h"
 
 #include "Errors.h"
+#include "FileDescriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,25 +26,6 @@ using namespace std::chrono;
 namespace {
 
 std::atomic<long long> lockWaitMs{10'000};
-
-// Closes the descriptor when the scope ends, whatever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a deferred write error shows here).
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 // The mark of our temporary files: "." + the target's name + this + six characters of mkostemp.
 constexpr std::string_view TemporaryMark = ".tmp-";

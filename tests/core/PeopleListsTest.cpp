@@ -66,6 +66,12 @@ protected:
         SetShortDateFormat(format);
     }
     void TearDown() override { SetShortDateFormat(ShortDateFormat{}); }
+    // Loads the lists from these names and one date.
+    void LoadFrom(const std::string& names) {
+        WriteBytes("name.txt", names);
+        WriteBytes("date.txt", "1.1.2000\r\n");
+        lists.LoadPeopleLists();
+    }
 
     test::TempFolder folder;
     PeopleLists lists{{"sample"}, {"1.1.2000"}};
@@ -156,9 +162,7 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
 }
 
 TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
-    WriteBytes("name.txt", "Anna\r\n");
-    WriteBytes("date.txt", "1.1.2000\r\n");
-    lists.LoadPeopleLists();
+    LoadFrom("Anna\r\n");
     // Another program adds Boris after this load.
     WriteBytes("name.txt", "Anna\nBoris\n");
     WriteBytes("date.txt", "1.1.2000\n2.2.2000\n");
@@ -174,9 +178,7 @@ TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
 }
 
 TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
-    WriteBytes("name.txt", "Anna\r\n");
-    WriteBytes("date.txt", "1.1.2000\r\n");
-    lists.LoadPeopleLists();
+    LoadFrom("Anna\r\n");
     EXPECT_THROW(lists.ChangePeopleLists([](PeopleLists& changed) {
         changed.nameList.push_back("half");
         changed.DropByteOrderMarks();
@@ -189,9 +191,7 @@ TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
 }
 
 TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
-    WriteBytes("name.txt", "\xEF\xBB\xBF" "Anna\r\n");
-    WriteBytes("date.txt", "1.1.2000\r\n");
-    lists.LoadPeopleLists();
+    LoadFrom("\xEF\xBB\xBF" "Anna\r\n");
     EXPECT_EQ(lists.nameList, EntryList{"Anna"});
     EXPECT_TRUE(lists.NameFileState().byteOrderMark);
     EXPECT_FALSE(lists.DateFileState().byteOrderMark);
@@ -203,9 +203,7 @@ TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
 
 TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     const std::string names("Anna\r\nBo\0ris\r\n", 14);
-    WriteBytes("name.txt", names);
-    WriteBytes("date.txt", "1.1.2000\r\n");
-    lists.LoadPeopleLists();
+    LoadFrom(names);
     EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Bo"}));
     EXPECT_EQ(lists.NameFileState().nulOffset, std::optional<std::size_t>(8));
     for (const auto& save : std::vector<std::function<void()>>{
@@ -223,9 +221,7 @@ TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
 }
 
 TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
-    WriteBytes("name.txt", "Anna\r\n");
-    WriteBytes("date.txt", "1.1.2000\r\n");
-    lists.LoadPeopleLists();
+    LoadFrom("Anna\r\n");
     SetListsLockWait(std::chrono::milliseconds(200));
     {
         const ListsLock held; // another writer at work
