@@ -5,23 +5,11 @@
 #include "PersonArgument.h"
 #include "Table.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace keldora::cli {
 
 namespace {
-
-// A file cut short by a NUL (a UTF-16 file has one in its first line) shows only what stands
-// before it; the user is told, on standard error, so that the list itself stays as it reads.
-void WarnIfPartial(const char* fileName, const ListFileState& state) {
-    if (!state.nulOffset)
-        return;
-    const std::string warning = std::string("Warning: ") + fileName + " holds a NUL byte at offset " +
-                                std::to_string(*state.nulOffset) +
-                                ": the bytes after it are not shown, and it is not saved over.\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
-}
 
 struct ListOptions {
     bool json = false;
@@ -31,8 +19,6 @@ void RunList(const ListOptions& options, std::string& out) {
     const DateReader dates;
     ListedPeople people;
     const PeopleLists& lists = people.Lists();
-    WarnIfPartial(NameFileName, lists.NameFileState());
-    WarnIfPartial(DateFileName, lists.DateFileState());
 
     Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}});
     constexpr std::size_t TypicalLineSize = 100;
