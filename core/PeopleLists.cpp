@@ -60,9 +60,7 @@ FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
 
 } // namespace
 
-void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change) {
-    listsReplaced_ = false;
-    const ListsLock lock;
+PeopleLists::Change::Change(PeopleLists& lists) : lists_(lists) {
     RemoveStaleTemporaries({NameFileName, DateFileName});
     std::optional<std::string> nameBytes = ReadListFileBytes(NameFileName);
     std::optional<std::string> dateBytes = ReadListFileBytes(DateFileName);
@@ -71,7 +69,7 @@ void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& cha
 
     const FileDigest nameDisk = nameBytes ? DigestOf(*nameBytes) : MissingFile;
     const FileDigest dateDisk = dateBytes ? DigestOf(*dateBytes) : MissingFile;
-    if (ChangedOnDisk(nameState_, nameDisk) || ChangedOnDisk(dateState_, dateDisk)) {
+    if (ChangedOnDisk(lists_.nameState_, nameDisk) || ChangedOnDisk(lists_.dateState_, dateDisk)) {
         // Another program saved: its lists are the ones to change. Without either file the list
         // is new; with only one, pairing against it would mislead.
         if (!nameBytes && dateBytes)
@@ -85,38 +83,49 @@ void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& cha
             TakeListFileBytes(std::move(*nameBytes), names, nameState);
             TakeListFileBytes(std::move(*dateBytes), dates, dateState);
         }
-        nameList = std::move(names);
-        dateList = std::move(dates);
-        nameState_ = nameState;
-        dateState_ = dateState;
-        beforeFailedSave_.reset();
+        lists_.nameList = std::move(names);
+        lists_.dateList = std::move(dates);
+        lists_.nameState_ = nameState;
+        lists_.dateState_ = dateState;
+        lists_.beforeFailedSave_.reset();
         listsReplaced_ = true;
-    } else if (beforeFailedSave_) {
-        nameList = std::move(beforeFailedSave_->first);
-        dateList = std::move(beforeFailedSave_->second);
-        beforeFailedSave_.reset();
+    } else if (lists_.beforeFailedSave_) {
+        lists_.nameList = std::move(lists_.beforeFailedSave_->first);
+        lists_.dateList = std::move(lists_.beforeFailedSave_->second);
+        lists_.beforeFailedSave_.reset();
         listsReplaced_ = true;
     }
+    before_ = {lists_.nameList, lists_.dateList};
+}
 
-    std::pair<EntryList, EntryList> before{nameList, dateList};
-    const ListFileState nameStateBefore = nameState_, dateStateBefore = dateState_;
+void PeopleLists::Change::Apply(const std::function<void(PeopleLists&)>& change) {
+    const ListFileState nameStateBefore = lists_.nameState_, dateStateBefore = lists_.dateState_;
     try {
-        change(*this);
+        change(lists_);
     } catch (...) {
-        nameList = std::move(before.first);
-        dateList = std::move(before.second);
-        nameState_ = nameStateBefore;
-        dateState_ = dateStateBefore;
+        lists_.nameList = std::move(before_.first);
+        lists_.dateList = std::move(before_.second);
+        lists_.nameState_ = nameStateBefore;
+        lists_.dateState_ = dateStateBefore;
         throw;
     }
+}
+
+void PeopleLists::Change::Save() {
     try {
-        SaveUnlocked();
+        lists_.SaveUnlocked();
     } catch (...) {
-        beforeFailedSave_ = std::move(before);
+        lists_.beforeFailedSave_ = std::move(before_);
         throw;
     }
-    nameState_.lastSeen = SavedDigest(nameList, nameState_);
-    dateState_.lastSeen = SavedDigest(dateList, dateState_);
+    lists_.nameState_.lastSeen = SavedDigest(lists_.nameList, lists_.nameState_);
+    lists_.dateState_.lastSeen = SavedDigest(lists_.dateList, lists_.dateState_);
+}
+
+void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change) {
+    Change steps(*this);
+    steps.Apply(change);
+    steps.Save();
 }
 
 void PeopleLists::AppendPerson(std::string_view name, DateValue value) {

@@ -4,6 +4,7 @@
 
 #include "DateValue.h"
 #include "ListFile.h"
+#include "SafeSave.h"
 
 #include <cstddef>
 #include <functional>
@@ -50,10 +51,34 @@ public:
     // throws, the lists are as before it and nothing is written; when the save fails, the lists
     // keep the change. A file on disk that holds a NUL is never saved over (EPartialFileError).
     void ChangePeopleLists(const std::function<void(PeopleLists&)>& change);
-    // Whether the last ChangePeopleLists replaced the lists before it changed them (another
-    // program had changed the files, or a failed save's change was undone): a view of the
-    // lists must then show them afresh.
-    bool ListsReplaced() const { return listsReplaced_; }
+
+    // ChangePeopleLists in its steps, for a caller that shows the lists as they change. While it
+    // lives it holds the lock; it starts by reading and checking the files, the caller then
+    // changes the lists (each change whole or not at all, as AppendPerson does) and calls Save.
+    // Left without Save it writes nothing and leaves the lists as they are.
+    class Change {
+    public:
+        explicit Change(PeopleLists& lists);
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+        // Whether the check replaced the lists (another program had changed the files, or a
+        // failed save's change was undone): a view of the lists must then show them afresh.
+        bool ListsReplaced() const { return listsReplaced_; }
+        // Saves both files or neither. When the save fails the lists keep the change, and the
+        // next Change starts again from before it.
+        void Save();
+
+    private:
+        friend class PeopleLists;
+        // Runs change on the lists; when it throws they are as before it.
+        void Apply(const std::function<void(PeopleLists&)>& change);
+
+        PeopleLists& lists_;
+        ListsLock lock_;
+        bool listsReplaced_ = false;
+        std::pair<EntryList, EntryList> before_;
+    };
 
     std::ptrdiff_t FindName(std::string_view text) const;
     std::string DateTextAt(std::ptrdiff_t position) const;
@@ -77,7 +102,6 @@ private:
 
     ListFileState nameState_;
     ListFileState dateState_;
-    bool listsReplaced_ = false;
     // The lists before a change whose save failed: the next change starts from them, so that a
     // retried change is not made twice.
     std::optional<std::pair<EntryList, EntryList>> beforeFailedSave_;

@@ -74,7 +74,7 @@ bool DatePicker::focusNextPrevChild(bool next) {
 
 void DatePicker::ShowDate(const QDate& day) {
     const QSignalBlocker programChange(this);
-    setDate(day);
+    QDateTimeEdit::setDate(day);
 }
 
 } // namespace keldora

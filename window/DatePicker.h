@@ -32,6 +32,11 @@ public:
     QDateTime storedValue() const;
     void setStoredValue(const QDateTime& value);
 
+    // Qt's setters would clamp a date out of range without a word, drop the time of day and
+    // raise Changed for the program's own change: SetDate is the one way in.
+    void setDate(QDate) = delete;
+    void setDateTime(const QDateTime&) = delete;
+
 signals:
     // The user changed the shown date, in place or through the calendar.
     void Changed();

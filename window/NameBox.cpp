@@ -106,7 +106,7 @@ void NameBox::SetList(EntryListModel& list) {
 }
 
 std::string NameBox::Text() const {
-    const QString shown = currentText();
+    const QString shown = QComboBox::currentText();
     if (shown == shownText_)
         return bytes_;
     return shown.toLocal8Bit().toStdString();
@@ -133,25 +133,25 @@ void NameBox::ShowBytes(std::string_view bytes) {
     bytes_ = bytes;
     shownText_ = Decoded(bytes);
     const QSignalBlocker programChange(this);
-    setEditText(shownText_);
+    QComboBox::setEditText(shownText_);
 }
 
 void NameBox::KeepText() {
-    keptText_ = currentText();
+    keptText_ = QComboBox::currentText();
 }
 
 void NameBox::RestoreText() {
-    if (currentText() == keptText_)
+    if (QComboBox::currentText() == keptText_)
         return;
     const QSignalBlocker programChange(this);
-    setEditText(keptText_);
+    QComboBox::setEditText(keptText_);
 }
 
 void NameBox::Choose(int row) {
     const EntryList& entries = List().Entries();
     if (row >= 0 && static_cast<std::size_t>(row) < entries.size()) {
         bytes_ = entries[static_cast<std::size_t>(row)];
-        shownText_ = currentText();
+        shownText_ = QComboBox::currentText();
     }
     emit Changed();
 }

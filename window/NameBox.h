@@ -13,6 +13,8 @@ namespace keldora {
 
 class NameBox : public QComboBox {
     Q_OBJECT
+    // The text the stored layout gives the box before start-up, as if typed.
+    Q_PROPERTY(QString storedText READ storedText WRITE setStoredText)
 
 public:
     explicit NameBox(QWidget* parent = nullptr);
@@ -30,6 +32,16 @@ public:
     // Shows the entry at position, or the empty text when the list has none there, raising no
     // change event.
     void ShowEntry(std::ptrdiff_t position);
+
+    QString storedText() const { return QComboBox::currentText(); }
+    void setStoredText(const QString& text) { QComboBox::setEditText(text); }
+
+    // Qt's text calls know nothing of the entries' bytes: a text read by currentText loses the
+    // bytes that the locale's charset cannot decode, and one set by setEditText is no entry's.
+    // Text, SetText and ShowEntry are the ways in and out.
+    QString currentText() const = delete;
+    void setEditText(const QString&) = delete;
+    void setCurrentText(const QString&) = delete;
 
 signals:
     // The user edited the text (typing, deleting, cutting, pasting, undoing) or chose an entry

@@ -3,9 +3,9 @@
 #include "Application.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "ui_Unit1.h"
 
 #include <QFont>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -33,32 +33,32 @@ EntryList StoredEntries(const QComboBox& box) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     Form1 = this;
     // Every control takes the window's font: a narrow sans-serif at a character height of 11
     // pixels, in which every percentage up to "100" fits its 17-pixel value box.
     QFont font(QStringLiteral("Liberation Sans Narrow"));
     font.setPixelSize(11);
     setFont(font);
-    setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(241, 149);
     move(243, 165);
     TakeStoredLists();
 
-    Bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    Bind(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    Bind(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    Bind(ComboBox1, &NameBox::Changed, &TForm1::ComboBox1Change);
-    Bind(ComboBox2, &NameBox::Changed, &TForm1::ComboBox2Change);
-    Bind(ComboBox3, &NameBox::Changed, &TForm1::ComboBox3Change);
-    Bind(ComboBox4, &NameBox::Changed, &TForm1::ComboBox4Change);
-    Bind(DateTimePicker2, &DatePicker::Changed, &TForm1::DateTimePicker2Change);
-    Bind(DateTimePicker3, &DatePicker::Changed, &TForm1::DateTimePicker3Change);
-    Bind(DateTimePicker4, &DatePicker::Changed, &TForm1::DateTimePicker4Change);
+    Bind(ui_->Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    Bind(ui_->Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    Bind(ui_->Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    Bind(ui_->ComboBox1, &NameBox::Changed, &TForm1::ComboBox1Change);
+    Bind(ui_->ComboBox2, &NameBox::Changed, &TForm1::ComboBox2Change);
+    Bind(ui_->ComboBox3, &NameBox::Changed, &TForm1::ComboBox3Change);
+    Bind(ui_->ComboBox4, &NameBox::Changed, &TForm1::ComboBox4Change);
+    Bind(ui_->DateTimePicker2, &DatePicker::Changed, &TForm1::DateTimePicker2Change);
+    Bind(ui_->DateTimePicker3, &DatePicker::Changed, &TForm1::DateTimePicker3Change);
+    Bind(ui_->DateTimePicker4, &DatePicker::Changed, &TForm1::DateTimePicker4Change);
 
-    DateTimePicker1->setFocus();
+    ui_->DateTimePicker1->setFocus();
     keldora::Application::Instance().Guard([this] { FormCreate(this); });
 }
 
@@ -78,15 +78,15 @@ void TForm1::TakeStoredLists() {
     {
         const EntryListModel::Replacement names(nameList_);
         const EntryListModel::Replacement dates(dateList_);
-        people_.nameList = StoredEntries(*ComboBox1);
-        people_.dateList = StoredEntries(*ComboBox11);
+        people_.nameList = StoredEntries(*ui_->ComboBox1);
+        people_.dateList = StoredEntries(*ui_->ComboBox11);
     }
-    ComboBox1->SetList(nameList_);
-    ComboBox11->setModel(&dateList_);
+    ui_->ComboBox1->SetList(nameList_);
+    ui_->ComboBox11->setModel(&dateList_);
     // Until start-up gives them the name list the other boxes keep their own lists, so that a
     // start-up that fails early leaves them as the layout has them; boxes with equal lists share
     // one, as they grow alike.
-    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4}) {
+    for (NameBox* box : {ui_->ComboBox2, ui_->ComboBox3, ui_->ComboBox4}) {
         EntryList entries = StoredEntries(*box);
         auto own = std::find_if(ownLists_.begin(), ownLists_.end(),
                                 [&](const auto& list) { return list->entries == entries; });
@@ -103,25 +103,25 @@ void TForm1::FormCreate(QObject* /*sender*/) {
         people_.LoadPeopleLists();
     }
     // The copies of the name list: the boxes share it, as their lists stay equal from here on.
-    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4})
+    for (NameBox* box : {ui_->ComboBox2, ui_->ComboBox3, ui_->ComboBox4})
         box->SetList(nameList_);
     ownLists_.clear();
 
     // Each row shows one person: the main row the first, the comparison rows the next three.
-    const std::array<DatePicker*, 4> pickers{DateTimePicker1, DateTimePicker2, DateTimePicker3,
-                                             DateTimePicker4};
+    const std::array<DatePicker*, 4> pickers{ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3,
+                                             ui_->DateTimePicker4};
     for (std::size_t row = 0; row < pickers.size(); ++row)
         pickers[row]->SetDate(
             keldora::ParseDateText(people_.DateTextAt(static_cast<std::ptrdiff_t>(row))));
-    const std::array<NameBox*, 4> boxes{ComboBox4, ComboBox1, ComboBox2, ComboBox3};
+    const std::array<NameBox*, 4> boxes{ui_->ComboBox4, ui_->ComboBox1, ui_->ComboBox2, ui_->ComboBox3};
     for (std::size_t row = 0; row < boxes.size(); ++row)
         boxes[row]->ShowEntry(static_cast<std::ptrdiff_t>(row));
 }
 
 void TForm1::Button1Click(QObject* /*sender*/) {
     compatibility_.DayOffsetStep(
-        DateTimePicker1->Value(),
-        {DateTimePicker2->Value(), DateTimePicker3->Value(), DateTimePicker4->Value()});
+        ui_->DateTimePicker1->Value(),
+        {ui_->DateTimePicker2->Value(), ui_->DateTimePicker3->Value(), ui_->DateTimePicker4->Value()});
 }
 
 void TForm1::Button2Click(QObject* sender) {
@@ -129,7 +129,7 @@ void TForm1::Button2Click(QObject* sender) {
     Button1Click(sender);
     compatibility_.PercentageStep();
     const std::array<std::array<QLabel*, 3>, 3> grid{
-        {{Label1, Label2, Label3}, {Label21, Label22, Label23}, {Label31, Label32, Label33}}};
+        {{ui_->Label1, ui_->Label2, ui_->Label3}, {ui_->Label21, ui_->Label22, ui_->Label23}, {ui_->Label31, ui_->Label32, ui_->Label33}}};
     for (const keldora::Cycle cycle : keldora::AllCycles)
         for (int person = 0; person < 3; ++person)
             grid[static_cast<std::size_t>(person)][static_cast<std::size_t>(cycle)]->setText(
@@ -137,50 +137,33 @@ void TForm1::Button2Click(QObject* sender) {
 }
 
 void TForm1::Button3Click(QObject* /*sender*/) {
-    const std::string name = ComboBox4->Text();
-    const keldora::DateValue date = DateTimePicker1->Value();
-    // The other boxes' own lists, each once; after a start-up that succeeded there are none, as
-    // every box shows the name list itself.
-    std::vector<EntryListModel*> otherLists;
-    for (NameBox* box : {ComboBox2, ComboBox3, ComboBox4}) {
-        EntryListModel* list = &box->List();
-        if (list != &nameList_ &&
-            std::find(otherLists.begin(), otherLists.end(), list) == otherLists.end())
-            otherLists.push_back(list);
-    }
-    const auto appendToOtherLists = [&] {
-        for (EntryListModel* list : otherLists)
-            list->Entries().push_back(name);
-    };
-    // The boxes show what the lists hold, also after a failure. Lists that another program
-    // changed are taken from the files and shown afresh; each box keeps the text it shows.
-    const auto showNewEntries = qScopeGuard([&] {
-        if (people_.ListsReplaced()) {
-            const EntryListModel::Replacement names(nameList_);
-            const EntryListModel::Replacement dates(dateList_);
-        } else {
-            nameList_.PublishAppended();
-            dateList_.PublishAppended();
-        }
-        for (EntryListModel* list : otherLists)
-            list->PublishAppended();
-    });
+    const std::string name = ui_->ComboBox4->Text();
     // The lists are read afresh under the save's lock, so that what another program saved since
-    // start-up is kept, and the person is appended to them as they stand on disk.
-    bool appended = false;
-    try {
-        people_.ChangePeopleLists([&](keldora::PeopleLists& lists) {
-            lists.AppendPerson(name, date);
-            appended = true;
-        });
-    } catch (...) {
-        // The other boxes take the name when the name list does: a failed save leaves the new
-        // person in every box.
-        if (appended)
-            appendToOtherLists();
-        throw;
+    // start-up is kept, and the person is appended to them as they stand on disk. The boxes
+    // show each step as it is done, so they show what the lists hold also after a failure.
+    keldora::PeopleLists::Change change(people_);
+    if (change.ListsReplaced())
+        ShowListsAfresh();
+    people_.AppendPerson(name, ui_->DateTimePicker1->Value());
+    nameList_.PublishAppended();
+    dateList_.PublishAppended();
+    GiveOtherBoxes(name);
+    change.Save();
+}
+
+void TForm1::ShowListsAfresh() {
+    // Each box keeps the text it shows.
+    const EntryListModel::Replacement names(nameList_);
+    const EntryListModel::Replacement dates(dateList_);
+}
+
+void TForm1::GiveOtherBoxes(const std::string& name) {
+    // After a start-up that succeeded every box shows the name list itself; only a failed one
+    // leaves boxes with lists of their own, each taking the name once.
+    for (const auto& own : ownLists_) {
+        own->entries.push_back(name);
+        own->model.PublishAppended();
     }
-    appendToOtherLists();
 }
 
 void TForm1::ChoosePersonByName(NameBox& box, DatePicker& picker) {
@@ -195,24 +178,24 @@ void TForm1::MarkAnonymous(NameBox& box) {
 }
 
 void TForm1::ComboBox4Change(QObject* /*sender*/) {
-    ChoosePersonByName(*ComboBox4, *DateTimePicker1);
+    ChoosePersonByName(*ui_->ComboBox4, *ui_->DateTimePicker1);
 }
 void TForm1::ComboBox1Change(QObject* /*sender*/) {
-    ChoosePersonByName(*ComboBox1, *DateTimePicker2);
+    ChoosePersonByName(*ui_->ComboBox1, *ui_->DateTimePicker2);
 }
 void TForm1::ComboBox2Change(QObject* /*sender*/) {
-    ChoosePersonByName(*ComboBox2, *DateTimePicker3);
+    ChoosePersonByName(*ui_->ComboBox2, *ui_->DateTimePicker3);
 }
 void TForm1::ComboBox3Change(QObject* /*sender*/) {
-    ChoosePersonByName(*ComboBox3, *DateTimePicker4);
+    ChoosePersonByName(*ui_->ComboBox3, *ui_->DateTimePicker4);
 }
 
 void TForm1::DateTimePicker2Change(QObject* /*sender*/) {
-    MarkAnonymous(*ComboBox1);
+    MarkAnonymous(*ui_->ComboBox1);
 }
 void TForm1::DateTimePicker3Change(QObject* /*sender*/) {
-    MarkAnonymous(*ComboBox2);
+    MarkAnonymous(*ui_->ComboBox2);
 }
 void TForm1::DateTimePicker4Change(QObject* /*sender*/) {
-    MarkAnonymous(*ComboBox3);
+    MarkAnonymous(*ui_->ComboBox3);
 }

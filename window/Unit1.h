@@ -5,14 +5,24 @@
 #include "Compatibility.h"
 #include "EntryListModel.h"
 #include "PeopleLists.h"
-#include "ui_Unit1.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace keldora {
+class DatePicker;
+class NameBox;
+} // namespace keldora
+
+namespace Ui {
+class TForm1;
+} // namespace Ui
+
+// The controls are the window's own: others reach them by object name (findChild), as a user's
+// tools do, so that nothing outside the handlers changes them behind the people lists' back.
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -58,7 +68,11 @@ private:
     void TakeStoredLists();
     void ChoosePersonByName(keldora::NameBox& box, keldora::DatePicker& picker);
     void MarkAnonymous(keldora::NameBox& box);
+    void ShowListsAfresh();
+    // The name into the lists of the boxes that do not show the name list.
+    void GiveOtherBoxes(const std::string& name);
 
+    std::unique_ptr<Ui::TForm1> ui_;
     keldora::PeopleLists people_;
     keldora::Compatibility compatibility_;
     keldora::EntryListModel nameList_{people_.nameList};

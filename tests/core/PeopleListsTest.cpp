@@ -166,15 +166,32 @@ TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
     // Another program adds Boris after this load.
     WriteBytes("name.txt", "Anna\nBoris\n");
     WriteBytes("date.txt", "1.1.2000\n2.2.2000\n");
-    lists.AddPerson("Vera", Day(1960, 3, 1));
-    EXPECT_TRUE(lists.ListsReplaced());
+    {
+        PeopleLists::Change change(lists);
+        EXPECT_TRUE(change.ListsReplaced());
+        EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris"}));
+        lists.AppendPerson("Vera", Day(1960, 3, 1));
+        change.Save();
+    }
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\n");
     EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n2.2.2000\r\n01.03.1960\r\n");
     EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris", "Vera"}));
     // Nothing changed since its own save: the lists are kept as they are.
-    lists.AddPerson("Gleb", Day(1961, 4, 2));
-    EXPECT_FALSE(lists.ListsReplaced());
+    {
+        PeopleLists::Change change(lists);
+        EXPECT_FALSE(change.ListsReplaced());
+        lists.AppendPerson("Gleb", Day(1961, 4, 2));
+        change.Save();
+    }
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
+    // A change left unsaved writes nothing and lets the next writer in.
+    {
+        PeopleLists::Change change(lists);
+        lists.AppendPerson("Olga", Day(1962, 5, 3));
+    }
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
+    lists.AddPerson("Dmitri", Day(1963, 6, 4));
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\nDmitri\r\n");
 }
 
 TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {

@@ -132,7 +132,7 @@ void ApplicationTest::AFailureClosesAnOpenList() {
     windowCase.WriteList("name.txt", {"Anna", "Boris", "Vera", "Gleb"});
     windowCase.WriteList("date.txt", {"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990"});
     TForm1& form = windowCase.Open();
-    QAbstractItemView& list = OpenList(*form.ComboBox2);
+    QAbstractItemView& list = OpenList(*Box(form, "ComboBox2"));
     QVERIFY(list.isVisible());
     keldora::Application::Instance().ReportFailure("Stream write error");
     QVERIFY(!list.isVisible());

@@ -17,19 +17,19 @@ const std::string NameBytes = "Anna\r\nBoris\r\nVera\r\nGleb\r\n";
 const std::string DateBytes = "01.03.1990\r\n13.03.1990\r\n15.03.1990\r\n18.03.1990\r\n";
 
 QStringList Grid(const TForm1& form) {
-    return {form.Label1->text(),  form.Label2->text(),  form.Label3->text(),
-            form.Label21->text(), form.Label22->text(), form.Label23->text(),
-            form.Label31->text(), form.Label32->text(), form.Label33->text()};
+    return {ValueBox(form, "Label1")->text(),  ValueBox(form, "Label2")->text(),  ValueBox(form, "Label3")->text(),
+            ValueBox(form, "Label21")->text(), ValueBox(form, "Label22")->text(), ValueBox(form, "Label23")->text(),
+            ValueBox(form, "Label31")->text(), ValueBox(form, "Label32")->text(), ValueBox(form, "Label33")->text()};
 }
 
 QStringList Texts(const TForm1& form) {
-    return {form.ComboBox4->currentText(), form.ComboBox1->currentText(),
-            form.ComboBox2->currentText(), form.ComboBox3->currentText()};
+    return {ShownText(*Box(form, "ComboBox4")), ShownText(*Box(form, "ComboBox1")),
+            ShownText(*Box(form, "ComboBox2")), ShownText(*Box(form, "ComboBox3"))};
 }
 
 QStringList Values(const TForm1& form) {
-    return {ValueText(*form.DateTimePicker1), ValueText(*form.DateTimePicker2),
-            ValueText(*form.DateTimePicker3), ValueText(*form.DateTimePicker4)};
+    return {ValueText(*Picker(form, "DateTimePicker1")), ValueText(*Picker(form, "DateTimePicker2")),
+            ValueText(*Picker(form, "DateTimePicker3")), ValueText(*Picker(form, "DateTimePicker4"))};
 }
 
 const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2"};
@@ -71,12 +71,12 @@ void CommandsTest::cleanup() {
 void CommandsTest::CalculateFillsTheGridFromThePickers() {
     QCOMPARE(Grid(*form_), (QStringList{"Label1", "Label2", "Label3", "Label1", "Label2", "Label3",
                                         "Label1", "Label2", "Label3"}));
-    Click(form_->Button2);
+    Click(Button(*form_, "Button2"));
     QCOMPARE(Grid(*form_), WorkedExample);
     QCOMPARE(form_->Results().DayOffsets(), (std::array<double, 3>{12, 14, 17}));
-    Click(form_->Button2);
+    Click(Button(*form_, "Button2"));
     QCOMPARE(Grid(*form_), WorkedExample);
-    QVERIFY(!form_->Button1->isVisible());
+    QVERIFY(!Button(*form_, "Button1")->isVisible());
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
@@ -84,50 +84,50 @@ void CommandsTest::CalculateWorksFromNamesChosenInTheRows() {
     // The rows start with other people; each row is then given its person by name.
     OpenWith({"Olga", "Gleb", "Vera", "Boris", "Anna"},
              {"20.11.1985", "18.03.1990", "15.03.1990", "13.03.1990", "01.03.1990"});
-    TypeOver(*form_->ComboBox4, "Anna");
-    TypeOver(*form_->ComboBox1, "Boris");
-    TypeOver(*form_->ComboBox2, "Vera");
-    TypeOver(*form_->ComboBox3, "Gleb");
+    TypeOver(*Box(*form_, "ComboBox4"), "Anna");
+    TypeOver(*Box(*form_, "ComboBox1"), "Boris");
+    TypeOver(*Box(*form_, "ComboBox2"), "Vera");
+    TypeOver(*Box(*form_, "ComboBox3"), "Gleb");
     case_->TakeFailures();
-    Click(form_->Button2);
+    Click(Button(*form_, "Button2"));
     QCOMPARE(Grid(*form_), WorkedExample);
 }
 
 void CommandsTest::CalculateTakesAnAnonymousRowFromItsPicker() {
-    StepDay(*form_->DateTimePicker2, Qt::Key_Up); // 14.03.1990: 13 days
-    StepDay(*form_->DateTimePicker2, Qt::Key_Up); // 15.03.1990: 14 days
-    QCOMPARE(form_->ComboBox1->currentText(), QString("Anonimus"));
-    Click(form_->Button2);
+    StepDay(*Picker(*form_, "DateTimePicker2"), Qt::Key_Up); // 14.03.1990: 13 days
+    StepDay(*Picker(*form_, "DateTimePicker2"), Qt::Key_Up); // 15.03.1990: 14 days
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), QString("Anonimus"));
+    Click(Button(*form_, "Button2"));
     QCOMPARE(Grid(*form_), (QStringList{"18", "2", "16", "18", "2", "16", "44", "20", "2"}));
     // Changing dates afterwards leaves the grid as the last calculation left it.
-    StepDay(*form_->DateTimePicker4, Qt::Key_Down);
+    StepDay(*Picker(*form_, "DateTimePicker4"), Qt::Key_Down);
     QCOMPARE(Grid(*form_), (QStringList{"18", "2", "16", "18", "2", "16", "44", "20", "2"}));
 }
 
 void CommandsTest::CalculateFromTheKeyboard() {
-    form_->Button2->setFocus();
-    QTest::keyClick(form_->Button2, Qt::Key_Space);
+    Button(*form_, "Button2")->setFocus();
+    QTest::keyClick(Button(*form_, "Button2"), Qt::Key_Space);
     QCOMPARE(Grid(*form_), WorkedExample);
 }
 
 void CommandsTest::AddNameAppendsToEveryListAndBothFiles() {
-    TypeOver(*form_->ComboBox4, "Dmitri");
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    StepDay(*form_->DateTimePicker1, Qt::Key_Up);
+    StepDay(*Picker(*form_, "DateTimePicker1"), Qt::Key_Up);
     const QStringList texts = Texts(*form_);
     const QStringList values = Values(*form_);
-    Click(form_->Button2);
+    Click(Button(*form_, "Button2"));
     const QStringList grid = Grid(*form_);
 
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QVERIFY(case_->TakeFailures().isEmpty());
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "02.03.1990\r\n");
     const QStringList names{"Anna", "Boris", "Vera", "Gleb", "Dmitri"};
     for (const keldora::NameBox* box :
-         {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
+         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(ItemTexts(*box), names);
-    QCOMPARE(ItemTexts(*form_->ComboBox11).last(), QString("02.03.1990"));
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).last(), QString("02.03.1990"));
     QCOMPARE(Texts(*form_), texts);
     QCOMPARE(Values(*form_), values);
     QCOMPARE(Grid(*form_), grid);
@@ -146,16 +146,16 @@ void CommandsTest::AddNameStoresTheMainRowAsItIs_data() {
 void CommandsTest::AddNameStoresTheMainRowAsItIs() {
     QFETCH(QString, name);
     QFETCH(std::string, line);
-    form_->ComboBox4->setFocus();
-    form_->ComboBox4->lineEdit()->selectAll();
-    QTest::keyClick(form_->ComboBox4, Qt::Key_Delete);
-    TypeKeys(*form_->ComboBox4, name);
+    Box(*form_, "ComboBox4")->setFocus();
+    Box(*form_, "ComboBox4")->lineEdit()->selectAll();
+    QTest::keyClick(Box(*form_, "ComboBox4"), Qt::Key_Delete);
+    TypeKeys(*Box(*form_, "ComboBox4"), name);
     case_->TakeFailures();
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QVERIFY(case_->TakeFailures().isEmpty());
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + line);
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n");
-    QCOMPARE(form_->ComboBox2->itemText(4), name);
+    QCOMPARE(Box(*form_, "ComboBox2")->itemText(4), name);
 }
 
 void CommandsTest::APastedLineCannotSplitTheLists_data() {
@@ -175,41 +175,41 @@ void CommandsTest::APastedLineCannotSplitTheLists() {
     QFETCH(QString, pasted);
     QFETCH(QString, shown);
     QGuiApplication::clipboard()->setText(pasted);
-    form_->ComboBox4->setFocus();
-    form_->ComboBox4->lineEdit()->selectAll();
-    QTest::keyClick(form_->ComboBox4, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(form_->ComboBox4->currentText(), shown);
+    Box(*form_, "ComboBox4")->setFocus();
+    Box(*form_, "ComboBox4")->lineEdit()->selectAll();
+    QTest::keyClick(Box(*form_, "ComboBox4"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox4")), shown);
     QCOMPARE(case_->TakeFailures(),
              (QList<Failure>{{"Window_commands", "'' is not a valid date."}}));
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Ivan\r\n");
 }
 
 void CommandsTest::TheAddedPersonCanBeChosen() {
     // The new entry gives its row the stored date at that picker's own time of day.
-    TypeOver(*form_->ComboBox4, "Dmitri");
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    StepDay(*form_->DateTimePicker1, Qt::Key_Down); // the day wraps within March: 31.03.1990
-    Click(form_->Button3);
-    form_->ComboBox3->setFocus();
-    QTest::keyClick(form_->ComboBox3, Qt::Key_End);
+    StepDay(*Picker(*form_, "DateTimePicker1"), Qt::Key_Down); // the day wraps within March: 31.03.1990
+    Click(Button(*form_, "Button3"));
+    Box(*form_, "ComboBox3")->setFocus();
+    QTest::keyClick(Box(*form_, "ComboBox3"), Qt::Key_End);
     for (int step = 0; step < 4; ++step)
-        QTest::keyClick(form_->ComboBox3, Qt::Key_Down);
-    QCOMPARE(form_->ComboBox3->currentText(), QString("Dmitri"));
-    QCOMPARE(ValueText(*form_->DateTimePicker4), QString("1990-03-31 15:08:32"));
+        QTest::keyClick(Box(*form_, "ComboBox3"), Qt::Key_Down);
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("Dmitri"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker4")), QString("1990-03-31 15:08:32"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void CommandsTest::AddingARepeatedNameKeepsTheFirstOnesDate() {
-    TypeOver(*form_->ComboBox4, "Vera");
+    TypeOver(*Box(*form_, "ComboBox4"), "Vera");
     case_->TakeFailures();
-    StepDay(*form_->DateTimePicker1, Qt::Key_Up); // 16.03.1990 for the second Vera
-    Click(form_->Button3);
+    StepDay(*Picker(*form_, "DateTimePicker1"), Qt::Key_Up); // 16.03.1990 for the second Vera
+    Click(Button(*form_, "Button3"));
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Vera\r\n");
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "16.03.1990\r\n");
-    ClickEntry(OpenList(*form_->ComboBox1), 4);
-    QCOMPARE(form_->ComboBox1->currentText(), QString("Vera"));
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+    ClickEntry(OpenList(*Box(*form_, "ComboBox1")), 4);
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), QString("Vera"));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 15));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
@@ -219,9 +219,9 @@ void CommandsTest::AddNameAfterAFirstRun() {
     case_ = std::make_unique<WindowCase>();
     form_ = &case_->Open();
     QCOMPARE(case_->TakeFailures().size(), 1);
-    TypeOver(*form_->ComboBox4, "Dmitri");
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QVERIFY(case_->TakeFailures().isEmpty());
     QCOMPARE(case_->ReadBytes("name.txt"), std::string("Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\n"
                                                        "Dmitri\r\n"));
@@ -230,12 +230,12 @@ void CommandsTest::AddNameAfterAFirstRun() {
                          "4.06.1989\r\n26.05.1989\r\n16.05.2005\r\n"));
     // The second and third rows' lists were never given the name list: the new person stands
     // first there, and choosing it takes the date list's first entry.
-    QCOMPARE(ItemTexts(*form_->ComboBox2), QStringList{"Dmitri"});
-    QCOMPARE(ItemTexts(*form_->ComboBox3), QStringList{"Dmitri"});
-    QCOMPARE(ItemTexts(*form_->ComboBox4).size(), 6);
-    QCOMPARE(form_->ComboBox2->currentText(), QString("ComboBox2"));
-    ClickEntry(OpenList(*form_->ComboBox2), 0);
-    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1989-03-06 15:08:28"));
+    QCOMPARE(ItemTexts(*Box(*form_, "ComboBox2")), QStringList{"Dmitri"});
+    QCOMPARE(ItemTexts(*Box(*form_, "ComboBox3")), QStringList{"Dmitri"});
+    QCOMPARE(ItemTexts(*Box(*form_, "ComboBox4")).size(), 6);
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("ComboBox2"));
+    ClickEntry(OpenList(*Box(*form_, "ComboBox2")), 0);
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1989-03-06 15:08:28"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
@@ -247,25 +247,25 @@ void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
     rlimit limited = before;
     limited.rlim_cur = DateBytes.size() + 2;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    TypeOver(*form_->ComboBox4, "Dmitri");
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
     QCOMPARE(case_->TakeFailures(), (QList<Failure>{{"Window_commands", "Stream write error."}}));
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes);
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
     for (const keldora::NameBox* box :
-         {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
+         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(box->itemText(4), QString("Dmitri"));
-    QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 5);
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 5);
 
     // The second Add name saves the person once, not twice.
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QVERIFY(case_->TakeFailures().isEmpty());
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n");
-    QCOMPARE(ItemTexts(*form_->ComboBox1).size(), 5);
-    QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 5);
+    QCOMPARE(ItemTexts(*Box(*form_, "ComboBox1")).size(), 5);
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 5);
 }
 
 void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
@@ -273,11 +273,11 @@ void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
     // there, with nothing written and nothing added to the boxes.
     QVERIFY(QFile::remove(case_->Path("name.txt")));
     QVERIFY(QDir().mkdir(case_->Path("name.txt")));
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QCOMPARE(case_->TakeFailures(),
              (QList<Failure>{{"Window_commands", "Cannot open file name.txt."}}));
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
-    QCOMPARE(form_->ComboBox3->count(), 4);
+    QCOMPARE(Box(*form_, "ComboBox3")->count(), 4);
 }
 
 KELDORA_WINDOW_TEST_MAIN(CommandsTest)

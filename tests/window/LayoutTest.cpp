@@ -126,11 +126,11 @@ void LayoutTest::ControlsStandWhereTheLayoutPutsThem() {
 }
 
 void LayoutTest::TabVisitsTheControlsInTheirOrder() {
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->DateTimePicker1));
-    const QList<QWidget*> order{form_->DateTimePicker2, form_->Button2,         form_->ComboBox1,
-                                form_->Button3,         form_->ComboBox2,       form_->ComboBox3,
-                                form_->DateTimePicker3, form_->DateTimePicker4, form_->ComboBox4,
-                                form_->DateTimePicker1};
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Picker(*form_, "DateTimePicker1")));
+    const QList<QWidget*> order{Picker(*form_, "DateTimePicker2"), Button(*form_, "Button2"),         Box(*form_, "ComboBox1"),
+                                Button(*form_, "Button3"),         Box(*form_, "ComboBox2"),       Box(*form_, "ComboBox3"),
+                                Picker(*form_, "DateTimePicker3"), Picker(*form_, "DateTimePicker4"), Box(*form_, "ComboBox4"),
+                                Picker(*form_, "DateTimePicker1")};
     // A control whose editor has the focus counts as focused.
     const auto focused = [] {
         QWidget* widget = QApplication::focusWidget();
@@ -153,9 +153,9 @@ void LayoutTest::TabVisitsTheControlsInTheirOrder() {
 void LayoutTest::TheGridIsColouredAndCaptionedByColumn() {
     const std::array<QColor, 3> colours{QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 255, 255)};
     const std::array<std::array<QLabel*, 3>, 3> grid{
-        {{form_->Label1, form_->Label2, form_->Label3},
-         {form_->Label21, form_->Label22, form_->Label23},
-         {form_->Label31, form_->Label32, form_->Label33}}};
+        {{ValueBox(*form_, "Label1"), ValueBox(*form_, "Label2"), ValueBox(*form_, "Label3")},
+         {ValueBox(*form_, "Label21"), ValueBox(*form_, "Label22"), ValueBox(*form_, "Label23")},
+         {ValueBox(*form_, "Label31"), ValueBox(*form_, "Label32"), ValueBox(*form_, "Label33")}}};
     for (const auto& row : grid)
         for (std::size_t column = 0; column < 3; ++column) {
             QLabel* label = row[column];
@@ -170,7 +170,7 @@ void LayoutTest::TheGridIsColouredAndCaptionedByColumn() {
 }
 
 void LayoutTest::EveryPercentageFitsItsBox() {
-    const QFontMetrics metrics(form_->Label1->font());
+    const QFontMetrics metrics(ValueBox(*form_, "Label1")->font());
     for (int percentage = 0; percentage <= 100; percentage += 2) {
         const QString text = QString::number(percentage);
         QVERIFY2(metrics.horizontalAdvance(text) <= 17, qPrintable(text));
@@ -187,10 +187,10 @@ void LayoutTest::EveryControlUsesTheWindowsFont() {
 
 void LayoutTest::ThePickersShowTheShortDateFormat() {
     // The Russian short date format: day, month and four-digit year with full stops.
-    QCOMPARE(form_->DateTimePicker1->displayFormat(), QString("dd'.'MM'.'yyyy"));
-    QVERIFY(form_->DateTimePicker1->calendarPopup());
-    QCOMPARE(form_->DateTimePicker1->minimumDate(), QDate(1752, 9, 14));
-    QCOMPARE(form_->DateTimePicker1->maximumDate(), QDate(9999, 12, 31));
+    QCOMPARE(Picker(*form_, "DateTimePicker1")->displayFormat(), QString("dd'.'MM'.'yyyy"));
+    QVERIFY(Picker(*form_, "DateTimePicker1")->calendarPopup());
+    QCOMPARE(Picker(*form_, "DateTimePicker1")->minimumDate(), QDate(1752, 9, 14));
+    QCOMPARE(Picker(*form_, "DateTimePicker1")->maximumDate(), QDate(9999, 12, 31));
 }
 
 void LayoutTest::TheIconIsOurOwn() {
@@ -212,19 +212,19 @@ void LayoutTest::AScreenReaderHearsTheBoxesAndLabels() {
     };
     QCOMPARE(hears(form_, QAccessible::Name), QString("KELDORA (mix Tolmar v 1.0)"));
     // Which box is which the description tells: on Linux a box's name is its text.
-    QCOMPARE(hears(form_->ComboBox1, QAccessible::Description), QString("Person 1's name"));
-    QCOMPARE(hears(form_->ComboBox1, QAccessible::Value), QString("Boris"));
-    QCOMPARE(hears(form_->ComboBox4, QAccessible::Description), QString("Main person's name"));
-    QCOMPARE(hears(form_->DateTimePicker3, QAccessible::Description),
+    QCOMPARE(hears(Box(*form_, "ComboBox1"), QAccessible::Description), QString("Person 1's name"));
+    QCOMPARE(hears(Box(*form_, "ComboBox1"), QAccessible::Value), QString("Boris"));
+    QCOMPARE(hears(Box(*form_, "ComboBox4"), QAccessible::Description), QString("Main person's name"));
+    QCOMPARE(hears(Picker(*form_, "DateTimePicker3"), QAccessible::Description),
              QString("Person 2's birth date"));
-    QCOMPARE(hears(form_->DateTimePicker3, QAccessible::Value), QString("15.03.1990"));
-    QCOMPARE(hears(form_->Button2, QAccessible::Name), QString::fromUtf8("Рассчёт"));
-    QCOMPARE(hears(form_->Label1, QAccessible::Name), QString("Label1"));
-    QCOMPARE(hears(form_->Label32, QAccessible::Description),
+    QCOMPARE(hears(Picker(*form_, "DateTimePicker3"), QAccessible::Value), QString("15.03.1990"));
+    QCOMPARE(hears(Button(*form_, "Button2"), QAccessible::Name), QString::fromUtf8("Рассчёт"));
+    QCOMPARE(hears(ValueBox(*form_, "Label1"), QAccessible::Name), QString("Label1"));
+    QCOMPARE(hears(ValueBox(*form_, "Label32"), QAccessible::Description),
              QString("Person 3's emotional compatibility in percent"));
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
-    QCOMPARE(hears(form_->Label1, QAccessible::Name), QString("2"));
-    QCOMPARE(hears(form_->Label31, QAccessible::Name), QString("44"));
+    QTest::mouseClick(Button(*form_, "Button2"), Qt::LeftButton);
+    QCOMPARE(hears(ValueBox(*form_, "Label1"), QAccessible::Name), QString("2"));
+    QCOMPARE(hears(ValueBox(*form_, "Label31"), QAccessible::Name), QString("44"));
 }
 
 KELDORA_WINDOW_TEST_MAIN(LayoutTest)

@@ -12,8 +12,8 @@ const std::vector<std::string> Names{"Anna", "Boris", "Vera", "Gleb"};
 const std::vector<std::string> Dates{"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990"};
 
 QStringList Texts(const TForm1& form) {
-    return {form.ComboBox4->currentText(), form.ComboBox1->currentText(),
-            form.ComboBox2->currentText(), form.ComboBox3->currentText()};
+    return {ShownText(*Box(form, "ComboBox4")), ShownText(*Box(form, "ComboBox1")),
+            ShownText(*Box(form, "ComboBox2")), ShownText(*Box(form, "ComboBox3"))};
 }
 
 } // namespace
@@ -37,9 +37,9 @@ void ManyWritersTest::AddNameKeepsWhatTheCommandLineSaved() {
         QVERIFY(add.waitForFinished(60'000));
         QCOMPARE(add.exitCode(), 0);
     }
-    TypeOver(*form_->ComboBox4, "Dmitri");
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    Click(form_->Button3);
+    Click(Button(*form_, "Button3"));
     QVERIFY(case_->TakeFailures().isEmpty());
 
     QCOMPARE(case_->ReadBytes("name.txt"),
@@ -51,14 +51,14 @@ void ManyWritersTest::AddNameKeepsWhatTheCommandLineSaved() {
     const QStringList names{"Anna",  "Boris", "Vera",  "Gleb",  "Cli 1",
                             "Cli 2", "Cli 3", "Cli 4", "Cli 5", "Dmitri"};
     for (const keldora::NameBox* box :
-         {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
+         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(ItemTexts(*box), names);
-    QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 10);
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 10);
     // The rows keep what they showed.
     QCOMPARE(Texts(*form_), (QStringList{"Dmitri", texts[1], texts[2], texts[3]}));
     // A person the command line added can be chosen, with its own date.
-    ClickEntry(OpenList(*form_->ComboBox2), 6);
-    QCOMPARE(ShownDate(*form_->DateTimePicker3), QDate(1991, 1, 3));
+    ClickEntry(OpenList(*Box(*form_, "ComboBox2")), 6);
+    QCOMPARE(ShownDate(*Picker(*form_, "DateTimePicker3")), QDate(1991, 1, 3));
 }
 
 KELDORA_WINDOW_TEST_MAIN(ManyWritersTest)

@@ -71,22 +71,22 @@ void SelectionTest::cleanup() {
 }
 
 void SelectionTest::TypingLetterByLetterFindsTheNameOnlyWhenWhole() {
-    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-15 15:08:28"));
-    TypeOver(*form_->ComboBox2, "Olg");
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1990-03-15 15:08:28"));
+    TypeOver(*Box(*form_, "ComboBox2"), "Olg");
     QCOMPARE(case_->TakeFailures(), QList<Failure>(3, EmptyTextFailure));
-    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-15 15:08:28"));
-    QTest::keyClick(form_->ComboBox2, Qt::Key_A);
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1990-03-15 15:08:28"));
+    QTest::keyClick(Box(*form_, "ComboBox2"), Qt::Key_A);
     QVERIFY(case_->TakeFailures().isEmpty());
-    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1985-11-20 15:08:28"));
-    QCOMPARE(form_->ComboBox2->currentText(), QString("Olga"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1985-11-20 15:08:28"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Olga"));
 }
 
 void SelectionTest::EveryKindOfEditIsOneChange() {
-    keldora::NameBox& box = *form_->ComboBox1;
+    keldora::NameBox& box = *Box(*form_, "ComboBox1");
     QLineEdit& edit = *box.lineEdit();
     TypeOver(box, "Vera");
     case_->TakeFailures();
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 15));
 
     edit.setSelection(2, 2); // "ra"
     QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
@@ -95,7 +95,7 @@ void SelectionTest::EveryKindOfEditIsOneChange() {
 
     TypeOver(box, "Anna");
     case_->TakeFailures();
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 1));
     edit.selectAll();
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier); // pastes "ra"
     QCOMPARE(edit.text(), QString("ra"));
@@ -109,7 +109,7 @@ void SelectionTest::EveryKindOfEditIsOneChange() {
     QTest::keyClick(&box, Qt::Key_Backspace);
     QCOMPARE(edit.text(), QString("Ann"));
     QCOMPARE(case_->TakeFailures().size(), 1);
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 1));
 
     // Deleting the last character leaves the empty text, which no entry equals.
     TypeOver(box, "A");
@@ -120,14 +120,14 @@ void SelectionTest::EveryKindOfEditIsOneChange() {
 }
 
 void SelectionTest::OtherLetterCaseIsAcceptedAndKept() {
-    TypeOver(*form_->ComboBox3, "oLGA");
+    TypeOver(*Box(*form_, "ComboBox3"), "oLGA");
     case_->TakeFailures();
-    QCOMPARE(form_->DateTimePicker4->date(), QDate(1985, 11, 20));
-    QCOMPARE(form_->ComboBox3->currentText(), QString("oLGA"));
+    QCOMPARE(Picker(*form_, "DateTimePicker4")->date(), QDate(1985, 11, 20));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("oLGA"));
     // Leaving the box neither changes its text nor looks it up again.
-    QTest::keyClick(form_->ComboBox3, Qt::Key_Tab);
-    QVERIFY(!form_->ComboBox3->hasFocus());
-    QCOMPARE(form_->ComboBox3->currentText(), QString("oLGA"));
+    QTest::keyClick(Box(*form_, "ComboBox3"), Qt::Key_Tab);
+    QVERIFY(!Box(*form_, "ComboBox3")->hasFocus());
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("oLGA"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
@@ -136,51 +136,51 @@ void SelectionTest::LeavingTheBoxIsNoChange() {
     // the failure of that name's date is reported once, for the typing.
     OpenWith(Names, {"01.03.1990", "13.03.1990", "1990-03-15", "18.03.1990"});
     case_->TakeFailures();
-    TypeOver(*form_->ComboBox1, "Vera");
+    TypeOver(*Box(*form_, "ComboBox1"), "Vera");
     QCOMPARE(case_->TakeFailures().size(), 4);
-    QTest::keyClick(form_->ComboBox1, Qt::Key_Return);
-    QTest::keyClick(form_->ComboBox1, Qt::Key_Tab);
-    QVERIFY(!form_->ComboBox1->hasFocus());
+    QTest::keyClick(Box(*form_, "ComboBox1"), Qt::Key_Return);
+    QTest::keyClick(Box(*form_, "ComboBox1"), Qt::Key_Tab);
+    QVERIFY(!Box(*form_, "ComboBox1")->hasFocus());
     QVERIFY(case_->TakeFailures().isEmpty());
-    QCOMPARE(form_->ComboBox1->currentText(), QString("Vera"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), QString("Vera"));
 }
 
 void SelectionTest::ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate() {
     OpenWith({"Anna", "Boris", "Vera", "Gleb", "ANNA"}, Dates);
-    QAbstractItemView& list = OpenList(*form_->ComboBox3);
+    QAbstractItemView& list = OpenList(*Box(*form_, "ComboBox3"));
     ClickEntry(list, 4);
     QVERIFY(!list.isVisible());
-    QCOMPARE(form_->ComboBox3->currentText(), QString("ANNA"));
-    QCOMPARE(ValueText(*form_->DateTimePicker4), QString("1990-03-01 15:08:32"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("ANNA"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker4")), QString("1990-03-01 15:08:32"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void SelectionTest::ArrowKeysStepThroughTheList() {
-    keldora::NameBox& box = *form_->ComboBox1; // shows Boris, the second entry
+    keldora::NameBox& box = *Box(*form_, "ComboBox1"); // shows Boris, the second entry
     box.setFocus();
     QTest::keyClick(&box, Qt::Key_Down);
-    QCOMPARE(box.currentText(), QString("Vera"));
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 15));
+    QCOMPARE(ShownText(box), QString("Vera"));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 15));
     QTest::keyClick(&box, Qt::Key_Up);
     QTest::keyClick(&box, Qt::Key_Up);
-    QCOMPARE(box.currentText(), QString("Anna"));
-    QCOMPARE(ValueText(*form_->DateTimePicker2), QString("1990-03-01 14:47:29"));
+    QCOMPARE(ShownText(box), QString("Anna"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker2")), QString("1990-03-01 14:47:29"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void SelectionTest::ArrowKeysStepThroughTheOpenList() {
-    keldora::NameBox& box = *form_->ComboBox4; // shows Anna, the first entry
+    keldora::NameBox& box = *Box(*form_, "ComboBox4"); // shows Anna, the first entry
     QAbstractItemView& list = OpenList(box);
     QTest::keyClick(&list, Qt::Key_Down);
-    QCOMPARE(box.currentText(), QString("Boris"));
-    QCOMPARE(form_->DateTimePicker1->date(), QDate(1990, 3, 13));
+    QCOMPARE(ShownText(box), QString("Boris"));
+    QCOMPARE(Picker(*form_, "DateTimePicker1")->date(), QDate(1990, 3, 13));
     QTest::keyClick(&list, Qt::Key_End);
-    QCOMPARE(box.currentText(), QString("Olga"));
-    QCOMPARE(form_->DateTimePicker1->date(), QDate(1985, 11, 20));
+    QCOMPARE(ShownText(box), QString("Olga"));
+    QCOMPARE(Picker(*form_, "DateTimePicker1")->date(), QDate(1985, 11, 20));
     QTest::keyClick(&list, Qt::Key_Return);
     QVERIFY(!list.isVisible());
-    QCOMPARE(box.currentText(), QString("Olga"));
-    QCOMPARE(ValueText(*form_->DateTimePicker1), QString("1985-11-20 14:41:09"));
+    QCOMPARE(ShownText(box), QString("Olga"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker1")), QString("1985-11-20 14:41:09"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
@@ -188,13 +188,13 @@ void SelectionTest::SteppingOntoAFailingEntryClosesTheList() {
     // The error box needs the keyboard and the mouse that an open list holds.
     OpenWith(Names, {"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990", "1985-11-20"});
     QVERIFY(case_->TakeFailures().isEmpty());
-    QAbstractItemView& list = OpenList(*form_->ComboBox3); // at Gleb
+    QAbstractItemView& list = OpenList(*Box(*form_, "ComboBox3")); // at Gleb
     QTest::keyClick(&list, Qt::Key_Down);
     QCOMPARE(case_->TakeFailures(),
              (QList<Failure>{{"Window_selection", "'1985-11-20' is not a valid date."}}));
     QVERIFY(!list.isVisible());
-    QCOMPARE(form_->ComboBox3->currentText(), QString("Olga"));
-    QCOMPARE(form_->DateTimePicker4->date(), QDate(1990, 3, 18));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("Olga"));
+    QCOMPARE(Picker(*form_, "DateTimePicker4")->date(), QDate(1990, 3, 18));
 }
 
 void SelectionTest::FailedLookupsKeepThePicker_data() {
@@ -214,71 +214,71 @@ void SelectionTest::FailedLookupsKeepThePicker() {
     OpenWith(Names, {"01.03.1990", "13.03.1990", "1990-03-15", "01.01.1700"});
     QCOMPARE(case_->TakeFailures().size(), 1); // start-up meets the same dates
 
-    const int row = form_->ComboBox1->findText(name);
-    QAbstractItemView& list = OpenList(*form_->ComboBox1);
+    const int row = Box(*form_, "ComboBox1")->findText(name);
+    QAbstractItemView& list = OpenList(*Box(*form_, "ComboBox1"));
     ClickEntry(list, row);
     QCOMPARE(case_->TakeFailures(), (QList<Failure>{{"Window_selection", failure}}));
-    QCOMPARE(ValueText(*form_->DateTimePicker2), QString("1990-03-13 14:47:29"));
-    QCOMPARE(form_->ComboBox1->currentText(), name);
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker2")), QString("1990-03-13 14:47:29"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), name);
     // The box goes on working once the box is dismissed.
-    TypeOver(*form_->ComboBox1, "anna");
+    TypeOver(*Box(*form_, "ComboBox1"), "anna");
     case_->TakeFailures();
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 1));
 }
 
 void SelectionTest::ChoosingANameChangesOnlyItsRowsPicker() {
-    const QStringList textsBefore{form_->ComboBox4->currentText(), form_->ComboBox1->currentText(),
-                                  form_->ComboBox3->currentText()};
-    const QStringList valuesBefore{ValueText(*form_->DateTimePicker1),
-                                   ValueText(*form_->DateTimePicker2),
-                                   ValueText(*form_->DateTimePicker4)};
-    ClickEntry(OpenList(*form_->ComboBox2), 0);
-    QCOMPARE(form_->ComboBox2->currentText(), QString("Anna"));
-    QCOMPARE(ValueText(*form_->DateTimePicker3), QString("1990-03-01 15:08:28"));
-    QCOMPARE((QStringList{form_->ComboBox4->currentText(), form_->ComboBox1->currentText(),
-                          form_->ComboBox3->currentText()}),
+    const QStringList textsBefore{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
+                                  ShownText(*Box(*form_, "ComboBox3"))};
+    const QStringList valuesBefore{ValueText(*Picker(*form_, "DateTimePicker1")),
+                                   ValueText(*Picker(*form_, "DateTimePicker2")),
+                                   ValueText(*Picker(*form_, "DateTimePicker4"))};
+    ClickEntry(OpenList(*Box(*form_, "ComboBox2")), 0);
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Anna"));
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1990-03-01 15:08:28"));
+    QCOMPARE((QStringList{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
+                          ShownText(*Box(*form_, "ComboBox3"))}),
              textsBefore);
-    QCOMPARE((QStringList{ValueText(*form_->DateTimePicker1), ValueText(*form_->DateTimePicker2),
-                          ValueText(*form_->DateTimePicker4)}),
+    QCOMPARE((QStringList{ValueText(*Picker(*form_, "DateTimePicker1")), ValueText(*Picker(*form_, "DateTimePicker2")),
+                          ValueText(*Picker(*form_, "DateTimePicker4"))}),
              valuesBefore);
-    QCOMPARE(form_->Label21->text(), QString("Label1"));
+    QCOMPARE(ValueBox(*form_, "Label21")->text(), QString("Label1"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void SelectionTest::ChangingADateInPlaceMarksTheRowAnonymous() {
-    keldora::DatePicker& picker = *form_->DateTimePicker3;
+    keldora::DatePicker& picker = *Picker(*form_, "DateTimePicker3");
     picker.setFocus();
     picker.setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(&picker, Qt::Key_Up);
     QCOMPARE(ValueText(picker), QString("1990-03-16 15:08:28"));
-    QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Anonimus"));
     // Marking the row starts no lookup of "Anonimus", and the other rows keep their names.
     QVERIFY(case_->TakeFailures().isEmpty());
-    QCOMPARE(form_->ComboBox1->currentText(), QString("Boris"));
-    QCOMPARE(form_->ComboBox3->currentText(), QString("Gleb"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), QString("Boris"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("Gleb"));
 
     picker.setSelectedSection(QDateTimeEdit::YearSection);
     QTest::keyClicks(&picker, "2001");
     QCOMPARE(ValueText(picker), QString("2001-03-16 15:08:28"));
-    QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Anonimus"));
     QVERIFY(case_->TakeFailures().isEmpty());
 
     // A name typed or chosen sets the date from the list again.
-    TypeOver(*form_->ComboBox2, "Vera");
+    TypeOver(*Box(*form_, "ComboBox2"), "Vera");
     QCOMPARE(ValueText(picker), QString("1990-03-15 15:08:28"));
-    QCOMPARE(form_->ComboBox2->currentText(), QString("Vera"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Vera"));
 }
 
 void SelectionTest::ChangingADateThroughTheCalendarKeepsTheTimeOfDay() {
-    keldora::DatePicker& picker = *form_->DateTimePicker4; // 18.03.1990 15:08:32
+    keldora::DatePicker& picker = *Picker(*form_, "DateTimePicker4"); // 18.03.1990 15:08:32
     QCalendarWidget& calendar = OpenCalendar(picker);
     QCOMPARE(calendar.selectedDate(), QDate(1990, 3, 18));
     // Each change while the calendar is open counts.
     QTest::keyClick(&CalendarDays(calendar), Qt::Key_Right);
     QCOMPARE(ValueText(picker), QString("1990-03-19 15:08:32"));
-    QCOMPARE(form_->ComboBox3->currentText(), QString("Anonimus"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("Anonimus"));
 
-    TypeOver(*form_->ComboBox3, "Gleb");
+    TypeOver(*Box(*form_, "ComboBox3"), "Gleb");
     case_->TakeFailures();
     QCOMPARE(picker.date(), QDate(1990, 3, 18));
     QCalendarWidget& again = OpenCalendar(picker);
@@ -297,18 +297,18 @@ void SelectionTest::ChangingADateThroughTheCalendarKeepsTheTimeOfDay() {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(day25).center());
     QTRY_VERIFY(!again.isVisible());
     QCOMPARE(ValueText(picker), QString("1990-03-25 15:08:32"));
-    QCOMPARE(form_->ComboBox3->currentText(), QString("Anonimus"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox3")), QString("Anonimus"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void SelectionTest::TheMainRowsDateHasNoMark() {
-    keldora::DatePicker& picker = *form_->DateTimePicker1;
+    keldora::DatePicker& picker = *Picker(*form_, "DateTimePicker1");
     picker.setFocus();
     picker.setCurrentSection(QDateTimeEdit::MonthSection);
     QTest::keyClick(&picker, Qt::Key_Up);
     QCOMPARE(ValueText(picker), QString("1990-04-01 14:41:09"));
-    QCOMPARE(form_->ComboBox4->currentText(), QString("Anna"));
-    QCOMPARE(form_->ComboBox1->currentText(), QString("Boris"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox4")), QString("Anna"));
+    QCOMPARE(ShownText(*Box(*form_, "ComboBox1")), QString("Boris"));
 }
 
 void SelectionTest::UndecodableNamesAreLookedUpByTheirBytes() {
@@ -316,10 +316,10 @@ void SelectionTest::UndecodableNamesAreLookedUpByTheirBytes() {
     const std::string cp1251Anna = "\xC0\xED\xED\xE0";
     OpenWith({"Boris", cp1251Anna, "Vera", "Gleb"},
              {"13.03.1990", "01.03.1990", "15.03.1990", "18.03.1990"});
-    ClickEntry(OpenList(*form_->ComboBox1), 1);
+    ClickEntry(OpenList(*Box(*form_, "ComboBox1")), 1);
     QVERIFY(case_->TakeFailures().isEmpty());
-    QCOMPARE(form_->DateTimePicker2->date(), QDate(1990, 3, 1));
-    QCOMPARE(form_->ComboBox1->Text(), cp1251Anna);
+    QCOMPARE(Picker(*form_, "DateTimePicker2")->date(), QDate(1990, 3, 1));
+    QCOMPARE(Box(*form_, "ComboBox1")->Text(), cp1251Anna);
 }
 
 KELDORA_WINDOW_TEST_MAIN(SelectionTest)

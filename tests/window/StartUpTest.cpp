@@ -110,17 +110,17 @@ void StartUpTest::FillsTheRowsAndLists() {
     const QList<Failure> expected =
         failure.isEmpty() ? QList<Failure>() : QList<Failure>{{"Window_startup", failure}};
     QCOMPARE(windowCase.TakeFailures(), expected);
-    QCOMPARE((Dates{ShownDate(*form.DateTimePicker1), ShownDate(*form.DateTimePicker2),
-                    ShownDate(*form.DateTimePicker3), ShownDate(*form.DateTimePicker4)}),
+    QCOMPARE((Dates{ShownDate(*Picker(form, "DateTimePicker1")), ShownDate(*Picker(form, "DateTimePicker2")),
+                    ShownDate(*Picker(form, "DateTimePicker3")), ShownDate(*Picker(form, "DateTimePicker4"))}),
              pickers);
-    QCOMPARE((QStringList{form.ComboBox4->currentText(), form.ComboBox1->currentText(),
-                          form.ComboBox2->currentText(), form.ComboBox3->currentText()}),
+    QCOMPARE((QStringList{ShownText(*Box(form, "ComboBox4")), ShownText(*Box(form, "ComboBox1")),
+                          ShownText(*Box(form, "ComboBox2")), ShownText(*Box(form, "ComboBox3"))}),
              texts);
-    QCOMPARE(ItemTexts(*form.ComboBox1), comboBox1);
-    QCOMPARE(ItemTexts(*form.ComboBox2), comboBox2and3);
-    QCOMPARE(ItemTexts(*form.ComboBox3), comboBox2and3);
-    QCOMPARE(ItemTexts(*form.ComboBox4), comboBox4);
-    QCOMPARE(ItemTexts(*form.ComboBox11), dateList);
+    QCOMPARE(ItemTexts(*Box(form, "ComboBox1")), comboBox1);
+    QCOMPARE(ItemTexts(*Box(form, "ComboBox2")), comboBox2and3);
+    QCOMPARE(ItemTexts(*Box(form, "ComboBox3")), comboBox2and3);
+    QCOMPARE(ItemTexts(*Box(form, "ComboBox4")), comboBox4);
+    QCOMPARE(ItemTexts(*DateListBox(form)), dateList);
     // The lists are the people lists themselves, not copies that could drift apart.
     QCOMPARE(form.People().nameList, keldora::EntryList(Bytes(comboBox1)));
     QCOMPARE(form.People().dateList, keldora::EntryList(Bytes(dateList)));
@@ -132,10 +132,10 @@ void StartUpTest::KeepsThePickersTimesOfDay() {
     windowCase.WriteList("date.txt", {"01.03.1990", "13.03.1990", "13.09.1752", "18.03.1990"});
     TForm1& form = windowCase.Open();
     QCOMPARE(windowCase.TakeFailures().size(), 1);
-    QCOMPARE(ValueText(*form.DateTimePicker1), QString("1990-03-01 14:41:09"));
-    QCOMPARE(ValueText(*form.DateTimePicker2), QString("1990-03-13 14:47:29"));
-    QCOMPARE(ValueText(*form.DateTimePicker3), QString("2005-05-16 15:08:28"));
-    QCOMPARE(ValueText(*form.DateTimePicker4), QString("2005-05-16 15:08:32"));
+    QCOMPARE(ValueText(*Picker(form, "DateTimePicker1")), QString("1990-03-01 14:41:09"));
+    QCOMPARE(ValueText(*Picker(form, "DateTimePicker2")), QString("1990-03-13 14:47:29"));
+    QCOMPARE(ValueText(*Picker(form, "DateTimePicker3")), QString("2005-05-16 15:08:28"));
+    QCOMPARE(ValueText(*Picker(form, "DateTimePicker4")), QString("2005-05-16 15:08:32"));
 }
 
 KELDORA_WINDOW_TEST_MAIN(StartUpTest)

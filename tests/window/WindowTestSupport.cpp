@@ -52,6 +52,37 @@ TForm1& WindowCase::Open() {
     return *form_;
 }
 
+namespace {
+
+template <class Control> Control* Find(const QWidget& form, const char* name) {
+    auto* control = form.findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr)
+        qFatal("the window has no control %s of that kind", name);
+    return control;
+}
+
+} // namespace
+
+NameBox* Box(const QWidget& form, const char* name) {
+    return Find<NameBox>(form, name);
+}
+DatePicker* Picker(const QWidget& form, const char* name) {
+    return Find<DatePicker>(form, name);
+}
+QLabel* ValueBox(const QWidget& form, const char* name) {
+    return Find<QLabel>(form, name);
+}
+QPushButton* Button(const QWidget& form, const char* name) {
+    return Find<QPushButton>(form, name);
+}
+QComboBox* DateListBox(const QWidget& form) {
+    return Find<QComboBox>(form, "ComboBox11");
+}
+
+QString ShownText(const QComboBox& box) {
+    return box.currentText();
+}
+
 QList<Failure> WindowCase::TakeFailures() {
     QList<Failure> taken;
     taken.swap(failures_);

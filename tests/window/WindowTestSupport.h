@@ -3,12 +3,17 @@
 #pragma once
 
 #include "Application.h"
+#include "DatePicker.h"
+#include "NameBox.h"
 #include "ShortDateFormat.h"
 #include "Unit1.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +72,17 @@ protected:
     TForm1* form_ = nullptr;
 };
 
+// The window's controls by object name, as Qt's own tests find them; a name the window does not
+// have ends the test program, naming it.
+NameBox* Box(const QWidget& form, const char* name);
+DatePicker* Picker(const QWidget& form, const char* name);
+QLabel* ValueBox(const QWidget& form, const char* name);
+QPushButton* Button(const QWidget& form, const char* name);
+// The hidden box that holds the date list.
+QComboBox* DateListBox(const QWidget& form);
+
+// The text a box shows, as the user reads it.
+QString ShownText(const QComboBox& box);
 // The texts of a box's drop-down list, as shown.
 QStringList ItemTexts(const QComboBox& box);
 // A picker's shown date.
