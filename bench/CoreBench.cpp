@@ -121,7 +121,7 @@ void WriteBaseline(benchmark::State& state) {
     names.push_back(AbsentName);
     dates.push_back(std::string(dates[0]));
     const std::array<std::pair<const char*, std::string>, 2> files{
-        {{NameFileName, JoinEntries(names)}, {DateFileName, JoinEntries(dates)}}};
+        {{NameFileName, std::string(names.Text())}, {DateFileName, std::string(dates.Text())}}};
     for (auto _ : state) {
         for (const auto& [fileName, bytes] : files) {
             const int fd = OpenOrFail(fileName, O_WRONLY | O_CREAT | O_TRUNC);

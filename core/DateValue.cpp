@@ -39,10 +39,6 @@ DateParts DecodeDateValue(DateValue value) {
                      milliseconds{rest < 0 ? -rest : rest}};
 }
 
-DateValue WithDate(DateValue value, year_month_day date) {
-    return EncodeDateValue(date, DecodeDateValue(value).timeOfDay);
-}
-
 bool IsDateValueInRange(DateValue value) {
     if (!std::isfinite(value))
         return false;

@@ -29,9 +29,6 @@ DateValue EncodeDateValue(std::chrono::year_month_day date,
 // must be finite and within IsDateValueInRange.
 DateParts DecodeDateValue(DateValue value);
 
-// The same time of day on another day: what a date picker does when its date is set.
-DateValue WithDate(DateValue value, std::chrono::year_month_day date);
-
 // Whether the value lies between 1 Jan 0001 00:00 and 31 Dec 9999 23:59:59.999.
 bool IsDateValueInRange(DateValue value);
 

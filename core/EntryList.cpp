@@ -3,9 +3,7 @@
 #include "Errors.h"
 
 #include <cassert>
-#include <cstdio>
 #include <new>
-#include <ostream>
 #include <stdexcept>
 
 namespace keldora {
@@ -18,12 +16,6 @@ EntryList::EntryList(std::initializer_list<std::string_view> entries) {
 EntryList::EntryList(std::string text, std::vector<std::size_t> lineEnds)
     : text_(std::move(text)), lineEnds_(std::move(lineEnds)) {
     assert(lineEnds_.empty() ? text_.empty() : lineEnds_.back() == text_.size());
-}
-
-std::string_view EntryList::at(std::size_t position) const {
-    if (position >= size())
-        throw std::out_of_range("EntryList::at");
-    return (*this)[position];
 }
 
 void EntryList::push_back(std::string_view entry) {
@@ -53,29 +45,6 @@ void EntryList::clear() {
 void EntryList::reserve(std::size_t entries, std::size_t textBytes) {
     lineEnds_.reserve(size() + entries);
     text_.reserve(text_.size() + textBytes + 2 * entries);
-}
-
-void PrintTo(const EntryList& list, std::ostream* out) {
-    *out << "{";
-    const char* separator = " ";
-    for (const std::string_view entry : list) {
-        *out << separator << '"';
-        for (const char c : entry) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte == '"' || byte == '\\') {
-                *out << '\\' << c;
-            } else if (byte < 0x20 || byte >= 0x7f) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-                *out << escaped;
-            } else {
-                *out << c;
-            }
-        }
-        *out << '"';
-        separator = ", ";
-    }
-    *out << (list.empty() ? "}" : " }");
 }
 
 } // namespace keldora

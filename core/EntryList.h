@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <iosfwd>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -42,8 +41,6 @@ public:
         const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
         return std::string_view(text_.data() + start, lineEnds_[position] - start - 2);
     }
-    // Throws std::out_of_range past the end.
-    std::string_view at(std::size_t position) const;
     std::string_view back() const { return (*this)[size() - 1]; }
 
     void push_back(std::string_view entry);
@@ -128,8 +125,5 @@ inline EntryList::const_iterator EntryList::begin() const {
 inline EntryList::const_iterator EntryList::end() const {
     return {this, size()};
 }
-
-// The entries as quoted texts, for the messages of failed test expectations.
-void PrintTo(const EntryList& list, std::ostream* out);
 
 } // namespace keldora

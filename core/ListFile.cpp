@@ -118,16 +118,6 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
     }
 }
 
-EntryList SplitEntries(std::string_view bytes) {
-    EntryList list;
-    SplitEntriesInto(bytes, list);
-    return list;
-}
-
-std::string JoinEntries(const EntryList& list) {
-    return std::string(list.Text());
-}
-
 namespace {
 
 // Makes bytes the list: the lines that end in CR LF, as this program writes them, keep their

@@ -15,10 +15,6 @@ namespace keldora {
 // a lone LF and a lone CR each end one entry (LF CR is two line ends); a final line end adds no
 // entry. Throws EOutOfResources when the list cannot grow; the entries before stay.
 void SplitEntriesInto(std::string_view bytes, EntryList& list);
-EntryList SplitEntries(std::string_view bytes);
-
-// Every entry followed by CR LF; an empty list is the empty text.
-std::string JoinEntries(const EntryList& list);
 
 // What a list file held, in brief: enough to tell whether another program changed it since.
 struct FileDigest {

@@ -38,16 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{1y / January / 1, 0ms, -693593.0},
                       ValueCase{9999y / December / 31, 0ms, 2958465.0}));
 
-TEST(DateValue, WithDateKeepsTheTimeOfDayOnEitherSideOfTheEpoch) {
-    const double afternoon = EncodeDateValue(2005y / May / 16, 14h + 41min + 9s);
-    const double moved = WithDate(afternoon, 1850y / June / 1);
-    EXPECT_LT(moved, 0.0);
-    EXPECT_EQ(DecodeDateValue(moved).date, 1850y / June / 1);
-    EXPECT_EQ(DecodeDateValue(moved).timeOfDay, milliseconds{14h + 41min + 9s});
-    EXPECT_EQ(DecodeDateValue(WithDate(moved, 2005y / May / 16)).timeOfDay,
-              milliseconds{14h + 41min + 9s});
-}
-
 TEST(DateValue, RangeIsYearsOneTo9999) {
     EXPECT_TRUE(IsDateValueInRange(-693593.0));
     EXPECT_TRUE(IsDateValueInRange(-693593.99));

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +26,6 @@ TEST(EntryList, KeepsAnyBytesOfEachEntry) {
     EXPECT_TRUE(std::equal(list.begin(), list.end(), entries.begin(), entries.end()));
     EXPECT_EQ(list.back(), entries.back());
     EXPECT_EQ(list, EntryList(entries));
-    EXPECT_THROW(list.at(entries.size()), std::out_of_range);
 }
 
 TEST(EntryList, EqualOnlyWithTheSameEntries) {
@@ -36,6 +33,12 @@ TEST(EntryList, EqualOnlyWithTheSameEntries) {
     EXPECT_NE((EntryList{"a\r\nb"}), (EntryList{"a", "b"}));
     EXPECT_NE((EntryList{""}), EntryList{});
     EXPECT_EQ((EntryList{"a", ""}), (EntryList{"a", ""}));
+}
+
+TEST(EntryList, TextEndsEveryEntryWithCrLf) {
+    EXPECT_EQ((EntryList{"a", "", "b"}).Text(), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(EntryList{}.Text(), "");
+    EXPECT_EQ(EntryList{""}.Text(), "\r\n");
 }
 
 TEST(EntryList, ShrinksAndGrowsAgain) {
@@ -60,12 +63,6 @@ TEST(EntryList, IteratesAtRandom) {
     EXPECT_EQ(list.end() - it, 2);
     EXPECT_EQ(*--it, "b");
     EXPECT_EQ(std::find(list.begin(), list.end(), "d") - list.begin(), 3);
-}
-
-TEST(EntryList, PrintsItsEntriesQuoted) {
-    std::ostringstream out;
-    PrintTo(EntryList{"a", "", "q\"\r\n\xff"}, &out);
-    EXPECT_EQ(out.str(), R"({ "a", "", "q\"\x0D\x0A\xFF" })");
 }
 
 } // namespace

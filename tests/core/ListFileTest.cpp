@@ -25,7 +25,9 @@ struct SplitCase {
 class SplitEntriesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitEntriesTest, EndsEntriesAtEachLineEnd) {
-    EXPECT_EQ(SplitEntries(GetParam().bytes), GetParam().entries);
+    EntryList list;
+    SplitEntriesInto(GetParam().bytes, list);
+    EXPECT_EQ(list, GetParam().entries);
 }
 
 using namespace std::string_literals;
@@ -58,19 +60,15 @@ TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
             EntryList expected = entries;
             if (byte != '\0')
                 expected.push_back("last");
-            EXPECT_EQ(SplitEntries(bytes), expected) << "byte " << int(byte) << " at " << at;
+            EntryList split;
+            SplitEntriesInto(bytes, split);
+            EXPECT_EQ(split, expected) << "byte " << int(byte) << " at " << at;
             WriteBytes("name.txt", bytes);
             EntryList read;
             ReadListFile("name.txt", read);
             EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
         }
     }
-}
-
-TEST(JoinEntries, EndsEveryEntryWithCrLf) {
-    EXPECT_EQ(JoinEntries({"a", "", "b"}), "a\r\n\r\nb\r\n");
-    EXPECT_EQ(JoinEntries({}), "");
-    EXPECT_EQ(JoinEntries({""}), "\r\n");
 }
 
 class ListFileTest : public ::testing::Test {
@@ -81,7 +79,7 @@ protected:
 TEST_F(ListFileTest, ReadsBackExactlyWhatItWrote) {
     const EntryList entries{"a", "", "b", "  padded  ", "\xff\x01", std::string(10000, 'x')};
     WriteListFile("name.txt", entries);
-    EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
+    EXPECT_EQ(ReadBytes("name.txt"), entries.Text());
     EntryList read{"held before"};
     ReadListFile("name.txt", read);
     EXPECT_EQ(read, entries);
@@ -100,7 +98,7 @@ TEST_F(ListFileTest, WritesLongListsAndLinesLongerThanOneWriteWhole) {
     }
     entries.push_back(std::string(70000, 'y'));
     WriteListFile("name.txt", entries);
-    EXPECT_EQ(ReadBytes("name.txt"), JoinEntries(entries));
+    EXPECT_EQ(ReadBytes("name.txt"), entries.Text());
 }
 
 TEST_F(ListFileTest, AnEmptyListIsAnEmptyFileAndReadsAsNoEntries) {
@@ -152,7 +150,7 @@ TEST_F(ListFileTest, AFolderInTheFilesPlaceCannotBeCreated) {
 }
 
 TEST_F(ListFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
-    const std::string old = JoinEntries({"old one", "old two"});
+    const std::string old = "old one\r\nold two\r\n";
     WriteBytes("name.txt", old);
     const EntryList large(std::vector<std::string>(1000, "a name longer than the limit allows"));
     const int status = test::RunWithFileSizeLimit(4096, [&] {

@@ -71,8 +71,8 @@ EntryList WithHeader(const std::string& header, const std::string& body,
 
 struct Lists {
     PeopleLists lists{Body("name"), Body("date")};
-    std::string nameBody = JoinEntries(lists.nameList);
-    std::string dateBody = JoinEntries(lists.dateList);
+    std::string nameBody = std::string(lists.nameList.Text());
+    std::string dateBody = std::string(lists.dateList.Text());
     std::vector<std::size_t> nameEnds = LineEnds(lists.nameList);
     std::vector<std::size_t> dateEnds = LineEnds(lists.dateList);
 

@@ -76,7 +76,7 @@ void PrintTo(const SaveFault& fault, std::ostream* out) {
 long NewFileSize(const EntryList& old, const std::string& added) {
     EntryList list = old;
     list.push_back(added);
-    return static_cast<long>(JoinEntries(list).size());
+    return static_cast<long>(list.Text().size());
 }
 
 const SaveFault SaveFaults[] = {
@@ -128,8 +128,8 @@ std::string NewDateText() {
 // The old lists, the fault, then one person added: the failure is the one expected, and nothing
 // changed, whichever file the fault struck.
 void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder) {
-    WriteBytes("name.txt", JoinEntries(OldNames));
-    WriteBytes("date.txt", JoinEntries(OldDates));
+    WriteBytes("name.txt", std::string(OldNames.Text()));
+    WriteBytes("date.txt", std::string(OldDates.Text()));
     fault.setup();
     const Snapshot expected = TakeSnapshot(folder);
 
@@ -213,8 +213,8 @@ protected:
 // files the links point to, keeps their permissions and the links themselves.
 TEST_P(SymlinkTest, SavingWritesThroughTheLinkAndKeepsIt) {
     fs::create_directories("elsewhere/lists");
-    WriteBytes("elsewhere/lists/name.txt", JoinEntries(OldNames));
-    WriteBytes("elsewhere/lists/date.txt", JoinEntries(OldDates));
+    WriteBytes("elsewhere/lists/name.txt", std::string(OldNames.Text()));
+    WriteBytes("elsewhere/lists/date.txt", std::string(OldDates.Text()));
     fs::permissions("elsewhere/lists/name.txt",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::permissions("elsewhere/lists/date.txt", fs::perms::owner_read | fs::perms::owner_write);
@@ -228,8 +228,8 @@ TEST_P(SymlinkTest, SavingWritesThroughTheLinkAndKeepsIt) {
     EntryList names = OldNames, dates = OldDates;
     names.push_back(NewName);
     dates.push_back(NewDateText());
-    expected["elsewhere/lists/name.txt"] = "file 0640 " + JoinEntries(names);
-    expected["elsewhere/lists/date.txt"] = "file 0600 " + JoinEntries(dates);
+    expected["elsewhere/lists/name.txt"] = "file 0640 " + std::string(names.Text());
+    expected["elsewhere/lists/date.txt"] = "file 0600 " + std::string(dates.Text());
     EXPECT_EQ(TakeSnapshot(folder.Path()), expected);
 }
 
