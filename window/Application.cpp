@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "LocaleText.h"
 
 #include <QMessageBox>
 #include <QPixmap>
@@ -42,6 +43,7 @@ QIcon MainIcon() {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    KeepUsersCharset();
     title_ = ApplicationTitle(applicationFilePath());
     setWindowIcon(MainIcon());
 }
@@ -62,7 +64,7 @@ void Application::ReportFailure(const std::string& message) {
         popup = next != popup ? next : nullptr;
     }
     const std::string shown = WithFullStop(message);
-    const QString text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+    const QString text = DecodeLocaleText(shown);
     if (reporter_)
         reporter_(title_, text);
     else
