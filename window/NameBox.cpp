@@ -229,8 +229,14 @@ bool NameBox::eventFilter(QObject* watched, QEvent* event) {
     // choice by mouse does; the list itself would only highlight it.
     if (watched == view() && event->type() == QEvent::KeyPress &&
         IsSteppingKey(*static_cast<QKeyEvent*>(event))) {
-        const int before = view()->currentIndex().row();
-        static_cast<QObject*>(view())->event(event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int before = currentIndex() < 0 ? -1 : view()->currentIndex().row();
+        // Without a current entry (the list highlights its first row only for the keyboard's
+        // sake) a step either way chooses the first entry, as in the closed box.
+        if (before < 0 && key != Qt::Key_Home && key != Qt::Key_End)
+            view()->setCurrentIndex(model()->index(0, modelColumn(), rootModelIndex()));
+        else
+            static_cast<QObject*>(view())->event(event);
         const int after = view()->currentIndex().row();
         if (after >= 0 && after != before) {
             {
