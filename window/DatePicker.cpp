@@ -88,10 +88,10 @@ void DatePicker::OpenCalendar() {
     option.initFrom(this);
     option.editable = true;
     option.subControls = QStyle::SC_All;
-    const QPoint button = style()
-                              ->subControlRect(QStyle::CC_ComboBox, &option,
-                                               QStyle::SC_ComboBoxArrow, this)
-                              .center();
+    const QPoint button =
+        style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this)
+            .center();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(button), QPointF(mapToGlobal(button)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QDateTimeEdit::mousePressEvent(&press);

@@ -84,8 +84,8 @@ std::string EncodeLocaleText(const QString& text) {
     if (conversions.Utf8())
         return utf8.toStdString();
     try {
-        return conversions.Encoder().Convert(std::string_view(utf8.constData(),
-                                                              static_cast<std::size_t>(utf8.size())));
+        return conversions.Encoder().Convert(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     } catch (const ECharsetError& failure) {
         // The character itself cannot be shown in a message written in that set: name its code.
         const QList<uint> rest =

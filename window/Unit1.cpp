@@ -52,7 +52,7 @@ std::string LayoutDateText(const std::string& stored) {
     if (!year || *year > 9999)
         return stored;
     const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*year)},
-                              std::chrono::month{*month}, std::chrono::day{*day}};
+                                           std::chrono::month{*month}, std::chrono::day{*day}};
     if (!date.ok())
         return stored;
     const keldora::DateValue value = keldora::EncodeDateValue(date);
@@ -66,10 +66,9 @@ std::string LayoutDateText(const std::string& stored) {
 }
 
 // The entries that the stored layout gives a box, each made by entry from its text's bytes.
-EntryList StoredEntries(const QComboBox& box,
-                        std::string (*entry)(const std::string&) = [](const std::string& text) {
-                            return text;
-                        }) {
+EntryList StoredEntries(
+    const QComboBox& box,
+    std::string (*entry)(const std::string&) = [](const std::string& text) { return text; }) {
     EntryList entries;
     entries.reserve(static_cast<std::size_t>(box.count()));
     for (int row = 0; row < box.count(); ++row)
