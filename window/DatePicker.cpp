@@ -1,5 +1,6 @@
 #include "DatePicker.h"
 
+#include "DateText.h"
 #include "DisplayFormat.h"
 #include "Errors.h"
 #include "ShortDateFormat.h"
@@ -83,6 +84,7 @@ bool DatePicker::focusNextPrevChild(bool next) {
 void DatePicker::OpenCalendar() {
     if (!isEnabled() || isReadOnly())
         return;
+    CompleteShortYear();
     // Qt opens its calendar only from a press on the drop-down button: make that press.
     QStyleOptionComboBox option;
     option.initFrom(this);
@@ -112,10 +114,36 @@ void DatePicker::keyPressEvent(QKeyEvent* event) {
     }
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && modifiers == Qt::NoModifier) {
         event->accept();
+        CompleteShortYear();
         SelectField(currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1));
         return;
     }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        CompleteShortYear();
     QDateTimeEdit::keyPressEvent(event);
+}
+
+void DatePicker::focusOutEvent(QFocusEvent* event) {
+    CompleteShortYear();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void DatePicker::CompleteShortYear() {
+    if (!(displayedSections() & YearSection))
+        return;
+    QString shown = lineEdit()->displayText();
+    int position = lineEdit()->cursorPosition();
+    if (validate(shown, position) == QValidator::Acceptable)
+        return; // a two-digit year field reads its two digits itself
+    const QString typed = sectionText(YearSection);
+    bool number = false;
+    const int digits = typed.toInt(&number);
+    if (typed.isEmpty() || typed.size() > 2 || !number || digits < 0)
+        return;
+    const QDate before = date();
+    const QDate month(InCenturyWindow(digits, LocalCurrentYear()), before.month(), 1);
+    // A user's change: it raises the change event. The day is kept where the new year has it.
+    setDate(month.addDays(std::min(before.day(), month.daysInMonth()) - 1));
 }
 
 bool DatePicker::eventFilter(QObject* watched, QEvent* event) {

@@ -47,9 +47,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A click selects the whole field under it, so that typed digits replace that field.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ShowDate(const QDate& date);
+    // A year typed with one or two digits into a four-digit year field means the year that a
+    // date text with that short year reads as; Qt would drop it and keep the old year.
+    void CompleteShortYear();
     void SelectField(int index);
 
     std::chrono::milliseconds timeOfDay_{0};

@@ -41,6 +41,8 @@ private slots:
     void AClickSelectsTheWholeFieldAndDigitsFillIt_data();
     void AClickSelectsTheWholeFieldAndDigitsFillIt();
     void ArrowsMoveBetweenTheFields();
+    void AShortYearMeansTheYearItReadsAsInTheLists_data();
+    void AShortYearMeansTheYearItReadsAsInTheLists();
     void KeysOpenTheCalendarAndChangeNothing_data();
     void KeysOpenTheCalendarAndChangeNothing();
     void EnterAndSpacePressAFocusedButton_data();
@@ -125,6 +127,35 @@ void UserInputTest::ArrowsMoveBetweenTheFields() {
     QTest::keyClick(&picker, Qt::Key_Up);
     QCOMPARE(ValueText(picker), QString("1990-04-15 15:08:28"));
     QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+}
+
+void UserInputTest::AShortYearMeansTheYearItReadsAsInTheLists_data() {
+    QTest::addColumn<int>("year");      // the one meant
+    QTest::addColumn<QString>("leave"); // how the field is left
+    // Two-digit years fall within 50 years before and 49 after the current one.
+    const int now = QDate::currentDate().year();
+    QTest::newRow("decades ago, focus leaves") << now - 30 << "focus";
+    QTest::newRow("next decade, focus leaves") << now + 9 << "focus";
+    QTest::newRow("decades ago, Left") << now - 45 << "left";
+    QTest::newRow("decades ago, Enter") << now - 45 << "enter";
+}
+
+void UserInputTest::AShortYearMeansTheYearItReadsAsInTheLists() {
+    QFETCH(int, year);
+    QFETCH(QString, leave);
+    keldora::DatePicker& picker = *form_->DateTimePicker3;
+    ClickText(picker, 9);
+    QTest::keyClicks(&picker, QString::number(year % 100));
+    if (leave == "focus")
+        form_->ComboBox4->setFocus();
+    else
+        QTest::keyClick(&picker, leave == "left" ? Qt::Key_Left : Qt::Key_Enter);
+    QCOMPARE(ValueText(picker), QString("%1-03-15 15:08:28").arg(year));
+    QCOMPARE(Edit(picker).text(), QString("15.03.%1").arg(year));
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Anonimus"));
+    if (leave == "left")
+        QCOMPARE(Edit(picker).selectedText(), QString("03"));
+    QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 void UserInputTest::KeysOpenTheCalendarAndChangeNothing_data() {
