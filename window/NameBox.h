@@ -25,7 +25,8 @@ public:
     void SetList(EntryListModel& list);
 
     // The shown text as bytes: an entry's own bytes while the box shows an entry that the program
-    // set or the user chose, else the typed text encoded by the locale's charset.
+    // set or the user chose, else the typed text encoded by the locale's charset. Throws
+    // ECharsetError for typed text that the locale's charset cannot hold.
     std::string Text() const;
     // Shows the text, raising no change event.
     void SetText(const std::string& text);
@@ -43,6 +44,9 @@ public:
     void setEditText(const QString&) = delete;
     void setCurrentText(const QString&) = delete;
 
+    // Opens the list at the current entry, or at none when the text matches no entry.
+    void showPopup() override;
+
 signals:
     // The user edited the text (typing, deleting, cutting, pasting, undoing) or chose an entry
     // from the list (by mouse, or by stepping with the arrow keys); the box already shows the new
@@ -51,8 +55,15 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool Shows(const std::string& text) const;
+    // The entry the box shows: the one it last showed or chose while the text is still that
+    // entry's, else the first entry that the text matches, else -1.
+    int CurrentEntry() const;
+    // Makes CurrentEntry Qt's current index, keeping the shown text.
+    void SyncCurrentEntry();
     void ShowBytes(std::string_view bytes);
     void KeepText();
     void RestoreText();

@@ -17,10 +17,6 @@ namespace {
 const std::vector<std::string> Names{"Anna", "Boris", "Vera", "Gleb"};
 const std::vector<std::string> Dates{"01.03.1990", "13.03.1990", "15.03.1990", "18.03.1990"};
 
-QWidget* Control(TForm1& form, const char* name) {
-    return form.findChild<QWidget*>(QString::fromLatin1(name));
-}
-
 } // namespace
 
 class LayoutTest : public QObject {
@@ -109,7 +105,7 @@ void LayoutTest::ControlsStandWhereTheLayoutPutsThem() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    QWidget* control = Control(*form_, name.toLatin1().constData());
+    QWidget* control = Control(*form_, name);
     QVERIFY(control);
     QVERIFY(control->isVisible());
     QCOMPARE(control->geometry(), geometry);

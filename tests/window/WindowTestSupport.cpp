@@ -54,29 +54,32 @@ TForm1& WindowCase::Open() {
 
 namespace {
 
-template <class Control> Control* Find(const QWidget& form, const char* name) {
-    auto* control = form.findChild<Control*>(QString::fromLatin1(name));
+template <class Kind> Kind* Find(const QWidget& form, const QString& name) {
+    auto* control = form.findChild<Kind*>(name);
     if (control == nullptr)
-        qFatal("the window has no control %s of that kind", name);
+        qFatal("the window has no control %s of that kind", qPrintable(name));
     return control;
 }
 
 } // namespace
 
-NameBox* Box(const QWidget& form, const char* name) {
+QWidget* Control(const QWidget& form, const QString& name) {
+    return Find<QWidget>(form, name);
+}
+NameBox* Box(const QWidget& form, const QString& name) {
     return Find<NameBox>(form, name);
 }
-DatePicker* Picker(const QWidget& form, const char* name) {
+DatePicker* Picker(const QWidget& form, const QString& name) {
     return Find<DatePicker>(form, name);
 }
-QLabel* ValueBox(const QWidget& form, const char* name) {
+QLabel* ValueBox(const QWidget& form, const QString& name) {
     return Find<QLabel>(form, name);
 }
-QPushButton* Button(const QWidget& form, const char* name) {
+QPushButton* Button(const QWidget& form, const QString& name) {
     return Find<QPushButton>(form, name);
 }
 QComboBox* DateListBox(const QWidget& form) {
-    return Find<QComboBox>(form, "ComboBox11");
+    return Find<QComboBox>(form, QStringLiteral("ComboBox11"));
 }
 
 QString ShownText(const QComboBox& box) {

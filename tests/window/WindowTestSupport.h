@@ -74,10 +74,11 @@ protected:
 
 // The window's controls by object name, as Qt's own tests find them; a name the window does not
 // have ends the test program, naming it.
-NameBox* Box(const QWidget& form, const char* name);
-DatePicker* Picker(const QWidget& form, const char* name);
-QLabel* ValueBox(const QWidget& form, const char* name);
-QPushButton* Button(const QWidget& form, const char* name);
+QWidget* Control(const QWidget& form, const QString& name);
+NameBox* Box(const QWidget& form, const QString& name);
+DatePicker* Picker(const QWidget& form, const QString& name);
+QLabel* ValueBox(const QWidget& form, const QString& name);
+QPushButton* Button(const QWidget& form, const QString& name);
 // The hidden box that holds the date list.
 QComboBox* DateListBox(const QWidget& form);
 
