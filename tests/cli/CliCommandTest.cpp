@@ -466,7 +466,7 @@ class CliCommandTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliCommandTest, OutputStatusAndFiles) {
     const CliCase& c = GetParam();
-    CliFolder folder;
+    TempFolder folder;
     folder.Put("name.txt", c.before.names);
     folder.Put("date.txt", c.before.dates);
 

@@ -17,7 +17,7 @@ protected:
         folder.Put("name.txt", "J\xc3\xbcrgen\r\nZo\xc3\xab\r\n");
         folder.Put("date.txt", "26.05.1989\r\n6.3.1989\r\n");
     }
-    CliFolder folder;
+    TempFolder folder;
 };
 
 TEST_F(CliGermanTest, ListReadsDateTextsByTheLocalesFormat) {
@@ -57,7 +57,7 @@ TEST_F(CliGermanTest, AddWritesTheDateByTheLocalesFormat) {
 }
 
 TEST(CliOutputTest, OutputThatCannotBeWrittenIsAFailure) {
-    CliFolder folder;
+    TempFolder folder;
     folder.Put("name.txt", "Anna\r\n");
     folder.Put("date.txt", "03/01/1990\r\n");
     const CliResult result = RunCli(folder.Path(), {"list"}, {"C", "/dev/full"});
@@ -66,7 +66,7 @@ TEST(CliOutputTest, OutputThatCannotBeWrittenIsAFailure) {
 }
 
 TEST(CliHelpTest, ProgramHelpNamesEveryCommand) {
-    CliFolder folder;
+    TempFolder folder;
     const CliResult result = RunCli(folder.Path(), {"--help"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
@@ -78,7 +78,7 @@ TEST(CliHelpTest, ProgramHelpNamesEveryCommand) {
 }
 
 TEST(CliHelpTest, EachCommandHasItsHelp) {
-    CliFolder folder;
+    TempFolder folder;
     for (const char* command : {"compat", "list", "add", "rank", "matrix"}) {
         const CliResult result = RunCli(folder.Path(), {command, "--help"});
         EXPECT_EQ(result.exitStatus, 0) << command;

@@ -36,7 +36,7 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
 
 // Runs compat --json for main against the others and checks every line against the core.
 void ExpectCoreAgrees(sys_days main, const std::vector<sys_days>& others) {
-    CliFolder folder;
+    TempFolder folder;
     std::vector<std::string> arguments{"compat", "--json", IsoDate(main)};
     for (const sys_days other : others)
         arguments.push_back(IsoDate(other));
@@ -76,7 +76,7 @@ TEST(CliPercentageTest, KnownOffsetsGiveTheKnownPercentages) {
                            {83, 0, 84, 0},     {365, 18, 68, 98},   {-365, 18, 68, 98},
                            {366, 10, 74, 92},  {-1562, 86, 88, 80}, {2369, 100, 34, 12}};
     const sys_days main{year{2000} / January / 1};
-    CliFolder folder;
+    TempFolder folder;
     std::vector<std::string> arguments{"compat", "--json", IsoDate(main)};
     for (const Known& k : known)
         arguments.push_back(IsoDate(main + days{k.offset}));

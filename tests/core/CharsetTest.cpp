@@ -30,16 +30,14 @@ TEST_P(ConvertCharsetTest, ConvertsOrNamesTheFirstByteItCannot) {
         EXPECT_EQ(ConvertCharset(c.bytes, c.from, c.to, c.rule), c.expected) << c.what;
         return;
     }
-    try {
-        ConvertCharset(c.bytes, c.from, c.to, c.rule);
-        ADD_FAILURE() << c.what << ": converted";
-    } catch (const ECharsetError& error) {
-        EXPECT_EQ(error.Offset(), c.failAt) << c.what;
-        EXPECT_EQ(std::string(error.what()), std::string("The text cannot be converted from ") +
-                                                 c.from + " to " + c.to + " at byte " +
-                                                 std::to_string(c.failAt + 1))
-            << c.what;
-    }
+    const auto convert = [&] { ConvertCharset(c.bytes, c.from, c.to, c.rule); };
+    EXPECT_THAT(convert, test::FailsWith<ECharsetError>(std::string("The text cannot be converted from ") +
+                                                        c.from + " to " + c.to + " at byte " +
+                                                        std::to_string(c.failAt + 1)))
+        << c.what;
+    EXPECT_THAT(convert, testing::Throws<ECharsetError>(
+                             testing::Property(&ECharsetError::Offset, c.failAt)))
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "x\xe6\x97\xa5y", "UTF-8", "CP1251", Unconvertible::Replace, "x???y"}));
 
 TEST(CharsetConverterTest, NamesAnUnknownSet) {
-    try {
-        CharsetConverter converter("NO-SUCH-SET", "UTF-8");
-        ADD_FAILURE() << "opened";
-    } catch (const ECharsetError& error) {
-        EXPECT_STREQ(error.what(), "Unknown character set NO-SUCH-SET");
-    }
+    EXPECT_THAT([] { CharsetConverter converter("NO-SUCH-SET", "UTF-8"); },
+                test::FailsWith<ECharsetError>("Unknown character set NO-SUCH-SET"));
 }
 
 TEST(CharsetConverterTest, OneConverterServesManyTexts) {

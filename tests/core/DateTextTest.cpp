@@ -77,9 +77,11 @@ TEST(FormatDateText, FourYearDigitsWhateverThePattern) {
 }
 
 TEST(FormatDateText, RefusesValuesOutsideTheYearsItCanWrite) {
-    EXPECT_THROW(FormatDateText(1e12, Format("d/m/y", '/')), EConvertError);
-    EXPECT_THROW(FormatDateText(std::numeric_limits<double>::quiet_NaN(), Format("d/m/y", '/')),
-                 EConvertError);
+    const auto outside = test::FailsWith<EConvertError>("Date value outside the years 1 to 9999");
+    EXPECT_THAT([] { FormatDateText(1e12, Format("d/m/y", '/')); }, outside);
+    EXPECT_THAT(
+        [] { FormatDateText(std::numeric_limits<double>::quiet_NaN(), Format("d/m/y", '/')); },
+        outside);
 }
 
 TEST(FormatDateText, UsesTheNamesOfTheFormat) {
@@ -105,12 +107,8 @@ TEST_P(ParseDateTextTest, ReadsOrRefusesTheText) {
     const auto& c = GetParam();
     const ShortDateFormat format = Format(c.pattern, c.separator);
     if (c.expected == Fails) {
-        try {
-            ParseDateText(c.text, format, c.currentYear);
-            ADD_FAILURE() << "'" << c.text << "' was read as a date";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + c.text + "' is not a valid date");
-        }
+        EXPECT_THAT([&] { ParseDateText(c.text, format, c.currentYear); },
+                    test::FailsWith<EConvertError>(std::string("'") + c.text + "' is not a valid date"));
     } else {
         EXPECT_EQ(ParseDateText(c.text, format, c.currentYear), c.expected) << c.text;
     }
@@ -185,7 +183,8 @@ TEST(ParseDateText, ReadsBackWhatFormatDateTextWrites) {
 TEST(ParseDateText, NamesAndQuotedTextDoNotReadBack) {
     const ShortDateFormat format = Format("dd mmm yyyy", ' ');
     EXPECT_EQ(FormatDateText(Day(1989, 5, 26), format), "26 May 1989");
-    EXPECT_THROW(ParseDateText("26 May 1989", format, 2025), EConvertError);
+    EXPECT_THAT([&] { ParseDateText("26 May 1989", format, 2025); },
+                test::FailsWith<EConvertError>("'26 May 1989' is not a valid date"));
 }
 
 } // namespace

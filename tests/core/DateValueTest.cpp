@@ -1,4 +1,5 @@
 #include "DateValue.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,11 @@ TEST(DateValue, RangeIsYearsOneTo9999) {
     EXPECT_FALSE(IsDateValueInRange(std::numeric_limits<double>::quiet_NaN()));
     EXPECT_FALSE(IsDateValueInRange(std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(IsDateValueInRange(1e300));
-    EXPECT_THROW(DecodeDateValue(1e300), std::invalid_argument);
-    EXPECT_THROW(EncodeDateValue(year{2001} / 2 / 29), std::invalid_argument);
+    EXPECT_THAT([] { DecodeDateValue(1e300); },
+                test::FailsWith<std::invalid_argument>(
+                    "DecodeDateValue: value outside years 1 to 9999"));
+    EXPECT_THAT([] { EncodeDateValue(year{2001} / 2 / 29); },
+                test::FailsWith<std::invalid_argument>("EncodeDateValue: not a calendar date"));
 }
 
 } // namespace

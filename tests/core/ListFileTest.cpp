@@ -113,12 +113,8 @@ TEST_F(ListFileTest, AFileThatCannotBeOpenedLeavesTheListUntouched) {
     EntryList list{"kept"};
     fs::create_directory("date.txt");
     for (const char* name : {"name.txt", "date.txt"}) {
-        try {
-            ReadListFile(name, list);
-            ADD_FAILURE() << name << " was read";
-        } catch (const EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Cannot open file ") + name);
-        }
+        EXPECT_THAT([&] { ReadListFile(name, list); },
+                    test::FailsWith<EFOpenError>(std::string("Cannot open file ") + name));
     }
     EXPECT_EQ(list, EntryList{"kept"});
 }
@@ -139,12 +135,8 @@ TEST_F(ListFileTest, SavingWritesThroughASymlinkAndKeepsPermissions) {
 
 TEST_F(ListFileTest, AFolderInTheFilesPlaceCannotBeCreated) {
     fs::create_directory("name.txt");
-    try {
-        WriteListFile("name.txt", {"a"});
-        ADD_FAILURE() << "a folder was overwritten";
-    } catch (const EFCreateError& e) {
-        EXPECT_STREQ(e.what(), "Cannot create file name.txt");
-    }
+    EXPECT_THAT([] { WriteListFile("name.txt", {"a"}); },
+                test::FailsWith<EFCreateError>("Cannot create file name.txt"));
     EXPECT_TRUE(fs::is_directory("name.txt"));
     EXPECT_EQ(FolderListing("."), "name.txt\n");
 }
@@ -153,15 +145,15 @@ TEST_F(ListFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     const std::string old = "old one\r\nold two\r\n";
     WriteBytes("name.txt", old);
     const EntryList large(std::vector<std::string>(1000, "a name longer than the limit allows"));
-    const int status = test::RunWithFileSizeLimit(4096, [&] {
-        try {
-            WriteListFile("name.txt", large);
-        } catch (const EWriteError& e) {
-            return std::string(e.what()) == "Stream write error" ? 0 : 1;
-        }
-        return 2; // the write was reported as a success
-    });
-    EXPECT_EQ(status, 0);
+    const test::ChildEnd end = test::RunInChild(
+        [&] {
+            return testing::Value([&] { WriteListFile("name.txt", large); },
+                                  test::FailsWith<EWriteError>("Stream write error"))
+                       ? 0
+                       : 1;
+        },
+        {.maxFileBytes = 4096});
+    EXPECT_TRUE(end.Exited(0));
     EXPECT_EQ(ReadBytes("name.txt"), old);
     EXPECT_EQ(FolderListing("."), "name.txt\n");
 }

@@ -89,28 +89,16 @@ TEST_F(PeopleListsTest, LoadsNamesThenDates) {
 
 TEST_F(PeopleListsTest, AMissingNameFileLoadsNothing) {
     WriteBytes("date.txt", "6.03.1989\r\n");
-    EXPECT_THROW(
-        {
-            try {
-                lists.LoadPeopleLists();
-            } catch (const EFOpenError& e) {
-                EXPECT_STREQ(e.what(), "Cannot open file name.txt");
-                throw;
-            }
-        },
-        EFOpenError);
+    EXPECT_THAT([&] { lists.LoadPeopleLists(); },
+                test::FailsWith<EFOpenError>("Cannot open file name.txt"));
     EXPECT_EQ(lists.nameList, EntryList{"sample"});
     EXPECT_EQ(lists.dateList, EntryList{"1.1.2000"});
 }
 
 TEST_F(PeopleListsTest, AMissingDateFileLeavesTheNamesLoaded) {
     WriteBytes("name.txt", "Anna\r\n");
-    try {
-        lists.LoadPeopleLists();
-        ADD_FAILURE() << "no failure for a missing date.txt";
-    } catch (const EFOpenError& e) {
-        EXPECT_STREQ(e.what(), "Cannot open file date.txt");
-    }
+    EXPECT_THAT([&] { lists.LoadPeopleLists(); },
+                test::FailsWith<EFOpenError>("Cannot open file date.txt"));
     EXPECT_EQ(lists.nameList, EntryList{"Anna"});
     EXPECT_EQ(lists.dateList, EntryList{"1.1.2000"});
 }
@@ -147,15 +135,15 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
     WriteBytes("date.txt", oldDates);
     lists.dateList = {std::string(3000, '1')};
     // name.txt's new bytes stay under the limit, date.txt's go past it: neither file is replaced.
-    const int status = test::RunWithFileSizeLimit(3000, [&] {
-        try {
-            lists.AddPerson("Vera", Day(1960, 3, 1));
-        } catch (const EWriteError&) {
-            return lists.nameList.size() == 2 && lists.dateList.size() == 2 ? 0 : 1;
-        }
-        return 2;
-    });
-    EXPECT_EQ(status, 0);
+    const test::ChildEnd end = test::RunInChild(
+        [&] {
+            const bool failed =
+                testing::Value([&] { lists.AddPerson("Vera", Day(1960, 3, 1)); },
+                               test::FailsWith<EWriteError>("Stream write error"));
+            return failed && lists.nameList.size() == 2 && lists.dateList.size() == 2 ? 0 : 1;
+        },
+        {.maxFileBytes = 3000});
+    EXPECT_TRUE(end.Exited(0));
     EXPECT_EQ(ReadBytes("name.txt"), "sample\r\n");
     EXPECT_EQ(ReadBytes("date.txt"), oldDates);
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
@@ -196,12 +184,15 @@ TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
 
 TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
     LoadFrom("Anna\r\n");
-    EXPECT_THROW(lists.ChangePeopleLists([](PeopleLists& changed) {
-        changed.nameList.push_back("half");
-        changed.DropByteOrderMarks();
-        throw EConvertError::InvalidDate("x");
-    }),
-                 EConvertError);
+    EXPECT_THAT(
+        [&] {
+            lists.ChangePeopleLists([](PeopleLists& changed) {
+                changed.nameList.push_back("half");
+                changed.DropByteOrderMarks();
+                throw EConvertError::InvalidDate("x");
+            });
+        },
+        test::FailsWith<EConvertError>("'x' is not a valid date"));
     EXPECT_EQ(lists.nameList, EntryList{"Anna"});
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
@@ -225,13 +216,9 @@ TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     EXPECT_EQ(lists.NameFileState().nulOffset, std::optional<std::size_t>(8));
     for (const auto& save : std::vector<std::function<void()>>{
              [&] { lists.AddPerson("Vera", Day(1960, 3, 1)); }, [&] { lists.SavePeopleLists(); }}) {
-        try {
-            save();
-            ADD_FAILURE() << "saved over a file cut short";
-        } catch (const EPartialFileError& e) {
-            EXPECT_STREQ(e.what(), "Cannot save over name.txt: a NUL byte at offset 8 kept the "
-                                   "rest of it from loading");
-        }
+        EXPECT_THAT(save, test::FailsWith<EPartialFileError>(
+                              "Cannot save over name.txt: a NUL byte at offset 8 kept the rest "
+                              "of it from loading"));
         EXPECT_EQ(ReadBytes("name.txt"), names);
         EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n");
     }
@@ -242,18 +229,15 @@ TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
     SetListsLockWait(std::chrono::milliseconds(200));
     {
         const ListsLock held; // another writer at work
-        const int status = test::RunWithFileSizeLimit(1 << 20, [&] {
-            try {
-                lists.AddPerson("Vera", Day(1960, 3, 1));
-            } catch (const ELockError& e) {
-                return std::string(e.what()) == "Another program kept name.txt and date.txt "
-                                                "locked for 0 seconds; nothing was saved"
-                           ? 0
-                           : 1;
-            }
-            return 2;
+        const test::ChildEnd end = test::RunInChild([&] {
+            return testing::Value([&] { lists.AddPerson("Vera", Day(1960, 3, 1)); },
+                                  test::FailsWith<ELockError>(
+                                      "Another program kept name.txt and date.txt locked for 0 "
+                                      "seconds; nothing was saved"))
+                       ? 0
+                       : 1;
         });
-        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(end.Exited(0));
         EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
     }
     lists.AddPerson("Vera", Day(1960, 3, 1)); // released with its holder

@@ -84,7 +84,7 @@ struct Lists {
 
     // The generation whose list the file holds whole, or -1 for anything else.
     int GenerationOf(const char* fileName, const char* kind) const {
-        const std::string bytes = test::ReadWholeFile(fileName);
+        const std::string bytes = test::ReadBytes(fileName);
         const std::string& body = std::string(kind) == "name" ? nameBody : dateBody;
         int generation = -1;
         const std::string format = std::string(kind) + " list of generation %d";
@@ -200,7 +200,8 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
         lists.Save(0);
     }
     const auto add = [&](int k) {
-        return test::StartProgram(*cli, {"add", "Added " + std::to_string(k), "1990-01-02"});
+        return test::StartProgram(*cli, {"add", "Added " + std::to_string(k), "1990-01-02"},
+                                  {.unprivileged = true});
     };
     // How long an add takes, and its save: the same lists saved here. An add that ends before
     // its kill says that runs are quicker now (the machine's load changes): its time is taken
@@ -226,8 +227,8 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
     constexpr int Kills = 40;
     int finished = 0, midSave = 0, betweenFiles = 0;
     for (int k = 1; k <= Kills; ++k) {
-        const std::string oldNames = test::ReadWholeFile("name.txt");
-        const std::string oldDates = test::ReadWholeFile("date.txt");
+        const std::string oldNames = test::ReadBytes("name.txt");
+        const std::string oldDates = test::ReadBytes("date.txt");
         const std::string newNames = oldNames + "Added " + std::to_string(k) + "\r\n";
         const std::string newDates = oldDates + dateLine;
         runStart = steady_clock::now();
@@ -252,8 +253,8 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
                 addTime = duration_cast<microseconds>(steady_clock::now() - runStart);
         }
 
-        const std::string names = test::ReadWholeFile("name.txt");
-        const std::string dates = test::ReadWholeFile("date.txt");
+        const std::string names = test::ReadBytes("name.txt");
+        const std::string dates = test::ReadBytes("date.txt");
         ASSERT_TRUE(names == oldNames || names == newNames) << "name.txt torn by kill " << k;
         ASSERT_TRUE(dates == oldDates || dates == newDates) << "date.txt torn by kill " << k;
         ASSERT_FALSE(names == oldNames && dates == newDates) << "date.txt saved first, kill " << k;
@@ -317,8 +318,8 @@ TEST(KilledWhileSaving, AWaitingWriterGoesOnWhenTheHolderIsKilled) {
     char signal = 0;
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     ::close(ready[0]);
-    test::ProgramOptions sameUser;
-    sameUser.unprivileged = false; // the killed save's temporary is then the waiter's to remove
+    // As this process's user: the killed save's temporary is then the waiter's to remove.
+    const test::ProgramOptions sameUser;
 
     const pid_t killedWaiting = test::StartProgram(*cli, {"add", "Killed", "1990-01-03"}, sameUser);
     ASSERT_TRUE(AtTheLock(killedWaiting, here));

@@ -167,7 +167,7 @@ TEST_P(LargeInputTest, LoadsAsTheRulesSayWithinBoundedMemory) {
         },
         [&] {
             WriteListFile("saved.txt", entries);
-            const std::string saved = test::ReadWholeFile("saved.txt");
+            const std::string saved = test::ReadBytes("saved.txt");
             Require(IsCrLfForm(saved), "saved.txt is not in the CR LF form");
             std::size_t size = 0;
             for (const auto& entry : entries)

@@ -49,8 +49,8 @@ TEST(ManyWriters, EveryAddStartedAtOnceIsKeptOnceWithItsOwnDate) {
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the programs'
     constexpr int Rounds = 5, Processes = 40;
-    test::ProgramOptions asRoot;
-    asRoot.unprivileged = false; // each would otherwise hand the folder over while others save
+    // As this process's user: unprivileged, each would hand the folder over while others save.
+    const test::ProgramOptions asRoot;
     int failed = 0;
     for (int round = 0; round < Rounds; ++round) {
         std::vector<pid_t> adds;
@@ -298,12 +298,10 @@ TEST(SafeSave, FollowsLinksInStickyFoldersOnlyAsTheKernelWould) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             test::BecomeUser(AsOwner);
-            try {
-                SaveFilesTogether({{"name.txt", {"new\r\n"}}});
-            } catch (const EFCreateError&) {
-                std::_Exit(1);
-            }
-            std::_Exit(0);
+            const bool refused =
+                testing::Value([] { SaveFilesTogether({{"name.txt", {"new\r\n"}}}); },
+                               test::FailsWith<EFCreateError>("Cannot create file name.txt"));
+            std::_Exit(refused ? 1 : 0);
         }
         EXPECT_TRUE(test::WaitForChild(child).Exited(linkOwner == Owner ? 0 : 1)) << linkOwner;
         EXPECT_EQ(ReadBytes("home/.bashrc"), linkOwner == Owner ? "new\r\n" : "alias ls='ls -F'\n");

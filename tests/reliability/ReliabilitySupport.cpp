@@ -1,18 +1,12 @@
 #include "ReliabilitySupport.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <malloc.h>
-#include <poll.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void LimitFileSize(std::optional<long> maxFileBytes) {
-    if (!maxFileBytes)
-        return;
-    // The signal would end the process; ignored, the write fails with EFBIG instead.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(*maxFileBytes), static_cast<rlim_t>(*maxFileBytes)};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        std::_Exit(102);
-}
-
 // The kB figure of one line of /proc/self/status ("VmHWM:", "VmRSS:").
 std::size_t StatusKilobytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
@@ -43,96 +27,6 @@ std::size_t StatusKilobytes(const std::string& key) {
             return std::strtoull(line.c_str() + key.size(), nullptr, 10);
     return 0;
 }
-
-std::vector<char*> ArgumentVector(const fs::path& program, const std::vector<std::string>& args,
-                                  std::string& programText) {
-    programText = program.string();
-    std::vector<char*> argv{programText.data()};
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-[[noreturn]] void ExecAsChild(const fs::path& program, const std::vector<std::string>& args,
-                              const ProgramOptions& options) {
-    for (const auto& setting : options.environment)
-        ::putenv(::strdup(setting.c_str()));
-    LimitFileSize(options.maxFileBytes);
-    // The programs ignore the signal themselves: a program that did not would die of it here.
-    std::signal(SIGXFSZ, SIG_DFL);
-    if (options.as)
-        BecomeUser(*options.as);
-    else if (options.unprivileged)
-        BecomeUnprivileged(fs::current_path());
-    std::string programText;
-    std::vector<char*> argv = ArgumentVector(program, args, programText);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-}
-
-} // namespace
-
-ChildEnd WaitForChild(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error("waitpid failed");
-    ChildEnd end;
-    if (WIFEXITED(status))
-        end.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        end.signal = WTERMSIG(status);
-    return end;
-}
-
-void DieWithParent() {
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() == 1)
-        std::_Exit(103);
-}
-
-void BecomeUnprivileged(const fs::path& folder) {
-    if (::geteuid() != 0) {
-        DieWithParent();
-        return;
-    }
-    if (::lchown(folder.c_str(), UnprivilegedUser, UnprivilegedGroup) != 0)
-        std::_Exit(101);
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (::lchown(entry.path().c_str(), UnprivilegedUser, UnprivilegedGroup) != 0)
-            std::_Exit(101);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedGroup) != 0 ||
-        ::setuid(UnprivilegedUser) != 0)
-        std::_Exit(101);
-    DieWithParent(); // after the change of user, which clears the setting
-}
-
-void BecomeUser(const Identity& identity) {
-    if (::setgroups(identity.groups.size(), identity.groups.data()) != 0 ||
-        ::setgid(identity.gid) != 0 || ::setuid(identity.uid) != 0)
-        std::_Exit(101);
-    DieWithParent();
-}
-
-ChildEnd RunUnprivileged(const fs::path& folder, const std::function<int()>& body,
-                         std::optional<long> maxFileBytes) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        LimitFileSize(maxFileBytes);
-        BecomeUnprivileged(folder);
-        int status = 100;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        std::_Exit(status);
-    }
-    return WaitForChild(child);
-}
-
-namespace {
 
 // Whether the unprivileged user may run the program where it is: every folder on its path must
 // let others through (a build under /root, say, does not).
@@ -152,11 +46,7 @@ bool OthersMayRun(const fs::path& program) {
 // A copy of a program in a temporary folder that everyone may enter, removed at exit.
 class ProgramCopy {
 public:
-    explicit ProgramCopy(const fs::path& program) {
-        std::string pattern = (fs::temp_directory_path() / "keldora-program-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
+    explicit ProgramCopy(const fs::path& program) : folder_(MakeTempFolder("keldora-program")) {
         fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
@@ -191,75 +81,7 @@ std::optional<fs::path> CliProgram() {
 #endif
 }
 
-ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                      const ProgramOptions& options) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        const int none = ::open("/dev/null", O_RDONLY);
-        ::dup2(none, STDIN_FILENO);
-        ExecAsChild(program, args, options);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ProgramRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    run.end = WaitForChild(child);
-    return run;
-}
-
-pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args) {
-    return StartProgram(program, args, ProgramOptions{});
-}
-
-pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args,
-                   const ProgramOptions& options) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const int none = ::open("/dev/null", O_RDWR);
-        ::dup2(none, STDIN_FILENO);
-        ::dup2(none, STDOUT_FILENO);
-        ::dup2(none, STDERR_FILENO);
-        ExecAsChild(program, args, options);
-    }
-    return child;
-}
-
-SmallDevice::SmallDevice(std::size_t bytes) {
-    std::string pattern = (fs::temp_directory_path() / "keldora-device-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+SmallDevice::SmallDevice(std::size_t bytes) : path_(MakeTempFolder("keldora-device")) {
     if (::geteuid() != 0) {
         reason_ = "mounting a small tmpfs needs root";
         return;
@@ -332,26 +154,6 @@ std::optional<std::size_t> PeakMemoryAddedBy(const std::function<void()>& body,
     if (!read || !end.Exited(0))
         return std::nullopt;
     return added;
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    std::string bytes;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    std::size_t used = 0;
-    for (;;) {
-        if (bytes.size() - used < (1u << 20))
-            bytes.resize(used + (4u << 20));
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got <= 0 && !(got < 0 && errno == EINTR))
-            break;
-        if (got > 0)
-            used += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    bytes.resize(used);
-    return bytes;
 }
 
 void WriteLargeFile(const fs::path& file, std::size_t size,

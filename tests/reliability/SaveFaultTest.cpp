@@ -134,30 +134,23 @@ void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder
     const Snapshot expected = TakeSnapshot(folder);
 
     if (driver == Driver::Core) {
-        const test::ChildEnd end = test::RunUnprivileged(
-            folder,
+        const test::ChildEnd end = test::RunInChild(
             [&] {
                 PeopleLists lists(OldNames, OldDates);
-                try {
-                    lists.AddPerson(NewName, test::Day(1990, 1, 2));
-                } catch (const EKeldoraError& e) {
-                    if (e.what() == std::string(fault.coreMessage))
-                        return 0;
-                    std::fprintf(stderr, "failed with: %s\n", e.what());
-                    return 2;
-                }
-                return 1; // reported as a success
+                return testing::Value([&] { lists.AddPerson(NewName, test::Day(1990, 1, 2)); },
+                                      test::FailsWith<EKeldoraError>(fault.coreMessage))
+                           ? 0
+                           : 1;
             },
-            fault.maxFileBytes);
+            {.unprivileged = true, .maxFileBytes = fault.maxFileBytes});
         EXPECT_TRUE(end.Exited(0)) << "exit " << end.exitStatus << ", signal " << end.signal;
     } else {
         const std::optional<fs::path> cli = test::CliProgram();
         if (!cli)
             GTEST_SKIP() << "keldora-cli is not part of this build";
-        test::ProgramOptions options;
-        options.maxFileBytes = fault.maxFileBytes;
         const test::ProgramRun run =
-            test::RunProgram(*cli, {"add", NewName, NewDateArgument}, options);
+            test::RunProgram(*cli, {"add", NewName, NewDateArgument},
+                             {.unprivileged = true, .maxFileBytes = fault.maxFileBytes});
         EXPECT_TRUE(run.end.Exited(1))
             << "exit " << run.end.exitStatus << ", signal " << run.end.signal << ", " << run.err;
         EXPECT_EQ(run.err, fault.cliMessage);
@@ -166,20 +159,22 @@ void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder
     EXPECT_EQ(TakeSnapshot(folder), expected);
 }
 
-// Runs one add of the new person by the driver, as the unprivileged user; true when it succeeded.
-bool Add(Driver driver, const fs::path& folder) {
+// Runs one add of the new person by the driver, as the unprivileged user in the current folder; true when it succeeded.
+bool Add(Driver driver) {
     if (driver == Driver::Core) {
-        return test::RunUnprivileged(folder,
-                                     [] {
-                                         PeopleLists lists;
-                                         lists.LoadPeopleLists();
-                                         lists.AddPerson(NewName, test::Day(1990, 1, 2));
-                                         return 0;
-                                     })
+        return test::RunInChild(
+                   [] {
+                       PeopleLists lists;
+                       lists.LoadPeopleLists();
+                       lists.AddPerson(NewName, test::Day(1990, 1, 2));
+                       return 0;
+                   },
+                   {.unprivileged = true})
             .Exited(0);
     }
-    const test::ProgramRun run =
-        test::RunProgram(*test::CliProgram(), {"add", NewName, NewDateArgument});
+    const test::ProgramRun run = test::RunProgram(*test::CliProgram(),
+                                                  {"add", NewName, NewDateArgument},
+                                                  {.unprivileged = true});
     EXPECT_EQ(run.err, "");
     return run.end.Exited(0);
 }
@@ -223,7 +218,7 @@ TEST_P(SymlinkTest, SavingWritesThroughTheLinkAndKeepsIt) {
     fs::create_symlink(absoluteDates, "date.txt");
     Snapshot expected = TakeSnapshot(folder.Path());
 
-    ASSERT_TRUE(Add(GetParam(), folder.Path()));
+    ASSERT_TRUE(Add(GetParam()));
 
     EntryList names = OldNames, dates = OldDates;
     names.push_back(NewName);

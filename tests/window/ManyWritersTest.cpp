@@ -2,7 +2,6 @@
 // is kept by the window's Add name, and shown in its boxes.
 #include "WindowTestSupport.h"
 
-#include <QProcess>
 
 using namespace keldora::test;
 
@@ -31,11 +30,11 @@ private slots:
 void ManyWritersTest::AddNameKeepsWhatTheCommandLineSaved() {
     const QStringList texts = Texts(*form_);
     for (int i = 1; i <= 5; ++i) {
-        QProcess add;
-        add.start(QStringLiteral(KELDORA_CLI_PROGRAM),
-                  {"add", QString("Cli %1").arg(i), QString("1991-01-0%1").arg(i)});
-        QVERIFY(add.waitForFinished(60'000));
-        QCOMPARE(add.exitCode(), 0);
+        // In this test's locale, as the window.
+        const ProgramRun add = RunProgram(
+            KELDORA_CLI_PROGRAM, {"add", "Cli " + std::to_string(i), "1991-01-0" + std::to_string(i)},
+            {.environment = {}});
+        QCOMPARE(add.end.exitStatus, 0);
     }
     TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();

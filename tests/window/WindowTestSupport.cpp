@@ -2,15 +2,11 @@
 
 #include "DateValue.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 
 namespace keldora::test {
 
-WindowCase::WindowCase() : previousFolder_(QDir::currentPath()) {
-    if (!folder_.isValid() || !QDir::setCurrent(folder_.path()))
-        qFatal("cannot work in a temporary folder");
+WindowCase::WindowCase() {
     Application::Instance().SetFailureReporter([this](const QString& caption, const QString& text) {
         failures_.append({caption, text});
     });
@@ -19,28 +15,21 @@ WindowCase::WindowCase() : previousFolder_(QDir::currentPath()) {
 WindowCase::~WindowCase() {
     form_.reset();
     Application::Instance().SetFailureReporter({});
-    QDir::setCurrent(previousFolder_);
 }
 
 void WindowCase::WriteList(const char* fileName, const std::vector<std::string>& entries) const {
-    QFile file(Path(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", fileName);
-    for (const std::string& entry : entries) {
-        file.write(entry.data(), static_cast<qint64>(entry.size()));
-        file.write("\r\n", 2);
-    }
+    std::string bytes;
+    for (const std::string& entry : entries)
+        bytes += entry + "\r\n";
+    WriteBytes(folder_.Path() / fileName, bytes);
 }
 
 std::string WindowCase::ReadBytes(const char* fileName) const {
-    QFile file(Path(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().toStdString();
+    return test::ReadBytes(folder_.Path() / fileName);
 }
 
 QString WindowCase::Path(const char* fileName) const {
-    return folder_.filePath(QString::fromLatin1(fileName));
+    return QString::fromStdString((folder_.Path() / fileName).string());
 }
 
 TForm1& WindowCase::Open() {

@@ -6,6 +6,7 @@
 #include "DatePicker.h"
 #include "NameBox.h"
 #include "ShortDateFormat.h"
+#include "TestSupport.h"
 #include "Unit1.h"
 
 #include <QAbstractItemView>
@@ -15,7 +16,6 @@
 #include <QList>
 #include <QPushButton>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -55,8 +55,7 @@ public:
     QList<Failure> TakeFailures();
 
 private:
-    QTemporaryDir folder_;
-    QString previousFolder_;
+    TempFolder folder_;
     QList<Failure> failures_;
     std::unique_ptr<TForm1> form_;
 };
