@@ -11,11 +11,10 @@ work="$build/work"
 details="$build/bench-details.log"
 
 "$here/scripts/install-deps"
-# Every flag given, so that nothing left in the folder's cache (a sanitizer, say) slows a figure.
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS="" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS="" \
-  -DCMAKE_SHARED_LINKER_FLAGS="" -DCMAKE_MODULE_LINKER_FLAGS="" -DKELDORA_WERROR=OFF >/dev/null
-cmake --build "$build" --target bench_programs >/dev/null
+# The preset gives every flag, so that nothing left in the folder's cache (a sanitizer, say)
+# slows a figure.
+cmake --preset bench -S "$here" >/dev/null
+(cd "$here" && cmake --build --preset bench >/dev/null)
 
 # The lists are written and read by one date format, and the window shows on no screen.
 export LC_ALL=C.UTF-8

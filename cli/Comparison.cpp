@@ -16,8 +16,9 @@ constexpr std::int8_t NotYetComputed = -1;
 // The period is a constant so that the remainder takes a multiplication, not a division.
 template <Cycle cycle, std::int64_t period>
 std::int32_t PercentageByRemainder(std::int64_t offset) {
-    static std::array<std::int8_t, period> known = [] {
-        std::array<std::int8_t, period> table{};
+    using Table = std::array<std::int8_t, static_cast<std::size_t>(period)>;
+    static Table known = [] {
+        Table table{};
         table.fill(NotYetComputed);
         return table;
     }();

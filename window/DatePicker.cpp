@@ -21,8 +21,8 @@ using namespace std::chrono;
 namespace {
 
 year_month_day ToCalendarDate(const QDate& date) {
-    return year{date.year()} / static_cast<unsigned>(date.month()) /
-           static_cast<unsigned>(date.day());
+    return year{date.year()} / month{static_cast<unsigned>(date.month())} /
+           day{static_cast<unsigned>(date.day())};
 }
 
 QDate ToQDate(const year_month_day& date) {

@@ -188,9 +188,7 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
 // its old bytes or holds them with the one new line, and date.txt never gains its line while
 // name.txt lacks its own.
 TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
-    const std::optional<fs::path> cli = test::CliProgram();
-    if (!cli)
-        GTEST_SKIP() << "keldora-cli is not part of this build";
+    const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the program's
     const std::string dateLine =
@@ -200,7 +198,7 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
         lists.Save(0);
     }
     const auto add = [&](int k) {
-        return test::StartProgram(*cli, {"add", "Added " + std::to_string(k), "1990-01-02"},
+        return test::StartProgram(cli, {"add", "Added " + std::to_string(k), "1990-01-02"},
                                   {.unprivileged = true});
     };
     // How long an add takes, and its save: the same lists saved here. An add that ends before
@@ -292,9 +290,7 @@ bool AtTheLock(pid_t writer, const fs::path& folder) {
 // the waiter goes on, and its save removes what the killed one left. A writer killed while it
 // waits changes nothing.
 TEST(KilledWhileSaving, AWaitingWriterGoesOnWhenTheHolderIsKilled) {
-    const std::optional<fs::path> cli = test::CliProgram();
-    if (!cli)
-        GTEST_SKIP() << "keldora-cli is not part of this build";
+    const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     const fs::path here = fs::canonical(folder.Path());
     test::WriteBytes("name.txt", "Anna\r\n");
@@ -321,13 +317,13 @@ TEST(KilledWhileSaving, AWaitingWriterGoesOnWhenTheHolderIsKilled) {
     // As this process's user: the killed save's temporary is then the waiter's to remove.
     const test::ProgramOptions sameUser;
 
-    const pid_t killedWaiting = test::StartProgram(*cli, {"add", "Killed", "1990-01-03"}, sameUser);
+    const pid_t killedWaiting = test::StartProgram(cli, {"add", "Killed", "1990-01-03"}, sameUser);
     ASSERT_TRUE(AtTheLock(killedWaiting, here));
     ::kill(killedWaiting, SIGKILL);
     EXPECT_EQ(test::WaitForChild(killedWaiting).signal, SIGKILL);
     EXPECT_EQ(test::ReadBytes("name.txt"), "Anna\r\n");
 
-    const pid_t waiting = test::StartProgram(*cli, {"add", "Boris", "1990-01-04"}, sameUser);
+    const pid_t waiting = test::StartProgram(cli, {"add", "Boris", "1990-01-04"}, sameUser);
     ASSERT_TRUE(AtTheLock(waiting, here));
     ::kill(holder, SIGKILL);
     EXPECT_EQ(test::WaitForChild(holder).signal, SIGKILL);

@@ -43,9 +43,7 @@ std::string DateTextOf(int dayNumber) {
 // Rounds of adds started all at once: every add succeeds, and every person is kept exactly once
 // with its own date, the two files in step.
 TEST(ManyWriters, EveryAddStartedAtOnceIsKeptOnceWithItsOwnDate) {
-    const std::optional<fs::path> cli = test::CliProgram();
-    if (!cli)
-        GTEST_SKIP() << "keldora-cli is not part of this build";
+    const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the programs'
     constexpr int Rounds = 5, Processes = 40;
@@ -57,7 +55,7 @@ TEST(ManyWriters, EveryAddStartedAtOnceIsKeptOnceWithItsOwnDate) {
         for (int p = 0; p < Processes; ++p) {
             const int person = round * Processes + p;
             adds.push_back(test::StartProgram(
-                *cli, {"add", "Person " + std::to_string(person), IsoDate(person)}, asRoot));
+                cli, {"add", "Person " + std::to_string(person), IsoDate(person)}, asRoot));
         }
         for (const pid_t add : adds)
             failed += !test::WaitForChild(add).Exited(0);
@@ -241,9 +239,7 @@ class HostileFileTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFileTest, LeavesTheFilesAsTheyMustBe) {
     const HostileCase& hostile = GetParam();
-    const std::optional<fs::path> cli = test::CliProgram();
-    if (!cli)
-        GTEST_SKIP() << "keldora-cli is not part of this build";
+    const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ::chmod(folder.Path().c_str(), 0755);
     hostile.setup();
@@ -263,7 +259,7 @@ TEST_P(HostileFileTest, LeavesTheFilesAsTheyMustBe) {
     test::ProgramOptions options;
     options.as = hostile.as;
     options.environment = {"LC_ALL=C.UTF-8"};
-    const test::ProgramRun run = test::RunProgram(*cli, hostile.args, options);
+    const test::ProgramRun run = test::RunProgram(cli, hostile.args, options);
     EXPECT_TRUE(run.end.Exited(hostile.exitStatus))
         << "exit " << run.end.exitStatus << ", signal " << run.end.signal << ", " << run.err;
     // Where the kernel guards such links itself, already the read of the lists stops there.

@@ -69,16 +69,12 @@ private:
 
 } // namespace
 
-std::optional<fs::path> CliProgram() {
-#ifdef KELDORA_CLI_PROGRAM
+fs::path CliProgram() {
     static const fs::path built = KELDORA_CLI_PROGRAM;
     if (::geteuid() != 0 || OthersMayRun(built))
         return built;
     static const ProgramCopy copy(built);
     return copy.Path();
-#else
-    return std::nullopt;
-#endif
 }
 
 SmallDevice::SmallDevice(std::size_t bytes) : path_(MakeTempFolder("keldora-device")) {

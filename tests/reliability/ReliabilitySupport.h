@@ -13,8 +13,8 @@
 
 namespace keldora::test {
 
-// The command-line program, when it is part of this build.
-std::optional<std::filesystem::path> CliProgram();
+// The command-line program, where the unprivileged user may run it.
+std::filesystem::path CliProgram();
 
 // A tmpfs of the given size mounted on a fresh folder for the length of a test, so that a
 // device can be filled up without touching the machine's disks. Mounting needs root and a

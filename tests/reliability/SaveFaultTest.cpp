@@ -145,11 +145,9 @@ void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder
             {.unprivileged = true, .maxFileBytes = fault.maxFileBytes});
         EXPECT_TRUE(end.Exited(0)) << "exit " << end.exitStatus << ", signal " << end.signal;
     } else {
-        const std::optional<fs::path> cli = test::CliProgram();
-        if (!cli)
-            GTEST_SKIP() << "keldora-cli is not part of this build";
+        const fs::path cli = test::CliProgram();
         const test::ProgramRun run =
-            test::RunProgram(*cli, {"add", NewName, NewDateArgument},
+            test::RunProgram(cli, {"add", NewName, NewDateArgument},
                              {.unprivileged = true, .maxFileBytes = fault.maxFileBytes});
         EXPECT_TRUE(run.end.Exited(1))
             << "exit " << run.end.exitStatus << ", signal " << run.end.signal << ", " << run.err;
@@ -172,7 +170,7 @@ bool Add(Driver driver) {
                    {.unprivileged = true})
             .Exited(0);
     }
-    const test::ProgramRun run = test::RunProgram(*test::CliProgram(),
+    const test::ProgramRun run = test::RunProgram(test::CliProgram(),
                                                   {"add", NewName, NewDateArgument},
                                                   {.unprivileged = true});
     EXPECT_EQ(run.err, "");
@@ -198,8 +196,6 @@ class SymlinkTest : public ::testing::TestWithParam<Driver> {
 protected:
     void SetUp() override {
         ReadShortDateFormat();
-        if (GetParam() == Driver::Cli && !test::CliProgram())
-            GTEST_SKIP() << "keldora-cli is not part of this build";
     }
     test::TempFolder folder;
 };

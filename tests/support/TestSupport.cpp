@@ -288,7 +288,8 @@ LocaleScope::~LocaleScope() {
 }
 
 double Day(int year, unsigned month, unsigned day) {
-    return EncodeDateValue(std::chrono::year{year} / month / day);
+    return EncodeDateValue(std::chrono::year{year} / std::chrono::month{month} /
+                           std::chrono::day{day});
 }
 
 } // namespace keldora::test
