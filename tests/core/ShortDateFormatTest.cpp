@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"de_DE.UTF-8", "dd/mm/yyyy", '.', "Januar", "26.05.1989"},
                       LocaleCase{"en_GB.UTF-8", "dd/mm/yy", '/', "January", "26/05/89"},
                       LocaleCase{"en_US.UTF-8", "mm/dd/yyyy", '/', "January", "05/26/1989"},
-                      // Its own year, month and day words would not read back.
+                      // Blanks after the separator are kept.
+                      LocaleCase{"fr_CH.UTF-8", "dd/' 'mm/' 'yy", '.', "janvier", "26. 05. 89"},
+                      // Month names, and the year, month and day words, would not read back.
+                      LocaleCase{"nb_NO.UTF-8", "dd/mm/yyyy", '.', "januar", "26.05.1989"},
                       LocaleCase{"ja_JP.UTF-8", "yyyy/mm/dd", '/', "1\xe6\x9c\x88",
                                  "1989/05/26"}));
 
