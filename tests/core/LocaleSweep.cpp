@@ -1,8 +1,13 @@
 // Sweeps locales built by make-locales.sh: for each, the short date format read from it, the shape
 // of its D_FMT and whether its date texts read back. Prints one line per locale, then the shapes
-// with how many locales have each, then the figures. Exits 1 when any round trip failed.
+// with how many locales have each and the locale that stands for it, then the figures. Exits 1
+// when any round trip failed.
 //
-//   locale_sweep FOLDER [NAME...]    the locales named, or every locale in FOLDER
+//   locale_sweep FOLDER [--prefer NAME]... [NAME...]    the locales named, or every locale in FOLDER
+//
+// The locale standing for a shape is the first one preferred (those the tests build anyway), else
+// a UTF-8 locale, else any; among equals the one that takes least room in FOLDER, as a rule the
+// quickest to build (one that copies a large collation takes minutes).
 #include "DateText.h"
 #include "LocaleRoundTrip.h"
 #include "ShortDateFormat.h"
@@ -17,6 +22,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -41,23 +48,39 @@ std::string AsUtf8(const std::string& text) {
     return out;
 }
 
+// Smaller stands for its shape first: preference, then UTF-8, then room taken, then name.
+using Rank = std::tuple<std::size_t, bool, std::uintmax_t, std::string>;
+
 struct Shape {
     int locales = 0;
-    std::string example;
-    bool exampleIsUtf8 = false;
+    Rank example;
 };
+
+std::uintmax_t BytesIn(const std::filesystem::path& folder) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            bytes += entry.file_size(error);
+    return bytes;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: locale_sweep FOLDER [NAME...]\n");
+        std::fprintf(stderr, "usage: locale_sweep FOLDER [--prefer NAME]... [NAME...]\n");
         return 2;
     }
+    const std::filesystem::path folder = argv[1];
     ::setenv("LOCPATH", argv[1], 1);
-    std::vector<std::string> names(argv + 2, argv + argc);
+    std::vector<std::string> preferred;
+    int first = 2;
+    for (; first + 1 < argc && std::string_view(argv[first]) == "--prefer"; first += 2)
+        preferred.emplace_back(argv[first + 1]);
+    std::vector<std::string> names(argv + first, argv + argc);
     if (names.empty()) {
-        for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.is_directory() && entry.path().filename().string().front() != '.')
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
@@ -74,13 +97,13 @@ int main(int argc, char** argv) {
         }
         ReadShortDateFormat();
         const std::string shape = test::DateFormatShape();
-        Shape& seen = shapes[shape];
-        // A UTF-8 locale stands for its shape where there is one.
         const bool utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-        if (seen.locales++ == 0 || (utf8 && !seen.exampleIsUtf8)) {
-            seen.example = name;
-            seen.exampleIsUtf8 = utf8;
-        }
+        const Rank rank{static_cast<std::size_t>(
+                            std::find(preferred.begin(), preferred.end(), name) - preferred.begin()),
+                        !utf8, BytesIn(folder / name), name};
+        Shape& seen = shapes[shape];
+        if (seen.locales++ == 0 || rank < seen.example)
+            seen.example = rank;
         const std::vector<std::string> failures = test::RoundTripFailures(currentYear);
         ++tried;
         held += failures.empty() ? 1 : 0;
@@ -94,7 +117,8 @@ int main(int argc, char** argv) {
 
     std::printf("\nshape\tlocales\texample\n");
     for (const auto& [shape, seen] : shapes)
-        std::printf("%s\t%d\t%s\n", shape.c_str(), seen.locales, seen.example.c_str());
+        std::printf("%s\t%d\t%s\n", shape.c_str(), seen.locales,
+                    std::get<std::string>(seen.example).c_str());
     std::printf("\nlocales tried: %d\nshapes of D_FMT: %zu\nround trips held: %d of %d\n", tried,
                 shapes.size(), held, tried);
     return held == tried ? 0 : 1;
