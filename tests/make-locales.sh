@@ -15,7 +15,7 @@ mkdir -p "$out"
 if [ "${1:-}" = --supported ]; then
   set -- $(grep -v '^#' "$supported" | cut -d' ' -f1)
 else
-  set -- de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 en_GB.UTF-8 en_US.UTF-8 tr_TR.UTF-8 "$@"
+  set -- de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 en_GB.UTF-8 en_US.UTF-8 tr_TR.UTF-8 ru_RU.CP1251 "$@"
 fi
 
 # Each line of SUPPORTED is "NAME CHARSET"; the source is NAME without its ".charset" part
