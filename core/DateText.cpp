@@ -32,7 +32,8 @@ std::size_t BytesOfCharacters(std::string_view text, std::size_t maxCharacters) 
     std::mbstate_t state{};
     std::size_t pos = 0;
     for (std::size_t count = 0; count < maxCharacters && pos < text.size(); ++count) {
-        const std::size_t length = std::mbrtowc(nullptr, text.data() + pos, text.size() - pos, &state);
+        const std::size_t length =
+            std::mbrtowc(nullptr, text.data() + pos, text.size() - pos, &state);
         if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
             state = std::mbstate_t{};
             ++pos;

@@ -262,8 +262,8 @@ ShortDateFormat ShortDateFormatFromPosix(std::string_view posixDateFormat) {
     // The locale's own pattern counts as unreadable when over-long, whatever would replace it.
     if (pattern.size() > MaxPatternLength)
         return result;
-    result.pattern = ReadsBack(segments, separator) ? std::move(pattern)
-                                                    : NumericPattern(segments, dateFields);
+    result.pattern =
+        ReadsBack(segments, separator) ? std::move(pattern) : NumericPattern(segments, dateFields);
     return result;
 }
 

@@ -26,9 +26,9 @@ struct Day {
 // Both ends of the range, leap days, a day and month that tell the date order apart, both ends of
 // the century window.
 constexpr Day Days[] = {
-    {1, 1, 1, YearDigits::Four},          {9999, 12, 31, YearDigits::Four},
-    {1600, 2, 29, YearDigits::Four},      {2013, 11, 3, YearDigits::Four},
-    {1989, 5, 26, YearDigits::Four},      {1975, 1, 1, YearDigits::AsPattern},
+    {1, 1, 1, YearDigits::Four},           {9999, 12, 31, YearDigits::Four},
+    {1600, 2, 29, YearDigits::Four},       {2013, 11, 3, YearDigits::Four},
+    {1989, 5, 26, YearDigits::Four},       {1975, 1, 1, YearDigits::AsPattern},
     {2074, 12, 31, YearDigits::AsPattern}, {2000, 2, 29, YearDigits::AsPattern},
 };
 

@@ -44,17 +44,17 @@ void CheckDay(const ShortDateFormat& format, const year_month_day& date, YearDig
 
 std::vector<std::string> RoundTripFailures(const ShortDateFormat& format, int currentYear) {
     static constexpr year_month_day stored[] = {
-        year{1} / 1 / 1,     year{1} / 12 / 31,    year{4} / 2 / 29,    year{99} / 12 / 31,
-        year{100} / 3 / 1,   year{999} / 12 / 31,  year{1000} / 1 / 1,  year{1600} / 2 / 29,
+        year{1} / 1 / 1,      year{1} / 12 / 31,   year{4} / 2 / 29,    year{99} / 12 / 31,
+        year{100} / 3 / 1,    year{999} / 12 / 31, year{1000} / 1 / 1,  year{1600} / 2 / 29,
         year{1899} / 12 / 30, year{1900} / 2 / 28, year{1989} / 5 / 26, year{2000} / 2 / 29,
-        year{2013} / 11 / 3, year{2024} / 2 / 29,  year{9996} / 2 / 29, year{9999} / 12 / 31};
+        year{2013} / 11 / 3,  year{2024} / 2 / 29, year{9996} / 2 / 29, year{9999} / 12 / 31};
     std::vector<std::string> failures;
     for (const auto& date : stored)
         CheckDay(format, date, YearDigits::Four, currentYear, failures);
     // One- and two-digit years read back within the century window: its first and last day.
     const int base = currentYear - 50;
-    for (const auto& date : {year{base} / 1 / 1, year{base + 99} / 12 / 31,
-                             year{currentYear} / 2 / 1})
+    for (const auto& date :
+         {year{base} / 1 / 1, year{base + 99} / 12 / 31, year{currentYear} / 2 / 1})
         CheckDay(format, date, YearDigits::AsPattern, currentYear, failures);
     return failures;
 }

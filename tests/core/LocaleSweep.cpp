@@ -3,7 +3,9 @@
 // with how many locales have each and the locale that stands for it, then the figures. Exits 1
 // when any round trip failed.
 //
-//   locale_sweep FOLDER [--prefer NAME]... [NAME...]    the locales named, or every locale in FOLDER
+//   locale_sweep FOLDER [--prefer NAME]... [NAME...]
+//
+// sweeps the locales named, or every locale in FOLDER.
 //
 // The locale standing for a shape is the first one preferred (those the tests build anyway), else
 // a UTF-8 locale, else any; among equals the one that takes least room in FOLDER, as a rule the
@@ -98,9 +100,10 @@ int main(int argc, char** argv) {
         ReadShortDateFormat();
         const std::string shape = test::DateFormatShape();
         const bool utf8 = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-        const Rank rank{static_cast<std::size_t>(
-                            std::find(preferred.begin(), preferred.end(), name) - preferred.begin()),
-                        !utf8, BytesIn(folder / name), name};
+        const Rank rank{
+            static_cast<std::size_t>(std::find(preferred.begin(), preferred.end(), name) -
+                                     preferred.begin()),
+            !utf8, BytesIn(folder / name), name};
         Shape& seen = shapes[shape];
         if (seen.locales++ == 0 || rank < seen.example)
             seen.example = rank;
