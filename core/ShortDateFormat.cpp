@@ -19,34 +19,34 @@ struct Segment {
     Field field = Field::Day;
 };
 
-struct FieldSpec {
+struct FieldConversion {
     Field field;
     const char* letters;
 };
 
 // The pattern letters of one strftime conversion; nullopt for a conversion that writes no date
 // part. noPadding is glibc's '-' flag.
-std::optional<FieldSpec> FieldLetters(char conversion, bool noPadding) {
+std::optional<FieldConversion> FieldLetters(char conversion, bool noPadding) {
     switch (conversion) {
     case 'd':
-        return FieldSpec{Field::Day, noPadding ? "d" : "dd"};
+        return FieldConversion{Field::Day, noPadding ? "d" : "dd"};
     case 'e':
-        return FieldSpec{Field::Day, "d"};
+        return FieldConversion{Field::Day, "d"};
     case 'm':
-        return FieldSpec{Field::Month, noPadding ? "m" : "mm"};
+        return FieldConversion{Field::Month, noPadding ? "m" : "mm"};
     case 'y':
-        return FieldSpec{Field::Year, "yy"};
+        return FieldConversion{Field::Year, "yy"};
     case 'Y':
-        return FieldSpec{Field::Year, "yyyy"};
+        return FieldConversion{Field::Year, "yyyy"};
     case 'b':
     case 'h':
-        return FieldSpec{Field::MonthName, "mmm"};
+        return FieldConversion{Field::MonthName, "mmm"};
     case 'B':
-        return FieldSpec{Field::MonthName, "mmmm"};
+        return FieldConversion{Field::MonthName, "mmmm"};
     case 'a':
-        return FieldSpec{Field::Weekday, "ddd"};
+        return FieldConversion{Field::Weekday, "ddd"};
     case 'A':
-        return FieldSpec{Field::Weekday, "dddd"};
+        return FieldConversion{Field::Weekday, "dddd"};
     default:
         return std::nullopt;
     }
@@ -114,8 +114,8 @@ std::vector<Segment> SplitPosixFormat(std::string_view format) {
             AppendLiteral(segments, "\n");
         } else if (conversion == 't') {
             AppendLiteral(segments, "\t");
-        } else if (auto spec = FieldLetters(conversion, noPadding)) {
-            segments.push_back({true, spec->letters, spec->field});
+        } else if (auto field = FieldLetters(conversion, noPadding)) {
+            segments.push_back({true, field->letters, field->field});
         }
         // Any other conversion (time of day, century, week number) has no place in a date text.
     }
