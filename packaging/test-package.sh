@@ -3,14 +3,15 @@
 # apt (its dependencies from the package sources this machine uses), and the checks of
 # user-checks.sh run as an ordinary user in an empty folder. Prints each check; fails on any.
 #
-# Usage (as root): test-package.sh DEB LOOKUP_CHECK CACHE_DIR
+# Usage (as root): test-package.sh DEB LOOKUP_CHECK APP_ID CACHE_DIR
 # The bootstrapped root and the downloaded packages are kept in CACHE_DIR, so that a rerun only
 # copies the root and installs the .deb again; each run starts from an untouched copy.
 set -euo pipefail
 
 deb=$(realpath "$1")
 lookup=$(realpath "$2")
-cache=$(realpath -m "$3")
+id=$3
+cache=$(realpath -m "$4")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 suite=bookworm
 # What the checks need around the package; the package's own dependencies come with it.
@@ -118,7 +119,7 @@ install -m 0755 "$lookup" "$root/usr/local/bin/keldora-lookup-check"
 status=0
 chroot --userspec=user:user "$root" env -i HOME=/home/user USER=user LOGNAME=user SHELL=/bin/bash \
   PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
-  /bin/bash -c 'mkdir -p ~/empty && cd ~/empty && exec keldora-user-checks' || status=$?
+  /bin/bash -c 'mkdir -p ~/empty && cd ~/empty && exec keldora-user-checks "$1"' bash "$id" || status=$?
 cleanup
 step "package test took $((SECONDS - start)) s"
 exit "$status"

@@ -48,11 +48,21 @@ std::string Paragraphs(const std::string& text) {
     return out;
 }
 
-std::string OptionHeading(const Argument& option) {
+// A page's NAME line: "the biorhythm compatibility of ...", as whatis and apropos list it.
+std::string NameLine(std::string description) {
+    if (!description.empty() && description.back() == '.')
+        description.pop_back();
+    if (description.size() > 1 && description[0] >= 'A' && description[0] <= 'Z' &&
+        !(description[1] >= 'A' && description[1] <= 'Z'))
+        description[0] = static_cast<char>(description[0] - 'A' + 'a');
+    return description;
+}
+
+std::string OptionHeading(const Argument& option, const char* separator = ", ") {
     std::string heading;
     for (const std::string& name : option.names) {
         if (!heading.empty())
-            heading += ", ";
+            heading += separator;
         heading += "\\fB" + Literal(name) + "\\fR";
     }
     if (option.TakesValue())
@@ -95,13 +105,13 @@ std::string RoffText(const std::string& text) {
 std::string CliManual(const CommandLine& line, const std::string& version,
                       const std::vector<Example>& examples, const std::string& examplesLocale) {
     std::string page = Header(line.program, version);
-    page += ".SH NAME\n" + Literal(line.program) + " \\- " + RoffText(line.description) + "\n";
+    page += ".SH NAME\n" + Literal(line.program) + " \\- " + RoffText(NameLine(line.description)) + "\n";
 
     page += ".SH SYNOPSIS\n";
     page += ".B " + Literal(line.program) + "\n.I COMMAND\n[\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n";
     page += ".br\n.B " + Literal(line.program) + "\n";
     for (const Argument& option : line.options)
-        page += "[" + OptionHeading(option) + "]\n";
+        page += "[" + OptionHeading(option, "|") + "]\n";
 
     page += ".SH DESCRIPTION\n" + Paragraphs(line.description) + Paragraphs(line.commonHelp);
     page += ".PP\nThe window, \\fBkeldora\\fR(1), works on the same files with the same rules.\n";
