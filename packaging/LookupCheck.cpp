@@ -1,7 +1,8 @@
 // Finds keldora's desktop entry and its icon the way a desktop does: the entry by its id in the
 // XDG applications folders, the icon by the entry's Icon key in the icon theme (hicolor when the
-// platform names none), the program by the entry's Exec key on PATH. Prints what it found;
+// platform names none) in the theme folders of the XDG data folders, the program by the entry's Exec key on PATH. Prints what it found;
 // exits 1 when something is missing. Usage: keldora-lookup-check APP_ID
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -59,6 +60,15 @@ int main(int argc, char* argv[]) {
     }
 
     const QString iconName = EntryValue(entry, QStringLiteral("Icon"));
+    // The icon theme lookup's folders: ~/.icons, then icons/ in each XDG data folder. Platforms
+    // without a desktop theme (offscreen, minimal) give Qt only its own resources.
+    QStringList searchPaths{QDir::homePath() + QLatin1String("/.icons")};
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        searchPaths << data + QLatin1String("/icons");
+    for (const QString& path : QIcon::themeSearchPaths())
+        if (!searchPaths.contains(path))
+            searchPaths << path;
+    QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("hicolor"));
     const QIcon icon = QIcon::fromTheme(iconName);

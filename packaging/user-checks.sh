@@ -23,9 +23,13 @@ version=$(dpkg-query -W -f='${Version}' keldora)
 check "keldora-cli --version" "^keldora-cli ${version//./\\.}\$" keldora-cli --version
 check "keldora-cli add Anna 1990-03-01" "^Added 'Anna'" keldora-cli add Anna 1990-03-01
 check "keldora-cli add Boris 1990-03-13" "^Added 'Boris'" keldora-cli add Boris 1990-03-13
+# The window fills its four rows from the first four persons.
+check "keldora-cli add Vera 1990-03-15" "^Added 'Vera'" keldora-cli add Vera 1990-03-15
+check "keldora-cli add Gleb 1990-03-18" "^Added 'Gleb'" keldora-cli add Gleb 1990-03-18
 check "keldora-cli list" "1 +Boris" keldora-cli list
 check "keldora-cli compat Anna Boris" "^Boris +1990-03-13 +12 " keldora-cli compat Anna Boris
-check "the lists in the current folder" "^Anna.Boris.$" bash -c 'tr "\r\n" ".." <name.txt; echo'
+check "name.txt in the current folder, CR LF after each name" '^Anna\\r\\nBoris\\r\\nVera\\r\\nGleb\\r\\n$' \
+  bash -c 'od -An -c name.txt | tr -d " \n"; echo'
 
 check "man -w keldora-cli" "^/usr/share/man/man1/keldora-cli\.1\.gz$" man -w keldora-cli
 check "man -w keldora" "^/usr/share/man/man1/keldora\.1\.gz$" man -w keldora
@@ -59,7 +63,10 @@ window() {
       kill -0 $pid 2>/dev/null || { echo "keldora ended:"; cat keldora.log; exit 1; }
       sleep 0.1
     done
-    [ -n "${info:-}" ] || { echo "no window captioned KELDORA (mix Tolmar v 1.0)"; exit 1; }
+    [ -n "${info:-}" ] || { echo "no window captioned KELDORA (mix Tolmar v 1.0):"; xwininfo -root -tree | grep -F "\"keldora\""; cat keldora.log; kill $pid; exit 1; }
+    if xwininfo -root -tree | grep -F "\"keldora\":" | grep -qv " 1x1+"; then
+      echo "an error box is showing:"; xwininfo -root -tree | grep -F "\"keldora\""; kill $pid; exit 1
+    fi
     win=$(awk "/Window id:/ {print \$4}" <<<"$info")
     echo "window $win: $(awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w \"x\" h}" <<<"$info"),"\
       "$(xprop -id "$win" WM_CLASS | sed "s/.*= //"), $(xprop -id "$win" _NET_WM_ICON | sed -n "s/.*\(Icon ([0-9]* x [0-9]*)\).*/\1/p" | head -n 1)"
