@@ -114,11 +114,14 @@ chroot "$root" dpkg-query -W -f='   installed ${Package} ${Version}, depends: ${
 
 step "checks as an ordinary user in an empty folder"
 chroot "$root" useradd --create-home --shell /bin/bash user
+# The per-user runtime folder a login would make, which Qt wants.
+uid=$(chroot "$root" id -u user)
+install -d -m 0700 -o "$(chroot "$root" id -u user)" -g "$(chroot "$root" id -g user)" "$root/run/user/$uid"
 install -m 0755 "$here/user-checks.sh" "$root/usr/local/bin/keldora-user-checks"
 install -m 0755 "$lookup" "$root/usr/local/bin/keldora-lookup-check"
 status=0
 chroot --userspec=user:user "$root" env -i HOME=/home/user USER=user LOGNAME=user SHELL=/bin/bash \
-  PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
+  PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=dumb XDG_RUNTIME_DIR="/run/user/$uid" \
   /bin/bash -c 'mkdir -p ~/empty && cd ~/empty && exec keldora-user-checks "$1"' bash "$id" || status=$?
 cleanup
 step "package test took $((SECONDS - start)) s"

@@ -5,8 +5,10 @@
 set -uo pipefail
 id=$1
 failed=0
-pass() { printf 'ok    %s\n' "$1"; }
-fail() { printf 'FAIL  %s\n' "$1"; [ -z "${2:-}" ] || printf '%s\n' "$2" | sed 's/^/      /'; failed=1; }
+passes=0
+failures=0
+pass() { printf 'ok    %s\n' "$1"; passes=$((passes + 1)); }
+fail() { printf 'FAIL  %s\n' "$1"; [ -z "${2:-}" ] || printf '%s\n' "$2" | sed 's/^/      /'; failed=1; failures=$((failures + 1)); }
 # check DESCRIPTION EXPECTED-PATTERN COMMAND...: the command succeeds and its output matches.
 check() {
   local what=$1 pattern=$2 out
@@ -75,5 +77,5 @@ window() {
 }
 check "keldora under xvfb-run: its window with its icon" 'window .*: 241x149, .*"keldora".*Icon \(32 x 32\)' window
 
-if [ "$failed" = 0 ]; then echo "every check passed"; else echo "some checks failed"; fi
+echo "package: $passes passed, $failures failed"
 exit "$failed"
