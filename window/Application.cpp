@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "SafeText.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <csignal>
 #include <limits>
 
 #include "MainIcon.h"
@@ -76,6 +78,9 @@ QIcon MainIcon() {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    // A file-size limit then fails the write ("Stream write error") instead of killing the
+    // program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     title_ = ApplicationTitle(applicationFilePath());
     setWindowIcon(MainIcon());
 }
@@ -95,7 +100,8 @@ void Application::ReportFailure(const std::string& message) {
         QWidget* next = QApplication::activePopupWidget();
         popup = next != popup ? next : nullptr;
     }
-    const std::string shown = WithFullStop(message);
+    // A message may quote a name or a date text as the user gave it.
+    const std::string shown = SafeDisplayText(WithFullStop(message));
     const QString text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
     if (reporter_)
         reporter_(title_, text);
