@@ -1,7 +1,8 @@
 // Finds keldora's desktop entry and its icon the way a desktop does: the entry by its id in the
 // XDG applications folders, the icon by the entry's Icon key in the icon theme (hicolor when the
-// platform names none) in the theme folders of the XDG data folders, the program by the entry's Exec key on PATH. Prints what it found;
-// exits 1 when something is missing. Usage: keldora-lookup-check APP_ID
+// platform names none) in the theme folders of the XDG data folders, the program by the entry's
+// Exec key on PATH. Prints what it found; exits 1 when something is missing. Usage:
+// keldora-lookup-check APP_ID
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,8 +42,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString id = QString::fromLocal8Bit(argv[1]);
-    const QString entry =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QLatin1String(".desktop"));
+    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                 id + QLatin1String(".desktop"));
     if (entry.isEmpty()) {
         Say(QStringLiteral("no desktop entry %1.desktop in the applications folders").arg(id));
         return 1;
@@ -63,7 +64,8 @@ int main(int argc, char* argv[]) {
     // The icon theme lookup's folders: ~/.icons, then icons/ in each XDG data folder. Platforms
     // without a desktop theme (offscreen, minimal) give Qt only its own resources.
     QStringList searchPaths{QDir::homePath() + QLatin1String("/.icons")};
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         searchPaths << data + QLatin1String("/icons");
     for (const QString& path : QIcon::themeSearchPaths())
         if (!searchPaths.contains(path))
@@ -77,7 +79,8 @@ int main(int argc, char* argv[]) {
         sizes << QString::number(size.width());
     if (iconName.isEmpty() || icon.isNull() || sizes.isEmpty()) {
         Say(QStringLiteral("no icon '%1' in the icon theme %2 (searched %3)")
-                .arg(iconName, QIcon::themeName(), QIcon::themeSearchPaths().join(QLatin1Char(':'))));
+                .arg(iconName, QIcon::themeName(),
+                     QIcon::themeSearchPaths().join(QLatin1Char(':'))));
         ok = false;
     } else {
         Say(QStringLiteral("its icon '%1' in the theme %2, sizes %3")

@@ -24,10 +24,10 @@ QByteArray DateList() {
     using namespace std::chrono;
     std::string list;
     for (const unsigned d : {1u, 13u, 15u, 18u})
-        list += keldora::FormatDateText(keldora::EncodeDateValue(year{1990} / March / day{d}),
-                                        keldora::CurrentShortDateFormat(),
-                                        keldora::YearDigits::Four) +
-                "\r\n";
+        list +=
+            keldora::FormatDateText(keldora::EncodeDateValue(year{1990} / March / day{d}),
+                                    keldora::CurrentShortDateFormat(), keldora::YearDigits::Four) +
+            "\r\n";
     return QByteArray::fromStdString(list);
 }
 

@@ -53,7 +53,8 @@ Argument ReadArgument(CLI::Option& option) {
     return argument;
 }
 
-void ReadOptions(CLI::App& app, std::vector<Argument>& options, std::vector<Argument>* positionals) {
+void ReadOptions(CLI::App& app, std::vector<Argument>& options,
+                 std::vector<Argument>* positionals) {
     // Options without a group are hidden from the help, and so from the manual and the shells.
     for (CLI::Option* option : app.get_options()) {
         if (option->get_group().empty())
@@ -104,8 +105,8 @@ CommandLine ReadCommandLine(CLI::App& app) {
         command.notes = sub->get_footer();
         // Every command's footer ends with the common help; the manual shows that once.
         if (!line.commonHelp.empty() && command.notes.size() >= line.commonHelp.size() &&
-            command.notes.compare(command.notes.size() - line.commonHelp.size(),
-                                  std::string::npos, line.commonHelp) == 0)
+            command.notes.compare(command.notes.size() - line.commonHelp.size(), std::string::npos,
+                                  line.commonHelp) == 0)
             command.notes.resize(command.notes.size() - line.commonHelp.size());
         while (!command.notes.empty() && command.notes.back() == '\n')
             command.notes.pop_back();

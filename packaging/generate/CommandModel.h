@@ -11,10 +11,10 @@ namespace keldora::docs {
 
 // What a shell offers for an option's value or an argument.
 enum class ValueKind {
-    None,    // free text: nothing to offer
-    Choice,  // one of `choices`
-    Person,  // a name from name.txt in the current folder
-    File,    // a file name
+    None,   // free text: nothing to offer
+    Choice, // one of `choices`
+    Person, // a name from name.txt in the current folder
+    File,   // a file name
 };
 
 struct Argument {

@@ -68,8 +68,7 @@ std::vector<std::string> OptionNames(const std::vector<Argument>& options) {
 // The shell functions that both bash and fish use the same way: what a command's option takes,
 // and what its n-th argument is, as words "person", "file", "choice A B", "none".
 // Emitted as case arms of the form `COMMAND/OPTION) echo KIND ;;`.
-template <class Arm>
-void ForEachValuedOption(const CommandLine& line, Arm arm) {
+template <class Arm> void ForEachValuedOption(const CommandLine& line, Arm arm) {
     for (const Argument& option : line.options)
         if (option.TakesValue())
             for (const std::string& name : option.names)
@@ -134,8 +133,7 @@ _keldora_cli_offer() { # KIND PREFIX
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
             const Argument& positional = command.positionals[i];
             const bool last = i + 1 == command.positionals.size();
-            const std::string pattern =
-                positional.repeats && last ? "*" : std::to_string(i);
+            const std::string pattern = positional.repeats && last ? "*" : std::to_string(i);
             s += "        " + pattern + ") echo " + Quoted(KindWord(positional)) + " ;;\n";
         }
         s += "      esac ;;\n";
@@ -145,8 +143,8 @@ _keldora_cli_offer() { # KIND PREFIX
     s += "_keldora_cli_options() { # COMMAND\n  case $1 in\n";
     s += "    '') echo " + Quoted(Joined(OptionNames(line.options))) + " ;;\n";
     for (const Command& command : line.commands)
-        s += "    " + Quoted(command.name) + ") echo " + Quoted(Joined(OptionNames(command.options))) +
-             " ;;\n";
+        s += "    " + Quoted(command.name) + ") echo " +
+             Quoted(Joined(OptionNames(command.options))) + " ;;\n";
     s += "  esac\n}\n\n";
 
     std::vector<std::string> commandNames;
@@ -227,8 +225,8 @@ std::string ZshCompletion(const CommandLine& line) {
         std::string specs;
         for (const Argument& option : options) {
             // Help and version end the command line: nothing else is offered after them.
-            const bool ends = option.names.size() > 0 &&
-                              (option.names.back() == "--help" || option.names.back() == "--version");
+            const bool ends = option.names.size() > 0 && (option.names.back() == "--help" ||
+                                                          option.names.back() == "--version");
             for (const std::string& name : option.names) {
                 std::string spec = ends ? "(- *)" : "";
                 spec += name;
@@ -295,11 +293,11 @@ end
 )FISH";
     s += "function __keldora_cli_option_kind --argument-names command option\n"
          "    switch \"$command/$option\"\n";
-    ForEachValuedOption(line, [&](const std::string& command, const std::string& name,
-                                  const Argument& option) {
-        s += "        case " + FishQuoted(command + "/" + name) + "\n            echo " +
-             FishQuoted(KindWord(option)) + "\n";
-    });
+    ForEachValuedOption(
+        line, [&](const std::string& command, const std::string& name, const Argument& option) {
+            s += "        case " + FishQuoted(command + "/" + name) + "\n            echo " +
+                 FishQuoted(KindWord(option)) + "\n";
+        });
     s += "        case '*'\n            return 1\n    end\nend\n\n";
 
     s += "function __keldora_cli_argument_kind --argument-names command index\n"
@@ -388,7 +386,8 @@ end
     s += c + " -n '__keldora_cli_offers \"argument person\"' -a '(__keldora_cli_names)'\n";
     s += c + " -n '__keldora_cli_offers \"argument file\"' -F\n";
     s += c + " -n '__keldora_cli_offers \"argument choice *\"' -a " +
-         FishQuoted("(__keldora_cli_state | string replace 'argument choice ' '' | string split ' ')") +
+         FishQuoted(
+             "(__keldora_cli_state | string replace 'argument choice ' '' | string split ' ')") +
          "\n";
     return s;
 }

@@ -11,13 +11,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h> // mkdtemp
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <stdlib.h> // mkdtemp
 #include <string>
 #include <vector>
 

@@ -105,7 +105,8 @@ std::string RoffText(const std::string& text) {
 std::string CliManual(const CommandLine& line, const std::string& version,
                       const std::vector<Example>& examples, const std::string& examplesLocale) {
     std::string page = Header(line.program, version);
-    page += ".SH NAME\n" + Literal(line.program) + " \\- " + RoffText(NameLine(line.description)) + "\n";
+    page += ".SH NAME\n" + Literal(line.program) + " \\- " + RoffText(NameLine(line.description)) +
+            "\n";
 
     page += ".SH SYNOPSIS\n";
     page += ".B " + Literal(line.program) + "\n.I COMMAND\n[\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n";
@@ -169,6 +170,30 @@ std::string WindowManual(const About& about, const CommandLine& line, const std:
             "rewrites both files whenever a person is added; closing the window writes nothing. "
             "Each file is written beside the old one and then renamed over it, so a full disk or "
             "a crash never loses the list.\n";
+    // The window's captions are the ones its layout shows, in Russian as they always were.
+    page += ".SH COMMANDS\nThe window has four rows of a name box and a date picker: the main "
+            "person on top, then the three persons compared with it.\n"
+            ".TP\n.B \"\\(lqРассчёт\\(rq (Calculate)\"\n"
+            "Fills the grid: one row for each compared person, the percentages of the physical "
+            "(red), emotional (green) and intellectual (aqua) cycles.\n"
+            ".TP\n.B \"\\(lqДобавить имя\\(rq (Add name)\"\n"
+            "Adds the top row's name and date to the list and rewrites both files.\n"
+            ".TP\n.B A name box\nTyping a listed name, or choosing it from the drop-down list, "
+            "sets that row's date. Changing a compared person's date by hand names that row "
+            "\\(lqAnonimus\\(rq.\n";
+    page += ".SH DIAGNOSTICS\nA failure is shown in a message box captioned with the program's "
+            "name, and the program goes on. On the first start in a folder without the lists it "
+            "reports \\(lqCannot open file name.txt.\\(rq; the first Add name creates both "
+            "files. The four rows are filled from the first four persons of the list, so a "
+            "shorter list reports a date it cannot read at start.\n";
+    page += ".SH EXAMPLES\nThe lists of the folder ~/friends, with their dates in the Russian "
+            "short date format (16.05.2005):\n"
+            ".PP\n" +
+            Verbatim("$ cd ~/friends\n$ LC_ALL=ru_RU.UTF-8 keldora\n") +
+            ".PP\nFour persons added from the command line, then compared in the window:\n.PP\n" +
+            Verbatim("$ keldora-cli add Anna 1990-03-01\n$ keldora-cli add Boris 1990-03-13\n"
+                     "$ keldora-cli add Vera 1990-03-15\n$ keldora-cli add Gleb 1990-03-18\n"
+                     "$ keldora\n");
     page += ".SH FILES\n.TP\n.I name.txt\nThe name list, in the folder the program is started "
             "in.\n.TP\n.I date.txt\nThe date list, in the same folder: line k is the birth date "
             "of the person on line k of name.txt.\n";

@@ -37,8 +37,9 @@ struct Generators : ::testing::Test {
     fs::path folder;
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("keldora-generator-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("keldora-generator-test-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -49,7 +50,8 @@ struct Generators : ::testing::Test {
         const fs::path file = folder / "demo-cli.bash";
         std::ofstream(file) << script;
         const std::string command = "cd '" + folder.string() + "' && bash -c '. ./demo-cli.bash; " +
-                                    "COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                                    "COMP_WORDS=(" + words +
+                                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
                                     "_keldora_cli demo-cli; printf \"%s \" \"${COMPREPLY[@]}\"'";
         std::string out;
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
@@ -95,7 +97,8 @@ TEST_F(Generators, FishAndZshNameTheNewCommandAndItsChoices) {
     const std::string zsh = ZshCompletion(line);
     EXPECT_NE(zsh.find("--palette=[The colours]:TEXT:(dark light)"), std::string::npos) << zsh;
     // The brackets and the colon of the description would end zsh's spec early.
-    EXPECT_NE(zsh.find("chart:Draw the \\[cycles\\] of PERSON\\: as a picture"), std::string::npos) << zsh;
+    EXPECT_NE(zsh.find("chart:Draw the \\[cycles\\] of PERSON\\: as a picture"), std::string::npos)
+        << zsh;
 }
 
 TEST_F(Generators, TheManualHasTheNewCommandAndKeepsItsHelpAsText) {
