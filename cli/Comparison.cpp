@@ -58,12 +58,7 @@ void WriteComparison(JsonLine& line, const Comparison& comparison) {
     line.Integer("offset", comparison.offset);
     for (const Cycle cycle : AllCycles)
         line.Integer(CycleName(cycle), comparison.Percentage(cycle));
-    // Means are thirds of 0 to 300: each text is made once, as a list repeats them over and over.
-    static std::array<std::string, 301> meanTexts;
-    std::string& text = meanTexts.at(static_cast<std::size_t>(comparison.Sum()));
-    if (text.empty())
-        text = JsonNumberText(comparison.Mean());
-    line.NumberText("mean", text);
+    line.Number("mean", comparison.Mean());
 }
 
 std::string MeanText(const Comparison& comparison) {

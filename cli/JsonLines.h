@@ -1,6 +1,8 @@
 // JSON Lines output: one object per line, its fields in the order they are written.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,32 +10,25 @@
 
 namespace keldora::cli {
 
-// Writes one object straight into out, field by field, then "}\n" on End. Keys are plain names of
-// our own, shorter than 60 bytes, and are written as they are. Names and date texts are bytes: a
-// byte that is not part of valid UTF-8 is written as U+FFFD, so that every line is valid JSON.
+// Builds one object field by field and appends it to out as one line on End. Names and date
+// texts are bytes: a byte that is not part of valid UTF-8 is written as U+FFFD, so that every
+// line is valid JSON. Numbers are written as the library writes them: the shortest text that
+// reads back as the same value, with ".0" on a whole double.
 class JsonLine {
 public:
-    explicit JsonLine(std::string& out);
+    explicit JsonLine(std::string& out) : out_(out) {}
 
     JsonLine& Text(std::string_view key, std::string_view value);
     JsonLine& TextOrNull(std::string_view key, const std::optional<std::string_view>& value);
     JsonLine& TextOrNull(std::string_view key, const std::optional<std::string>& value);
     JsonLine& Integer(std::string_view key, std::int64_t value);
     JsonLine& Number(std::string_view key, double value);
-    // A number already written by JsonNumberText.
-    JsonLine& NumberText(std::string_view key, std::string_view text);
     JsonLine& Null(std::string_view key);
     void End();
 
 private:
-    void Key(std::string_view key);
-
     std::string& out_;
-    bool first_ = true;
+    nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
 };
-
-// A finite double as JSON: the shortest text that reads back as the same value, with ".0" when it
-// would look whole.
-std::string JsonNumberText(double value);
 
 } // namespace keldora::cli
