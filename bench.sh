@@ -77,34 +77,10 @@ else
   echo "bench: keldora-cli is not built; its row is left out" >&2
 fi
 
-# The table, in Markdown, its columns lined up by characters (the locale is UTF-8).
-header=$'what\tbaseline\tmeasured\tratio\tgoal\tmet'
-widths=()
-for line in "$header" "${rows[@]}"; do
-  IFS=$'\t' read -r -a cells <<<"$line"
-  for i in "${!cells[@]}"; do
-    [ "${#cells[$i]}" -gt "${widths[$i]:-0}" ] && widths[$i]=${#cells[$i]}
-  done
-done
-print_row() {
-  local IFS=$'\t' cells i text=""
-  read -r -a cells <<<"$1"
-  for i in "${!widths[@]}"; do
-    local cell="${cells[$i]:-}"
-    local pad=$((widths[i] - ${#cell}))
-    text+="| $cell$(printf '%*s' "$pad" '') "
-  done
-  echo "$text|"
-}
-rule=""
-for i in "${!widths[@]}"; do rule+="|$(printf '%*s' $((widths[i] + 2)) '' | tr ' ' '-')"; done
-
 echo "Machine: $(nproc) processors, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) of memory"
 echo
-print_row "$header"
-echo "$rule|"
-for line in "${rows[@]}"; do print_row "$line"; done
+printf '%s\n' "${rows[@]}" | "$build/bench/print_table"
 echo
 echo "Medians of repeated runs, baselines run in turn with what they are compared with;"
 echo "details in ${details#"$here"/}."

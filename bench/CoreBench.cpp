@@ -163,7 +163,7 @@ void CalculationBench(benchmark::State& state) {
     }
 }
 
-// The console report as usual, and every repetition's time per iteration kept by benchmark name.
+// The console report as usual, and each benchmark's median time per iteration kept by its name.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     CollectingReporter() : ConsoleReporter(OO_Tabular) {}
@@ -175,28 +175,26 @@ public:
                 failed_ = true;
                 continue;
             }
-            if (run.run_type == Run::RT_Iteration)
-                seconds_[run.run_name.function_name].push_back(
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            // Google Benchmark's own median of the repetitions, so that one slow repetition on a
+            // busy machine does not move a figure; a single repetition has no aggregates.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions == 1;
+            if (median || single)
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 
     bool Failed() const { return failed_; }
 
-    // The median over the repetitions: one slow repetition on a busy machine does not move it.
-    // None when the benchmark did not run (a --benchmark_filter left it out).
+    // In seconds; none when the benchmark did not run (a --benchmark_filter left it out).
     std::optional<double> Median(const std::string& name) const {
-        const auto found = seconds_.find(name);
-        if (found == seconds_.end() || found->second.empty())
-            return std::nullopt;
-        std::vector<double> values = found->second;
-        std::sort(values.begin(), values.end());
-        const std::size_t middle = values.size() / 2;
-        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        const auto found = medians_.find(name);
+        return found == medians_.end() ? std::nullopt : std::optional(found->second);
     }
 
 private:
-    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, double> medians_;
     bool failed_ = false;
 };
 
