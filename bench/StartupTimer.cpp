@@ -7,11 +7,14 @@
 // Each command runs in its folder with standard output and error thrown away. A run's time is
 // from just before its start to its exit, or with --shown to its first window shown: the child
 // is given KELDORA_SHOWN_FD, a pipe that the probe library (--preload, ShownProbe.cpp) writes one
-// byte to, after which the child is killed. Peak memory is the child's largest resident set.
+// byte to, after which the child is killed; with --idle, to the moment the child is idle again
+// after showing its first window, which the probe writes. Peak memory is the child's largest
+// resident set.
 //
 // OPTIONS: --what TEXT (the time row's label), --runs N (counted runs of each, 9 by default, after
-// one of each not counted), --shown, --preload LIBRARY, --time-goal RATIO, --memory TEXT (also a
-// row for the peak memory, so labelled), --memory-goal MB (the most the program may use above the
+// one of each not counted), --shown, --idle, --preload LIBRARY, --time-goal RATIO, --memory TEXT
+// (also a row for the peak memory, so labelled), --memory-goal MB (the most the program may use
+// above the baseline), --memory-limit MB (the most it may use at all; the row then shows no
 // baseline).
 #include "BenchTable.h"
 
@@ -46,10 +49,12 @@ struct Options {
     std::string what = "start-up";
     int runs = 9;
     bool shown = false;
+    bool idle = false;
     std::string preload;
     std::optional<double> timeGoal;
     std::optional<std::string> memoryWhat;
     std::optional<double> memoryGoalBytes;
+    std::optional<double> memoryLimitBytes;
     Command baseline;
     Command measured;
 };
@@ -82,6 +87,8 @@ std::string Describe(const Command& command) {
     if (shownFd >= 0) {
         const int inherited = ::dup(shownFd); // dup drops close-on-exec
         ::setenv("KELDORA_SHOWN_FD", std::to_string(inherited).c_str(), 1);
+        if (options.idle)
+            ::setenv("KELDORA_SHOWN_WHEN", "idle", 1);
     }
     if (!options.preload.empty())
         ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
@@ -110,9 +117,17 @@ Figures RunOnce(const Options& options, const Command& command) {
     if (options.shown) {
         ::close(shownPipe[1]);
         pollfd wait{shownPipe[0], POLLIN, 0};
-        char shown = 0;
-        if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 && ::read(shownPipe[0], &shown, 1) == 1)
-            end = Clock::now();
+        if (options.idle) {
+            Clock::rep ticks = 0;
+            if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 &&
+                ::read(shownPipe[0], &ticks, sizeof ticks) == sizeof ticks)
+                end = Clock::time_point(Clock::duration(ticks));
+        } else {
+            char shown = 0;
+            if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 &&
+                ::read(shownPipe[0], &shown, 1) == 1)
+                end = Clock::now();
+        }
         ::close(shownPipe[0]);
         ::kill(child, SIGKILL);
     }
@@ -172,6 +187,8 @@ Options Parse(int argc, char* argv[]) {
             options.runs = std::max(1, std::stoi(value(option)));
         else if (option == "--shown")
             options.shown = true;
+        else if (option == "--idle")
+            options.shown = options.idle = true;
         else if (option == "--preload") // the child looks for it from its own folder
             options.preload = std::filesystem::absolute(value(option)).string();
         else if (option == "--time-goal")
@@ -180,6 +197,8 @@ Options Parse(int argc, char* argv[]) {
             options.memoryWhat = value(option);
         else if (option == "--memory-goal")
             options.memoryGoalBytes = std::stod(value(option)) * 1024.0 * 1024.0;
+        else if (option == "--memory-limit")
+            options.memoryLimitBytes = std::stod(value(option)) * 1024.0 * 1024.0;
         else
             Fail("unknown option " + std::string(option));
     }
@@ -215,7 +234,10 @@ int main(int argc, char* argv[]) {
         Report(("measured " + Describe(options.measured)).c_str(), measured);
         PrintRow(RatioRow(options.what, Median(baseline.seconds), Median(measured.seconds),
                           options.timeGoal));
-        if (options.memoryWhat)
+        if (options.memoryWhat && options.memoryLimitBytes)
+            PrintRow(MemoryLimitRow(*options.memoryWhat, Median(measured.peakBytes),
+                                    *options.memoryLimitBytes));
+        else if (options.memoryWhat)
             PrintRow(MemoryRow(*options.memoryWhat, Median(baseline.peakBytes),
                                Median(measured.peakBytes), options.memoryGoalBytes));
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 // FOLDER holds name.txt and date.txt; Add name rewrites them, so give it a copy. Prints table rows
 // (BenchTable.h); every figure's minimum, median and maximum go to standard error.
 #include "BenchTable.h"
+#include "IdleWatch.h"
 
 #include "Application.h"
 #include "NameBox.h"
@@ -14,7 +15,6 @@
 #include "ShortDateFormat.h"
 #include "Unit1.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
@@ -45,88 +45,32 @@ using namespace keldora::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = IdleWatch::Clock;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw std::runtime_error(what);
 }
 
-// The window is idle once no event has been delivered for QuietTime: the moment it became idle is
-// the last time its event loop was about to wait after handling an event. The dispatcher's
-// aboutToBlock alone does not tell: the GLib one emits it before it dispatches what is pending,
-// and zero timers (an item view's delayed layout) come after it.
-constexpr auto QuietTime = std::chrono::milliseconds(40);
-
-class IdleWatch : public QObject {
-public:
-    IdleWatch() {
-        qApp->installEventFilter(this);
-        blocks_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                   &QAbstractEventDispatcher::aboutToBlock, [this] {
-                                       if (eventsSinceBlock_ > 0)
-                                           lastBlock_ = Clock::now();
-                                       eventsSinceBlock_ = 0;
-                                   });
-    }
-    ~IdleWatch() override { QObject::disconnect(blocks_); }
-
-    // Runs the event loop until the window is idle and returns when it became so. Then runs
-    // settle, if given, and runs the loop until the window is idle again. Settle is called from
-    // inside whatever loop is running then: an error box runs one of its own, and the loop here
-    // cannot end before the box's does.
-    Clock::time_point WaitForIdle(const std::function<void()>& settle) {
-        QEventLoop loop;
-        lastBlock_ = lastEvent_ = Clock::now();
-        eventsSinceBlock_ = 1;
-        Clock::time_point idle{};
-        bool settled = !settle;
-        onIdle_ = [&] {
-            if (idle == Clock::time_point{})
-                idle = lastBlock_;
-            if (!settled) {
-                settled = true;
-                settle();
-                lastEvent_ = Clock::now();
-                return;
-            }
-            loop.quit();
-        };
-        const int timer = startTimer(std::chrono::milliseconds(5), Qt::PreciseTimer);
-        loop.exec();
-        killTimer(timer);
-        onIdle_ = {};
-        return idle;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != this) {
-            ++eventsSinceBlock_;
-            lastEvent_ = Clock::now();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    void timerEvent(QTimerEvent* /*event*/) override {
-        if (onIdle_ && Clock::now() - lastEvent_ >= QuietTime)
-            onIdle_();
-    }
-
-private:
-    QMetaObject::Connection blocks_;
-    Clock::time_point lastBlock_;
-    Clock::time_point lastEvent_;
-    long eventsSinceBlock_ = 0;
-    std::function<void()> onIdle_;
-};
-
 IdleWatch* watch = nullptr;
 
-// Posts what post posts and returns the seconds until the window is idle again; then settle, if
-// given (closing an error box, say), untimed.
+// Posts what post posts and returns the seconds until the window is idle again; then runs settle,
+// if given (closing an error box, say), and waits for idle again, untimed. Settle runs from
+// inside whatever loop is running: an error box runs one of its own, and the loop here cannot
+// end before the box's does.
 double TimeToIdle(const std::function<void()>& post, const std::function<void()>& settle = {}) {
+    QEventLoop loop;
     const auto start = Clock::now();
+    Clock::time_point idle;
     post();
-    return std::chrono::duration<double>(watch->WaitForIdle(settle) - start).count();
+    watch->WhenIdle([&](Clock::time_point when) {
+        idle = when;
+        if (!settle)
+            return loop.quit();
+        settle();
+        watch->WhenIdle([&](Clock::time_point) { loop.quit(); });
+    });
+    loop.exec();
+    return std::chrono::duration<double>(idle - start).count();
 }
 
 // The loop idle once, so that what start-up or the last action left queued is done.

@@ -13,7 +13,6 @@ DropDownView::DropDownView(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     horizontalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -27,34 +26,46 @@ QModelIndex DropDownView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 }
 
 void DropDownView::setModel(QAbstractItemModel* model) {
+    // Before the header has a section for each new row: a new height then is a resize of every
+    // row, one signal each.
+    TakeRowHeight(model);
     QTableView::setModel(model);
-    TakeRowHeight();
 }
 
 void DropDownView::reset() {
+    // The view hears of a reset before its header does, which still has the old rows' sections.
     QTableView::reset();
-    TakeRowHeight();
+    TakeRowHeight(model());
 }
 
 void DropDownView::rowsInserted(const QModelIndex& parent, int start, int end) {
     QTableView::rowsInserted(parent, start, end);
+    // Rows are only appended: the first row comes to a list that was empty, with no sections yet.
     if (start == 0)
-        TakeRowHeight();
+        TakeRowHeight(model());
+}
+
+bool DropDownView::viewportEvent(QEvent* event) {
+    // The one column is as wide as the list, so that a long entry is cut at its edge, as a
+    // list's would be; a hidden header stretches nothing.
+    if (event->type() == QEvent::Resize)
+        setColumnWidth(0, viewport()->width());
+    return QTableView::viewportEvent(event);
 }
 
 void DropDownView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        TakeRowHeight();
+        TakeRowHeight(model());
 }
 
-void DropDownView::TakeRowHeight() {
-    // The height the box's delegate gives its first entry, as a list of uniform rows takes it.
-    if (model() == nullptr || model()->rowCount(rootIndex()) == 0)
+void DropDownView::TakeRowHeight(const QAbstractItemModel* list) {
+    // The height the box's delegate gives the first entry, as a list of uniform rows takes it.
+    if (list == nullptr || list->rowCount() == 0)
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int height = itemDelegate()->sizeHint(option, model()->index(0, 0, rootIndex())).height();
+    const int height = itemDelegate()->sizeHint(option, list->index(0, 0)).height();
     if (height > 0 && height != verticalHeader()->defaultSectionSize())
         verticalHeader()->setDefaultSectionSize(height);
 }

@@ -23,11 +23,12 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The box sizes its drop-down before the view is shown: the height is taken whenever the
     // first entry or the font may have changed.
-    void TakeRowHeight();
+    void TakeRowHeight(const QAbstractItemModel* list);
 };
 
 } // namespace keldora
