@@ -4,7 +4,8 @@
 //
 //   startup_timer [OPTIONS] -- BASE_FOLDER BASE_COMMAND [ARG...] -- FOLDER COMMAND [ARG...]
 //
-// Each command runs in its folder with standard output and error thrown away. A run's time is
+// Each command runs in its folder with standard output read through a pipe and thrown away, and
+// standard error thrown away. A run's time is
 // from just before its start to its exit, or with --shown to its first window shown: the child
 // is given KELDORA_SHOWN_FD, a pipe that the probe library (--preload, ShownProbe.cpp) writes one
 // byte to, after which the child is killed; with --idle, to the moment the child is idle again
@@ -78,11 +79,12 @@ std::string Describe(const Command& command) {
 }
 
 // In the child: its folder, its environment, its descriptors, then the program. Never returns.
-[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd) {
+[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd,
+                             int outFd) {
     if (::chdir(command.folder.c_str()) != 0)
         ::_exit(126);
     const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
+    ::dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     if (shownFd >= 0) {
         const int inherited = ::dup(shownFd); // dup drops close-on-exec
@@ -106,12 +108,25 @@ Figures RunOnce(const Options& options, const Command& command) {
     if (options.shown && ::pipe2(shownPipe, O_CLOEXEC) != 0)
         Fail("cannot make a pipe");
 
+    // Standard output into a pipe that is read and thrown away here, as a pager or another
+    // program would take it: /dev/null would let a program skip its writes altogether.
+    int outPipe[2]{-1, -1};
+    if (!options.shown && ::pipe2(outPipe, O_CLOEXEC) != 0)
+        Fail("cannot make a pipe");
+
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child < 0)
         Fail("cannot start a process");
     if (child == 0)
-        StartChild(options, command, shownPipe[1]);
+        StartChild(options, command, shownPipe[1], outPipe[1]);
+    if (outPipe[0] >= 0) {
+        ::close(outPipe[1]);
+        static char sink[1 << 16];
+        while (::read(outPipe[0], sink, sizeof sink) > 0) {
+        }
+        ::close(outPipe[0]);
+    }
 
     std::optional<Clock::time_point> end;
     if (options.shown) {
