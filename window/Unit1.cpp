@@ -175,7 +175,7 @@ void TForm1::Button3Click(QObject* /*sender*/) {
 void TForm1::ChoosePersonByName(NameBox& box, DatePicker& picker) {
     // The box's own list gives the position, also where a failed start-up left it different
     // from the name list.
-    const std::ptrdiff_t position = keldora::FindName(box.List().Entries(), box.Text());
+    const std::ptrdiff_t position = box.List().FindIgnoringCase(box.Text());
     picker.SetDate(keldora::ParseDateText(people_.DateTextAt(position)));
 }
 
