@@ -20,6 +20,10 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
+bool IsPrintableAscii(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
 // Widths by the locale's wcwidth, each taken once, the first time a text needs it: a list of a
 // million names asks for the same few hundred characters over and over, and wcwidth for each of
 // them cost a fifth of a long table's time.
@@ -88,18 +92,20 @@ Decoded DecodeUtf8(std::string_view text) {
     return {code, length};
 }
 
-// Most names are ASCII and two-byte letters one column wide each (accented Latin, Cyrillic,
-// Greek): their width is their count of characters, which a pass over the bytes without a branch
-// gives. Decoding each character instead took 60 ns a name, half of a long table's time.
+// Most names are printable ASCII and two-byte letters one column wide each (accented Latin,
+// Cyrillic, Greek): such a text is shown as it is and its width is its count of characters, which
+// a pass over the bytes without a branch gives. Decoding each character instead took 60 ns a
+// name, half of a long table's time. Controls, and the lead byte of U+0080 to U+00BF (the C1
+// controls among them), make a text not plain: it is shown as SafeDisplayText shows it.
 class ByteKinds {
 public:
     explicit ByteKinds(WidthLookup& widths) {
         kinds_.fill(Other);
-        for (unsigned byte = 0; byte < 0x80; ++byte)
-            kinds_[byte] = Single; // a control character is shown as a '?'
+        for (unsigned byte = 0x20; byte < 0x7F; ++byte)
+            kinds_[byte] = Single;
         for (unsigned byte = 0x80; byte < 0xC0; ++byte)
             kinds_[byte] = Continuation;
-        for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+        for (unsigned lead = 0xC3; lead <= 0xDF; ++lead) {
             bool allSingle = true;
             for (char32_t low = 0; low < 0x40; ++low)
                 allSingle = allSingle && widths.Width(((lead & 0x1Fu) << 6) | low) == 1;
@@ -111,10 +117,7 @@ public:
     // The width of a text of such characters only, every one of them valid UTF-8; nothing for
     // any other text.
     std::optional<std::size_t> PlainWidth(std::string_view text) const {
-        unsigned char bits = 0;
-        for (const char c : text)
-            bits |= static_cast<unsigned char>(c);
-        if (bits < 0x80) // ASCII: a date text, a number, most Latin names
+        if (std::all_of(text.begin(), text.end(), IsPrintableAscii)) // dates, most Latin names
             return text.size();
         std::size_t characters = 0;
         bool other = false;
@@ -169,15 +172,6 @@ std::size_t WidthByLocale(std::string_view text) {
     return width;
 }
 
-// Appends text with its control characters shown as '?'.
-void AppendShown(std::string& out, std::string_view text) {
-    const auto control = [](char c) { return IsControl(static_cast<unsigned char>(c)); };
-    const std::size_t start = out.size();
-    out += text;
-    if (std::any_of(text.begin(), text.end(), control))
-        std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), control, '?');
-}
-
 } // namespace
 
 std::size_t DisplayWidth(std::string_view text) {
@@ -186,9 +180,6 @@ std::size_t DisplayWidth(std::string_view text) {
     if (!utf8)
         return WidthByLocale(text);
     static WidthLookup widths;
-    static const ByteKinds kinds(widths);
-    if (const auto width = kinds.PlainWidth(text))
-        return *width;
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -209,10 +200,37 @@ std::size_t DisplayWidth(std::string_view text) {
     return width;
 }
 
+namespace {
+
+// A cell's text as it is shown, and the terminal columns that takes.
+struct Shown {
+    std::string_view text;
+    std::size_t width;
+    std::string safe; // the text, when it is not the cell's own
+};
+
+Shown ShownCell(std::string_view cell) {
+    static const bool utf8 = LocaleIsUtf8();
+    if (std::all_of(cell.begin(), cell.end(), IsPrintableAscii))
+        return {cell, cell.size(), {}};
+    if (utf8) {
+        static WidthLookup widths;
+        static const ByteKinds kinds(widths);
+        if (const auto width = kinds.PlainWidth(cell))
+            return {cell, *width, {}};
+    }
+    Shown shown{{}, 0, SafeDisplayText(cell)};
+    shown.text = shown.safe;
+    shown.width = DisplayWidth(shown.safe);
+    return shown;
+}
+
+} // namespace
+
 Table::Table(std::vector<Column> columns, std::string& out)
     : columns_(std::move(columns)), out_(out) {
     for (const Column& column : columns_)
-        widths_.push_back(std::max(column.minWidth, DisplayWidth(column.header)));
+        widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
 }
 
 void Table::Widen(std::size_t column, std::size_t width) {
@@ -220,10 +238,10 @@ void Table::Widen(std::size_t column, std::size_t width) {
 }
 
 void Table::Measure(std::size_t column, std::string_view text) {
-    // No character takes more columns than it has bytes: most cells of a long column need no
-    // measuring once its widest is known.
+    // No character is shown in more columns than it has bytes: most cells of a long column need
+    // no measuring once its widest is known.
     if (text.size() > widths_[column])
-        Widen(column, DisplayWidth(text));
+        Widen(column, ShownCell(text).width);
 }
 
 void Table::Measure(std::size_t column, std::int64_t number) {
@@ -240,17 +258,14 @@ void Table::Add(std::string_view cell) {
     const bool last = nextColumn_ + 1 == columns_.size();
     if (nextColumn_ > 0)
         out_ += "  ";
-    if (align == Align::Left && last) {
-        AppendShown(out_, cell);
-    } else {
-        const std::size_t width = widths_[nextColumn_];
-        const std::size_t padding = width - std::min(width, DisplayWidth(cell));
-        if (align == Align::Right)
-            out_.append(padding, ' ');
-        AppendShown(out_, cell);
-        if (align == Align::Left)
-            out_.append(padding, ' ');
-    }
+    const Shown shown = ShownCell(cell);
+    const std::size_t width = widths_[nextColumn_];
+    const std::size_t padding = width - std::min(width, shown.width);
+    if (align == Align::Right)
+        out_.append(padding, ' ');
+    out_ += shown.text;
+    if (align == Align::Left && !last)
+        out_.append(padding, ' ');
     EndCell();
 }
 

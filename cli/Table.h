@@ -18,7 +18,8 @@ struct Column {
 
 // Columns are two spaces apart and as wide as their widest cell, measured in terminal columns by
 // the locale's charset (a byte that does not decode counts as one). Control characters (a tab,
-// an escape) would break the alignment or the terminal: they are shown as '?'.
+// an escape, a C1 control, a bidirectional override) would break the alignment or the terminal:
+// they are shown as SafeDisplayText shows them.
 //
 // A long table is never held whole: the caller measures every cell first (Measure, a pass over
 // the data that keeps nothing), then writes the header and the rows straight into out.
@@ -50,7 +51,7 @@ private:
 void WriteTable(std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows,
                 std::string& out);
 
-// Terminal columns the text takes, control characters counted as the '?' they are shown as.
+// Terminal columns the text takes when shown as it is.
 std::size_t DisplayWidth(std::string_view text);
 
 // Writes out to standard output once it holds enough to be worth a write, and empties it: a
