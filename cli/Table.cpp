@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "Errors.h"
+#include "SafeText.h"
 
 #include <fmt/format.h>
 #include <langinfo.h>
@@ -20,8 +21,22 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-bool IsPrintableAscii(char c) {
-    return c >= 0x20 && c < 0x7F;
+// Every byte from ' ' to '~'. Most cells are such texts, and a test per byte took a quarter of a
+// long list's time: eight bytes are tested at once.
+bool IsPrintableAscii(std::string_view text) {
+    constexpr std::uint64_t EachByte = 0x0101010101010101;
+    std::uint64_t outside = 0; // a byte's high bit: not printable ASCII
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        // Above 0x7F; below 0x20 (the subtraction borrows); 0x7F (the addition carries).
+        outside |= word | ((word - EachByte * 0x20) & ~word) | (word + EachByte);
+    }
+    bool printable = (outside & (EachByte * 0x80)) == 0;
+    for (; pos < text.size(); ++pos)
+        printable &= static_cast<unsigned char>(text[pos] - 0x20) < 0x5F;
+    return printable;
 }
 
 // Widths by the locale's wcwidth, each taken once, the first time a text needs it: a list of a
@@ -117,7 +132,7 @@ public:
     // The width of a text of such characters only, every one of them valid UTF-8; nothing for
     // any other text.
     std::optional<std::size_t> PlainWidth(std::string_view text) const {
-        if (std::all_of(text.begin(), text.end(), IsPrintableAscii)) // dates, most Latin names
+        if (IsPrintableAscii(text)) // dates, most Latin names
             return text.size();
         std::size_t characters = 0;
         bool other = false;
@@ -211,7 +226,7 @@ struct Shown {
 
 Shown ShownCell(std::string_view cell) {
     static const bool utf8 = LocaleIsUtf8();
-    if (std::all_of(cell.begin(), cell.end(), IsPrintableAscii))
+    if (IsPrintableAscii(cell))
         return {cell, cell.size(), {}};
     if (utf8) {
         static WidthLookup widths;
