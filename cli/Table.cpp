@@ -219,24 +219,25 @@ namespace {
 
 // A cell's text as it is shown, and the terminal columns that takes.
 struct Shown {
-    std::string_view text;
-    std::size_t width;
-    std::string safe; // the text, when it is not the cell's own
+    std::string_view cell;
+    std::size_t width = 0;
+    std::optional<std::string> safe; // what is shown instead of the cell, if anything
+
+    std::string_view Text() const { return safe ? std::string_view(*safe) : cell; }
 };
 
 Shown ShownCell(std::string_view cell) {
     static const bool utf8 = LocaleIsUtf8();
     if (IsPrintableAscii(cell))
-        return {cell, cell.size(), {}};
+        return {cell, cell.size(), std::nullopt};
     if (utf8) {
         static WidthLookup widths;
         static const ByteKinds kinds(widths);
         if (const auto width = kinds.PlainWidth(cell))
-            return {cell, *width, {}};
+            return {cell, *width, std::nullopt};
     }
-    Shown shown{{}, 0, SafeDisplayText(cell)};
-    shown.text = shown.safe;
-    shown.width = DisplayWidth(shown.safe);
+    Shown shown{cell, 0, SafeDisplayText(cell)};
+    shown.width = DisplayWidth(*shown.safe);
     return shown;
 }
 
@@ -278,7 +279,7 @@ void Table::Add(std::string_view cell) {
     const std::size_t padding = width - std::min(width, shown.width);
     if (align == Align::Right)
         out_.append(padding, ' ');
-    out_ += shown.text;
+    out_ += shown.Text();
     if (align == Align::Left && !last)
         out_.append(padding, ' ');
     EndCell();
