@@ -169,10 +169,12 @@ void TForm1::Button3Click(QObject* /*sender*/) {
     // start-up is kept, and the person is appended to them as they stand on disk.
     bool appended = false;
     try {
-        people_.ChangePeopleLists([&](keldora::PeopleLists& lists) {
-            lists.AppendPerson(name, date);
-            appended = true;
-        });
+        people_.ChangePeopleLists(
+            [&](keldora::PeopleLists& lists) {
+                lists.AppendPerson(name, date);
+                appended = true;
+            },
+            keldora::PeopleLists::ChangeKind::AppendsOnly);
     } catch (...) {
         // The other boxes take the name when the name list does: a failed save leaves the new
         // person in every box.
