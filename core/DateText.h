@@ -9,7 +9,8 @@
 
 namespace keldora {
 
-// Longest text FormatDateText writes; anything beyond is dropped.
+// Longest text FormatDateText writes, in characters of the locale's character set (LC_CTYPE);
+// anything beyond is dropped, never half a character.
 inline constexpr std::size_t MaxDateTextLength = 256;
 
 // How many digits the y and yy tokens write. Four is what the people lists are stored with,
@@ -31,5 +32,9 @@ DateValue ParseDateText(std::string_view text);
 
 // The local clock's current year.
 int LocalCurrentYear();
+
+// A one- or two-digit year (0 to 99) as the year of the century window around currentYear that
+// date texts read it in: from currentYear - 50 to currentYear + 49.
+int InCenturyWindow(int year, int currentYear);
 
 } // namespace keldora
