@@ -8,11 +8,11 @@
 #include "IdleWatch.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QStyleHints>
 #include <QWindow>
 
 #include <unistd.h>
@@ -89,7 +89,8 @@ void InstallShownProbe() {
     if (*end != '\0' || fd < 0)
         return;
     const char* when = std::getenv("KELDORA_SHOWN_WHEN");
-    auto* probe = new ShownProbe(static_cast<int>(fd), when != nullptr && std::string(when) == "idle");
+    auto* probe =
+        new ShownProbe(static_cast<int>(fd), when != nullptr && std::string(when) == "idle");
     probe->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(probe);
 }

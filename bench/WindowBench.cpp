@@ -87,12 +87,12 @@ void PostKey(QWidget* target, int key, const QString& text = {},
 void PostClick(QWidget* target) {
     const QPointF centre = QRectF(target->rect()).center();
     const QPointF global = target->mapToGlobal(centre);
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
-                                                        Qt::LeftButton, Qt::LeftButton,
-                                                        Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                        global, Qt::LeftButton, Qt::NoButton,
-                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void CloseModal() {
@@ -144,8 +144,8 @@ private:
 // Writing and flushing both files as they stand: what no save of the lists can do without.
 double WriteBothFiles(const PeopleLists& lists) {
     const auto start = Clock::now();
-    for (const auto& [fileName, list] :
-         {std::pair{".bench-name.txt", &lists.nameList}, std::pair{".bench-date.txt", &lists.dateList}}) {
+    for (const auto& [fileName, list] : {std::pair{".bench-name.txt", &lists.nameList},
+                                         std::pair{".bench-date.txt", &lists.dateList}}) {
         const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             Fail("cannot create a file");
@@ -178,16 +178,16 @@ void Run(TForm1& form, int rounds, Figures& figures) {
         box->lineEdit()->setFocus();
         const QString before = box->lineEdit()->text();
         box->lineEdit()->end(false);
-        figures.Add("letter", TimeToIdle([&] { PostKey(box->lineEdit(), Qt::Key_X, "x"); },
-                                         CloseModal));
-        figures.Add("baseline: error box", TimeToIdle(
-                                               [] {
-                                                   QTimer::singleShot(0, [] {
-                                                       Application::Instance().ReportFailure(
-                                                           "'' is not a valid date");
-                                                   });
-                                               },
-                                               CloseModal));
+        figures.Add("letter",
+                    TimeToIdle([&] { PostKey(box->lineEdit(), Qt::Key_X, "x"); }, CloseModal));
+        figures.Add("baseline: error box",
+                    TimeToIdle(
+                        [] {
+                            QTimer::singleShot(0, [] {
+                                Application::Instance().ReportFailure("'' is not a valid date");
+                            });
+                        },
+                        CloseModal));
         box->lineEdit()->setText(before);
 
         // Add name, then every drop-down opens for the first time since the list grew.
@@ -221,12 +221,11 @@ void PrintRows(const Figures& figures, std::size_t people) {
     const std::string at = ", " + Count(people) + " people";
     PrintRow(RatioRow("window: one typed letter that matches nothing, against the error box" + at,
                       figures.Median("baseline: error box"), figures.Median("letter"), 1.5));
-    PrintRow(LimitRow("window: first open of a drop-down" + at, figures.Median("first open"),
-                      16e-3));
+    PrintRow(
+        LimitRow("window: first open of a drop-down" + at, figures.Median("first open"), 16e-3));
     PrintRow(LimitRow("window: first open of a drop-down after Add name" + at,
                       figures.Median("first open after add name"), 16e-3));
-    PrintRow(LimitRow("window: PageDown in an open list" + at, figures.Median("page down"),
-                      16e-3));
+    PrintRow(LimitRow("window: PageDown in an open list" + at, figures.Median("page down"), 16e-3));
     PrintRow(LimitRow("window: End in an open list" + at, figures.Median("end"), 16e-3));
     PrintRow(RatioRow("window: Add name, against writing and flushing both files" + at,
                       figures.Median("baseline: write and flush"), figures.Median("add name"),

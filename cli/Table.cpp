@@ -287,7 +287,8 @@ void Table::Add(std::string_view cell) {
 
 void Table::Add(std::int64_t number) {
     const fmt::format_int digits(number);
-    const std::size_t padding = widths_[nextColumn_] - std::min(widths_[nextColumn_], digits.size());
+    const std::size_t padding =
+        widths_[nextColumn_] - std::min(widths_[nextColumn_], digits.size());
     if (nextColumn_ > 0)
         out_ += "  ";
     if (columns_[nextColumn_].align == Align::Right)
