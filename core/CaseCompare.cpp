@@ -155,6 +155,10 @@ std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text) {
     return -1;
 }
 
+namespace {
+constexpr std::size_t MaxIndexed = std::size_t{1} << 30;
+} // namespace
+
 void FoldedIndex::Clear() {
     slots_ = {};
     indexed_ = 0;
@@ -214,8 +218,9 @@ void FoldedIndex::TakeAppended(const EntryList& texts) {
 }
 
 std::ptrdiff_t FoldedIndex::Find(const EntryList& texts, std::string_view text) {
-    // Positions are 32 bits, as in the table: a longer list is searched whole.
-    if (texts.size() >= UINT32_MAX)
+    // Positions and hashes are 32 bits and the table at most half full: a list of more than a
+    // thousand million entries is searched whole.
+    if (texts.size() > MaxIndexed)
         return FindIgnoringCase(texts, text);
     if (texts.size() < indexed_)
         Clear(); // the list lost entries: it is another list now
