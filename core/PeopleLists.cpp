@@ -38,6 +38,11 @@ std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
 
 namespace {
 
+void CutBackTo(EntryList& list, std::size_t size) {
+    while (list.size() > size)
+        list.pop_back();
+}
+
 // Whether another program changed the file since this object last saw it; a file this object
 // never saw counts as changed when it exists.
 bool ChangedOnDisk(const ListFileState& state, const FileDigest& disk) {
@@ -60,7 +65,7 @@ FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
 
 } // namespace
 
-PeopleLists::Change::Change(PeopleLists& lists) : lists_(lists) {
+PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
     RemoveStaleTemporaries({NameFileName, DateFileName});
     std::optional<std::string> nameBytes = ReadListFileBytes(NameFileName);
     std::optional<std::string> dateBytes = ReadListFileBytes(DateFileName);
@@ -95,7 +100,19 @@ PeopleLists::Change::Change(PeopleLists& lists) : lists_(lists) {
         lists_.beforeFailedSave_.reset();
         listsReplaced_ = true;
     }
-    before_ = {lists_.nameList, lists_.dateList};
+    if (kind == ChangeKind::Any)
+        before_.emplace(lists_.nameList, lists_.dateList);
+    namesBefore_ = lists_.nameList.size();
+    datesBefore_ = lists_.dateList.size();
+}
+
+void PeopleLists::Change::TakeBefore(EntryList& names, EntryList& dates) {
+    if (before_) {
+        names = std::move(before_->first);
+        dates = std::move(before_->second);
+    }
+    CutBackTo(names, namesBefore_);
+    CutBackTo(dates, datesBefore_);
 }
 
 void PeopleLists::Change::Apply(const std::function<void(PeopleLists&)>& change) {
@@ -103,8 +120,7 @@ void PeopleLists::Change::Apply(const std::function<void(PeopleLists&)>& change)
     try {
         change(lists_);
     } catch (...) {
-        lists_.nameList = std::move(before_.first);
-        lists_.dateList = std::move(before_.second);
+        TakeBefore(lists_.nameList, lists_.dateList);
         lists_.nameState_ = nameStateBefore;
         lists_.dateState_ = dateStateBefore;
         throw;
@@ -115,15 +131,20 @@ void PeopleLists::Change::Save() {
     try {
         lists_.SaveUnlocked();
     } catch (...) {
-        lists_.beforeFailedSave_ = std::move(before_);
+        // Rare: the copy of an appending change is made only now.
+        std::pair<EntryList, EntryList> old{before_ ? EntryList() : lists_.nameList,
+                                            before_ ? EntryList() : lists_.dateList};
+        TakeBefore(old.first, old.second);
+        lists_.beforeFailedSave_ = std::move(old);
         throw;
     }
     lists_.nameState_.lastSeen = SavedDigest(lists_.nameList, lists_.nameState_);
     lists_.dateState_.lastSeen = SavedDigest(lists_.dateList, lists_.dateState_);
 }
 
-void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change) {
-    Change steps(*this);
+void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                                    ChangeKind kind) {
+    Change steps(*this, kind);
     steps.Apply(change);
     steps.Save();
 }
@@ -142,7 +163,8 @@ void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
 }
 
 void PeopleLists::AddPerson(std::string name, DateValue value) {
-    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); });
+    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); },
+                      ChangeKind::AppendsOnly);
 }
 
 void PeopleLists::SavePeopleLists() const {

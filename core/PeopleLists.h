@@ -50,15 +50,20 @@ public:
     // calls change(*this) and saves both files or neither, and releases the lock. When change
     // throws, the lists are as before it and nothing is written; when the save fails, the lists
     // keep the change. A file on disk that holds a NUL is never saved over (EPartialFileError).
-    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change);
+    // A change of kind AppendsOnly must only append to the lists: it is undone by cutting them
+    // back to their lengths, where any other change is undone from a copy of both lists taken
+    // before it (at a million people, 53 MB to copy on every add).
+    enum class ChangeKind { Any, AppendsOnly };
+    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                           ChangeKind kind = ChangeKind::Any);
 
     // ChangePeopleLists in its steps, for a caller that shows the lists as they change. While it
     // lives it holds the lock; it starts by reading and checking the files, the caller then
-    // changes the lists (each change whole or not at all, as AppendPerson does) and calls Save.
-    // Left without Save it writes nothing and leaves the lists as they are.
+    // changes the lists (each change whole or not at all, as AppendPerson does; of the kind
+    // given) and calls Save. Left without Save it writes nothing and leaves the lists as they are.
     class Change {
     public:
-        explicit Change(PeopleLists& lists);
+        explicit Change(PeopleLists& lists, ChangeKind kind = ChangeKind::Any);
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
 
@@ -73,11 +78,16 @@ public:
         friend class PeopleLists;
         // Runs change on the lists; when it throws they are as before it.
         void Apply(const std::function<void(PeopleLists&)>& change);
+        // The lists as they were before the change, from the copy or by cutting the appended
+        // entries; once only.
+        void TakeBefore(EntryList& names, EntryList& dates);
 
         PeopleLists& lists_;
         ListsLock lock_;
         bool listsReplaced_ = false;
-        std::pair<EntryList, EntryList> before_;
+        std::optional<std::pair<EntryList, EntryList>> before_; // for a change of any kind
+        std::size_t namesBefore_ = 0;
+        std::size_t datesBefore_ = 0;
     };
 
     std::ptrdiff_t FindName(std::string_view text) const;

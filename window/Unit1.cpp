@@ -186,7 +186,7 @@ void TForm1::Button3Click(QObject* /*sender*/) {
     // The lists are read afresh under the save's lock, so that what another program saved since
     // start-up is kept, and the person is appended to them as they stand on disk. The boxes
     // show each step as it is done, so they show what the lists hold also after a failure.
-    keldora::PeopleLists::Change change(people_);
+    keldora::PeopleLists::Change change(people_, keldora::PeopleLists::ChangeKind::AppendsOnly);
     if (change.ListsReplaced())
         ShowListsAfresh();
     people_.AppendPerson(name, ui_->DateTimePicker1->Value());
@@ -214,7 +214,7 @@ void TForm1::GiveOtherBoxes(const std::string& name) {
 void TForm1::ChoosePersonByName(NameBox& box, DatePicker& picker) {
     // The box's own list gives the position, also where a failed start-up left it different
     // from the name list.
-    const std::ptrdiff_t position = keldora::FindName(box.List().Entries(), box.Text());
+    const std::ptrdiff_t position = box.List().FindIgnoringCase(box.Text());
     picker.SetDate(keldora::ParseDateText(people_.DateTextAt(position)));
 }
 
