@@ -46,12 +46,26 @@ int main(int argc, char** argv) {
     keldora::cli::AddAddCommand(app, out);
     keldora::cli::AddRankCommand(app, out);
     keldora::cli::AddMatrixCommand(app, out);
+    keldora::cli::AddCheckCommand(app, out);
+    keldora::cli::AddRemoveCommand(app, out);
+    keldora::cli::AddRenameCommand(app, out);
+    keldora::cli::AddRedateCommand(app, out);
+    keldora::cli::AddRepairCommand(app, out);
+    keldora::cli::AddImportCommand(app, out);
+    keldora::cli::AddExportCommand(app, out);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end the parse too, as successes.
         return app.exit(error) == 0 ? 0 : ExitUsage;
+    } catch (const keldora::cli::ShownFailure& failure) {
+        const bool written = WriteOutput(out);
+        if (*failure.what() != '\0')
+            WriteError(failure.what());
+        if (!written)
+            WriteError(keldora::EWriteError().what());
+        return ExitFailure;
     } catch (const keldora::EKeldoraError& error) {
         WriteError(error.what());
         return ExitFailure;
