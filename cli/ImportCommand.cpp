@@ -104,7 +104,7 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (const auto iso = text("date")) {
             const IsoBirthday read = ReadIsoBirthday(*iso);
             date = read.date;
-            reason = read.reason.empty() ? quoted + ": '" + *iso + "' is no date" : read.reason;
+            reason = quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
         } else if (const auto dateText = text("date_text")) {
             try {
                 date = DecodeDateValue(ParseDateText(*dateText)).date;

@@ -202,14 +202,14 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             continue;
         }
         if (!iso.reason.empty()) {
-            result.skipped.push_back({record.line, iso.reason});
+            result.skipped.push_back({record.line, quoted + ": " + iso.reason});
             continue;
         }
         try {
             const DateValue value = ParseDateText(dateText, format, currentYear);
             result.found.push_back({record.line, Birthday{fullName, DecodeDateValue(value).date}});
         } catch (const EConvertError& error) {
-            result.skipped.push_back({record.line, error.what()});
+            result.skipped.push_back({record.line, quoted + ": " + error.what()});
         }
     }
     return result;

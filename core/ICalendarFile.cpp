@@ -53,7 +53,7 @@ void Finish(const Event& event, BirthdayRecords& records) {
     if (!read.date) {
         records.skipped.push_back(
             {event.line, read.reason.empty() ? quoted + " starts on no date: '" + value + "'"
-                                             : read.reason});
+                                             : quoted + ": " + read.reason});
         return;
     }
     if (!event.rule || !IsYearly(event.rule->value)) {

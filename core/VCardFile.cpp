@@ -96,14 +96,15 @@ void Finish(const Card& card, BirthdayRecords& records) {
         records.skipped.push_back(
             {card.line, read.reason.empty()
                             ? "the birthday of '" + *name + "' is no date: '" + text + "'"
-                            : read.reason});
+                            : "'" + *name + "': " + read.reason});
         return;
     }
     // Apple's address book writes a birthday without a year as that year with a mark.
     if (const auto omitted = bday.Parameter("X-APPLE-OMIT-YEAR");
         omitted && *omitted == IsoDate(*read.date).substr(0, 4)) {
         records.skipped.push_back(
-            {card.line, "a birthday without a year ('" + text + "') cannot be listed"});
+            {card.line, "'" + *name + "': a birthday without a year ('" + text +
+                            "') cannot be listed"});
         return;
     }
     records.found.push_back({card.line, Birthday{*name, *read.date}});
