@@ -57,8 +57,10 @@ std::string HeaderList(const std::vector<std::string>& header) {
     return list;
 }
 
+// An empty line, or a row of empty cells as spreadsheets write the rows left empty.
 bool IsBlank(const CsvRecord& record) {
-    return record.fields.size() == 1 && record.fields[0].empty();
+    return std::all_of(record.fields.begin(), record.fields.end(),
+                       [](const std::string& field) { return field.empty(); });
 }
 
 struct NameColumns {
