@@ -120,6 +120,12 @@ void RunExport(const ExportOptions& options, std::string& out) {
         std::string name;
         try {
             name = text.ToUtf8(listedName);
+            // The locale passed the bytes as they are, and they are no UTF-8: every format
+            // written here is, and would garble or replace them.
+            if (!IsValidUtf8(name))
+                throw ECharsetError("the name is not UTF-8; run in the list's locale, or convert "
+                                    "the list with repair --from-charset",
+                                    0);
         } catch (const ECharsetError& error) {
             warnings += "Not exported: position " + std::to_string(position) + " '" +
                         Shown(listedName) + "': " + error.what() + "\n";

@@ -153,6 +153,12 @@ void RunImport(const ImportOptions& options, std::string& out) {
     {
         FileText text;
         for (FoundBirthday& found : records.found) {
+            if (!IsValidUtf8(found.birthday.name)) {
+                records.skipped.push_back({found.line, "'" + found.birthday.name +
+                                                           "': the name is not UTF-8; save the "
+                                                           "file as UTF-8 and import it again"});
+                continue;
+            }
             try {
                 found.birthday.name = text.FromUtf8(found.birthday.name);
                 birthdays.push_back(std::move(found));

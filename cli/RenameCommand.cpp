@@ -20,6 +20,12 @@ void RunRename(const PersonSelection& selection, std::string& out) {
         said = "Renamed '" + Shown(lists.nameList[position]) + "' at position " +
                std::to_string(position) + " to '" + Shown(newName) + "'\n";
         RenamePersonAt(lists, position, newName);
+        // Allowed, as add allows it, but a lookup by the name will not reach this person.
+        if (const std::ptrdiff_t first = lists.FindName(newName);
+            first >= 0 && static_cast<std::size_t>(first) < position)
+            said += "Note: '" + Shown(lists.nameList[static_cast<std::size_t>(first)]) +
+                    "' stands at position " + std::to_string(first) +
+                    " too: a lookup by name finds that one\n";
     });
     out += said;
 }

@@ -194,6 +194,14 @@ const ListCase Cases[] = {
      "Renamed '' at position 1 to '  Boris '\n",
      "",
      Files{"Anna\r\n  Boris \r\nClara\r\n", Dates}},
+    {"rename_to_a_name_listed_earlier_says_so",
+     Listed,
+     {"rename", "clara", "ANNA"},
+     0,
+     "Renamed 'Clara' at position 2 to 'ANNA'\n"
+     "Note: 'Anna' stands at position 0 too: a lookup by name finds that one\n",
+     "",
+     Files{"Anna\r\nBoris\r\nANNA\r\n", Dates}},
     {"rename_refuses_a_line_break",
      Listed,
      {"rename", "anna", "An\nna"},
@@ -389,6 +397,17 @@ const ListCase Cases[] = {
      "dates; mend the lists first (check, repair)\n",
      std::nullopt,
      {{"birthdays.ics", Calendar}}},
+    {"import_skips_a_name_that_is_not_utf8",
+     NoFiles,
+     {"import", "latin1.csv"},
+     0,
+     "Skipped line 2: 'J\xfcrgen': the name is not UTF-8; save the file as UTF-8 and import it "
+     "again\n"
+     "Added 'Anna' with the date text '03/01/1990' at position 0\n"
+     "Added 1 person, skipped 1\n",
+     "",
+     Files{"Anna\r\n", "03/01/1990\r\n"},
+     {{"latin1.csv", "name,date\nJ\xfcrgen,1990-03-01\nAnna,1990-03-01\n"}}},
     {"import_missing_file", Listed, {"import", "nothing.vcf"}, 1, "",
      "Cannot open file nothing.vcf.\n"},
     {"import_format_unknown",
@@ -407,6 +426,14 @@ const ListCase Cases[] = {
      1,
      "name,date\r\nAnna,1990-03-01\r\nBoris,1991-03-01\r\nClara,\r\n",
      "Exported without a birth date: position 2 'Clara': '31.02.1989' is not a valid date\n"
+     "1 entry could not be exported whole.\n"},
+    {"export_leaves_out_a_name_that_is_not_utf8",
+     {"Anna\r\nJ\xfcrgen\r\n", "03/01/1990\r\n03/01/1991\r\n"},
+     {"export", "--format", "json"},
+     1,
+     "[\n" R"({"name":"Anna","date":"1990-03-01","date_text":"03/01/1990"})" "\n]\n",
+     "Not exported: position 1 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
+     "convert the list with repair --from-charset\n"
      "1 entry could not be exported whole.\n"},
     {"export_json",
      {"Anna\r\n\"Bo\" B\r\n", "03/01/1990\r\n03/01/1991\r\n"},

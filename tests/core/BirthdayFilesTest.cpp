@@ -12,6 +12,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace keldora::test {
@@ -144,6 +145,23 @@ TEST(CsvTest, FailuresSayWhatIsWrong) {
               "The quote opened on line 2 is never closed");
     EXPECT_EQ(failure("name,born\nDora,1992-07-15\n", {std::nullopt, "4"}),
               "The header has no date column '4'");
+}
+
+TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x8e\x82", true},
+        {"\xed\x9f\xbf\xf4\x8f\xbf\xbf", true}, // the last before the surrogates, U+10FFFF
+        {"J\xfcrgen", false},                         // Latin-1
+        {"\xc8\xe2\xe0\xed", false},                 // CP1251
+        {"\xc0\xaf", false},                         // overlong
+        {"\xe0\x9f\xbf", false},                     // overlong
+        {"\xed\xa0\x80", false},                     // a surrogate
+        {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
+        {"\xe2\x82", false},                         // cut short
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);
 }
 
 } // namespace
