@@ -51,7 +51,7 @@ void AddCheckCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
         app.add_subcommand("check", "Report every problem of name.txt and date.txt");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
         "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
         "a control character in a name, a date text that does not read (and why), a birth\n"

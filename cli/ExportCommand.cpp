@@ -186,7 +186,7 @@ void AddExportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command =
         app.add_subcommand("export", "Write the whole list as CSV, JSON, vCard or iCalendar");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Writes every person, in list order, to standard output or to FILE (written beside\n"
         "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
         "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"

@@ -219,7 +219,7 @@ void AddImportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = app.add_subcommand(
         "import", "Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
         "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
         "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"

@@ -38,7 +38,7 @@ void RunRedate(const PersonSelection& selection, std::string& out) {
 void AddRedateCommand(CLI::App& app, std::string& out) {
     CLI::App* command = app.add_subcommand("redate", "Give a listed person another birth date");
     auto selection = std::make_shared<PersonSelection>(*command, "DATE");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Replaces the date text in date.txt and nothing else. DATE is a date text by the short\n"
         "date format or YYYY-MM-DD; it is written as add writes it, by the short date format\n"
         "with a four-digit year. PERSON is the first listed name equal to it without regard\n"

@@ -32,7 +32,7 @@ void AddRemoveCommand(CLI::App& app, std::string& out) {
     CLI::App* command =
         app.add_subcommand("remove", "Take a person out of name.txt and date.txt");
     auto selection = std::make_shared<PersonSelection>(*command);
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Removes the name and its date text at the same position, so that every later person\n"
         "keeps their date; the other entries keep their bytes. PERSON is the first listed\n"
         "name equal to it without regard to case; --position N takes the person at N\n"

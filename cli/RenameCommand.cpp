@@ -35,7 +35,7 @@ void RunRename(const PersonSelection& selection, std::string& out) {
 void AddRenameCommand(CLI::App& app, std::string& out) {
     CLI::App* command = app.add_subcommand("rename", "Give a listed person another name");
     auto selection = std::make_shared<PersonSelection>(*command, "NEW-NAME");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Replaces the name in name.txt and nothing else: the date text stays, and so do the\n"
         "other entries, byte for byte. The new name is stored as given (blanks and letter\n"
         "case kept). PERSON is the first listed name equal to it without regard to case;\n"

@@ -144,7 +144,7 @@ void AddRepairCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<RepairOptions>();
     CLI::App* command = app.add_subcommand(
         "repair", "Mend name.txt and date.txt where that needs no guessing");
-    command->footer(CommandFooter(
+    command->footer(ListCommandFooter(
         "Drops a byte-order mark and the empty lines at the end of the lists (positions\n"
         "where neither file holds more than an empty line), and says what it did. When the\n"
         "lists still differ in length it shows the pairs around the first place they part\n"
