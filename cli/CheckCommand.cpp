@@ -16,10 +16,9 @@ struct CheckOptions {
 };
 
 void RunCheck(const CheckOptions& options, std::string& out) {
-    const LoadedLists loaded = LoadLists();
+    const PeopleLists lists = LoadLists();
     const std::vector<ListProblem> problems =
-        CheckPeopleLists(loaded.lists, loaded.nameFile, loaded.dateFile, CurrentShortDateFormat(),
-                         LocalCurrentYear(), LocalToday());
+        CheckPeopleLists(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     for (const ListProblem& problem : problems) {
         if (!options.json) {
             out += problem.message;
@@ -41,7 +40,7 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     if (!problems.empty())
         throw ShownFailure();
     if (!options.json)
-        out += "No problems: " + std::to_string(loaded.lists.nameList.size()) +
+        out += "No problems: " + std::to_string(lists.nameList.size()) +
                " people, each with a name and a date text that reads\n";
 }
 

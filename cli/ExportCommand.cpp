@@ -105,8 +105,7 @@ void WriteExportFile(const std::string& fileName, const std::string& bytes) {
 }
 
 void RunExport(const ExportOptions& options, std::string& out) {
-    const LoadedLists loaded = LoadLists();
-    const PeopleLists& lists = loaded.lists;
+    const PeopleLists lists = LoadLists();
     const DateReader dates;
     FileText text;
     std::vector<ExportedPerson> people;

@@ -184,8 +184,8 @@ void RunImport(const ImportOptions& options, std::string& out) {
                                    LocalToday());
     };
     if (options.dryRun) {
-        LoadedLists loaded = LoadLists(true);
-        importInto(loaded.lists);
+        PeopleLists lists = LoadLists(true);
+        importInto(lists);
     } else {
         ChangeLists(importInto);
     }

@@ -5,8 +5,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace keldora::cli {
 
@@ -18,33 +16,19 @@ bool IsMissing(const char* fileName) {
            std::filesystem::file_type::not_found;
 }
 
-// What the file holds besides its entries, read from its bytes.
-ListFileFacts ReadFacts(const char* fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ListFileFacts facts;
-    facts.byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
-        facts.nulOffset = nul;
-    return facts;
-}
-
 } // namespace
 
-LoadedLists LoadLists(bool emptyWhenMissing) {
-    LoadedLists loaded;
+PeopleLists LoadLists(bool emptyWhenMissing) {
+    PeopleLists lists;
     if (emptyWhenMissing && IsMissing(NameFileName) && IsMissing(DateFileName))
-        return loaded;
-    loaded.lists.LoadPeopleLists();
-    loaded.nameFile = ReadFacts(NameFileName);
-    loaded.dateFile = ReadFacts(DateFileName);
-    return loaded;
+        return lists;
+    lists.LoadPeopleLists();
+    return lists;
 }
 
 void ChangeLists(const std::function<void(PeopleLists&)>& change) {
-    PeopleLists lists = LoadLists(true).lists;
-    change(lists);
-    lists.SavePeopleLists();
+    PeopleLists lists;
+    lists.ChangePeopleLists(change);
 }
 
 struct FileText::Converters {

@@ -13,19 +13,14 @@
 
 namespace keldora::cli {
 
-// Loaded lists and what their files held besides the entries.
-struct LoadedLists {
-    PeopleLists lists;
-    ListFileFacts nameFile;
-    ListFileFacts dateFile;
-};
+// Loads both lists; their file states tell what else the files held (a byte-order mark, a NUL).
+// A folder with neither file is an empty list when emptyWhenMissing (a list not begun yet:
+// import starts it as add does); otherwise the load's failure stands.
+PeopleLists LoadLists(bool emptyWhenMissing = false);
 
-// Loads both lists. A folder with neither file is an empty list when emptyWhenMissing (a list
-// not begun yet: import starts it as add does); otherwise the load's failure stands.
-LoadedLists LoadLists(bool emptyWhenMissing = false);
-
-// Runs change on the lists as they stand on disk and saves both files, or neither when change
-// throws. A folder with neither file starts a new list.
+// The lists' one locked read-check-change-save (PeopleLists::ChangePeopleLists): change runs on
+// the lists as they stand on disk under the lock, then both files are saved, or neither when
+// change throws. A folder with neither file starts a new list.
 void ChangeLists(const std::function<void(PeopleLists&)>& change);
 
 // Names between the lists' character set (the locale's) and the UTF-8 of the files of other

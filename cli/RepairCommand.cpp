@@ -47,19 +47,16 @@ void ShowWhereTheyPart(const PeopleLists& lists, std::string& said) {
 
 // The mends on lists as they stand; what was done is told in said. Throws NothingChanged when
 // there is nothing to do, ShownFailure when the lists part and the user did not say how to mend.
-void Mend(PeopleLists& lists, const ListFileFacts& nameFile, const ListFileFacts& dateFile,
-          const RepairOptions& options, std::string& said) {
+void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
     said.clear();
     bool changed = false;
     for (const bool isName : {true, false}) {
-        if (!(isName ? nameFile : dateFile).byteOrderMark)
+        if (!(isName ? lists.NameFileState() : lists.DateFileState()).byteOrderMark)
             continue;
-        EntryList& list = isName ? lists.nameList : lists.dateList;
-        if (!list.empty() && list[0].starts_with("\xEF\xBB\xBF"))
-            list.replace(0, list[0].substr(3));
         said += std::string(FileOf(isName)) + ": dropped the byte-order mark\n";
         changed = true;
     }
+    lists.DropByteOrderMarks();
     if (!options.fromCharset.empty()) {
         const std::string to = LocaleCharset();
         const CharsetChange change = ConvertListsCharset(lists, options.fromCharset, to);
@@ -111,9 +108,9 @@ void RunRepair(const RepairOptions& options, std::string& out) {
         throw EKeldoraError("The locale's character set is ASCII, which holds none of the letters "
                             "of " + options.fromCharset +
                             ": run with the locale the list is for (LC_ALL=ru_RU.UTF-8, ...)");
-    const LoadedLists loaded = LoadLists();
+    const PeopleLists loaded = LoadLists();
     for (const bool isName : {true, false})
-        if (const auto nul = (isName ? loaded.nameFile : loaded.dateFile).nulOffset)
+        if (const auto nul = (isName ? loaded.NameFileState() : loaded.DateFileState()).nulOffset)
             throw EKeldoraError(std::string(FileOf(isName)) + " holds a NUL byte at offset " +
                                 std::to_string(*nul) +
                                 ": the bytes after it are not loaded, so no save may replace "
@@ -121,13 +118,11 @@ void RunRepair(const RepairOptions& options, std::string& out) {
     std::string said;
     try {
         if (options.dryRun) {
-            PeopleLists lists = loaded.lists;
-            Mend(lists, loaded.nameFile, loaded.dateFile, options, said);
+            PeopleLists lists = loaded;
+            Mend(lists, options, said);
             said += "Dry run: nothing was changed\n";
         } else {
-            ChangeLists([&](PeopleLists& lists) {
-                Mend(lists, loaded.nameFile, loaded.dateFile, options, said);
-            });
+            ChangeLists([&](PeopleLists& lists) { Mend(lists, options, said); });
         }
     } catch (const NothingChanged&) {
         said += "Nothing to repair\n";

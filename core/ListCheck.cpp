@@ -3,6 +3,7 @@
 #include "CaseCompare.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "SafeText.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -76,20 +77,18 @@ std::string ShownEntry(std::string_view entry) {
             shown += c;
         }
     }
-    return shown;
+    return SafeDisplayText(shown);
 }
 
-std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ListFileFacts& nameFile,
-                                          const ListFileFacts& dateFile,
-                                          const ShortDateFormat& format, int currentYear,
-                                          year_month_day today) {
+std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortDateFormat& format,
+                                          int currentYear, year_month_day today) {
     std::vector<ListProblem> problems;
     const auto fileProblem = [&problems](ProblemKind kind, const char* file, std::string text) {
         problems.push_back({kind, std::string(file), std::nullopt, std::nullopt,
                             std::string(file) + ": " + text});
     };
-    for (const auto& [file, facts] : {std::pair{NameFileName, &nameFile},
-                                      std::pair{DateFileName, &dateFile}}) {
+    for (const auto& [file, facts] : {std::pair{NameFileName, &lists.NameFileState()},
+                                      std::pair{DateFileName, &lists.DateFileState()}}) {
         if (facts->byteOrderMark)
             fileProblem(ProblemKind::ByteOrderMark, file, "starts with a byte-order mark");
         if (facts->nulOffset)

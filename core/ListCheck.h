@@ -14,12 +14,6 @@
 
 namespace keldora {
 
-// What a load saw of a list file besides its entries.
-struct ListFileFacts {
-    bool byteOrderMark = false;
-    std::optional<std::size_t> nulOffset; // where the first NUL stood: later bytes not loaded
-};
-
 enum class ProblemKind {
     ByteOrderMark,
     BytesAfterNul,
@@ -48,12 +42,12 @@ struct ListProblem {
 // not read (with ParseDateText's reason), a birth date after today, a name that an earlier one
 // equals without regard to case (FindName's rule) and, reported instead of that, the same name
 // with the same date.
-std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ListFileFacts& nameFile,
-                                          const ListFileFacts& dateFile,
-                                          const ShortDateFormat& format, int currentYear,
-                                          std::chrono::year_month_day today);
+// The file problems come from what the load saw of each file (PeopleLists' file states).
+std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortDateFormat& format,
+                                          int currentYear, std::chrono::year_month_day today);
 
-// The text as a message shows it: control characters as \xNN, so that one problem stays one line.
+// The text as a message shows it: C0 controls and DEL as \xNN, so that one problem stays one
+// line and says which byte it is; then made safe for a terminal (SafeDisplayText).
 std::string ShownEntry(std::string_view entry);
 
 } // namespace keldora

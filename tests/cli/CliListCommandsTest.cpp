@@ -177,7 +177,7 @@ const ListCase Cases[] = {
      {"remove", "anna"},
      1,
      "",
-     "name.txt holds a NUL byte: the bytes after it were not loaded, so it is not saved over.\n"},
+     "Cannot save over name.txt: a NUL byte at offset 8 kept the rest of it from loading.\n"},
 
     // rename
     {"rename_by_name",
