@@ -51,7 +51,7 @@ std::string Quoted(std::string_view entry) {
 
 std::string_view ProblemKindName(ProblemKind kind) {
     switch (kind) {
-    case ProblemKind::ByteOrderMark: return "byte_order_mark";
+    case ProblemKind::MarkedFile: return "byte_order_mark";
     case ProblemKind::BytesAfterNul: return "bytes_after_nul";
     case ProblemKind::LengthsDiffer: return "lengths_differ";
     case ProblemKind::EmptyName: return "empty_name";
@@ -90,7 +90,7 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
     for (const auto& [file, facts] : {std::pair{NameFileName, &lists.NameFileState()},
                                       std::pair{DateFileName, &lists.DateFileState()}}) {
         if (facts->byteOrderMark)
-            fileProblem(ProblemKind::ByteOrderMark, file, "starts with a byte-order mark");
+            fileProblem(ProblemKind::MarkedFile, file, "starts with a byte-order mark");
         if (facts->nulOffset)
             fileProblem(ProblemKind::BytesAfterNul, file,
                         "a NUL byte at offset " + std::to_string(*facts->nulOffset) +

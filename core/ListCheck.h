@@ -15,7 +15,7 @@
 namespace keldora {
 
 enum class ProblemKind {
-    ByteOrderMark,
+    MarkedFile, // a byte-order mark at the start
     BytesAfterNul,
     LengthsDiffer,
     EmptyName,

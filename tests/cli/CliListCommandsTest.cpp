@@ -1,7 +1,7 @@
 // The commands that keep a list for years (check, remove, rename, redate, repair, import, export),
 // each run on small lists in a fresh folder: output, errors, exit status and both list files
 // afterwards, byte for byte; and every export format imported back into an empty folder.
-#include "CliRun.h"
+#include "CliCase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +15,6 @@ namespace keldora::test {
 namespace {
 
 using namespace std::string_literals;
-
-struct Files {
-    std::optional<std::string> names; // nothing: no name.txt
-    std::optional<std::string> dates; // nothing: no date.txt
-};
-
-struct ListCase {
-    std::string name;
-    Files before;
-    std::vector<std::string> arguments;
-    int exitStatus;
-    std::string out;
-    std::string err;
-    std::optional<Files> after = std::nullopt; // nothing: both files exactly as before
-    // Other files put in the folder first (what import reads), and files expected afterwards
-    // (what export writes).
-    std::vector<std::pair<std::string, std::string>> inputs = {};
-    std::vector<std::pair<std::string, std::string>> outputs = {};
-};
-
-void PrintTo(const ListCase& listCase, std::ostream* os) {
-    *os << listCase.name;
-}
 
 // The C locale writes dates as mm/dd/yyyy.
 const std::string Names = "Anna\r\nBoris\r\nClara\r\n";
@@ -90,7 +67,7 @@ const std::string Calendar =
 const std::string Imported = "Dora\r\nEmil\r\n";
 const std::string ImportedDates = "07/15/1992\r\n02/29/1988\r\n";
 
-const ListCase Cases[] = {
+const CliCase Cases[] = {
     // check
     {"check_clean_list",
      Listed,
@@ -478,32 +455,16 @@ const ListCase Cases[] = {
     {"export_needs_a_format", Listed, {"export"}, 2, "", "--format is required\n" + UsageHint},
 };
 
-class CliListCommandsTest : public testing::TestWithParam<ListCase> {};
+class CliListCommandsTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliListCommandsTest, OutputStatusAndFiles) {
-    const ListCase& c = GetParam();
-    CliFolder folder;
-    folder.Put("name.txt", c.before.names);
-    folder.Put("date.txt", c.before.dates);
-    for (const auto& [file, bytes] : c.inputs)
-        folder.Put(file, bytes);
     // Calendar exports stamp their events with this time (2026-01-01 00:00 UTC) instead of now.
     ::setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
-
-    const CliResult result = RunCli(folder.Path(), c.arguments);
-
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    const Files expected = c.after.value_or(c.before);
-    EXPECT_EQ(folder.Get("name.txt"), expected.names) << "name.txt";
-    EXPECT_EQ(folder.Get("date.txt"), expected.dates) << "date.txt";
-    for (const auto& [file, bytes] : c.outputs)
-        EXPECT_EQ(folder.Get(file), bytes) << file;
+    CheckCliCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(ListCommands, CliListCommandsTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<ListCase>& param) {
+                         [](const testing::TestParamInfo<CliCase>& param) {
                              return param.param.name;
                          });
 
