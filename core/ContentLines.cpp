@@ -77,9 +77,13 @@ bool ParseLine(std::string_view text, ContentLine& line) {
                 }
             }
         } else {
-            // vCard 2.1 writes bare parameters: "TEL;HOME:" is TYPE=HOME.
+            // vCard 2.1 writes bare parameters: "TEL;HOME:" is TYPE=HOME, and
+            // "N;QUOTED-PRINTABLE:" is ENCODING=QUOTED-PRINTABLE.
+            const bool encoding = parameterName == "QUOTED-PRINTABLE" ||
+                                  parameterName == "BASE64" || parameterName == "8BIT" ||
+                                  parameterName == "7BIT";
             parameterValue = parameterName;
-            parameterName = "TYPE";
+            parameterName = encoding ? "ENCODING" : "TYPE";
         }
         line.parameters.emplace_back(std::move(parameterName), std::move(parameterValue));
     }

@@ -57,7 +57,9 @@ const SampleCase Samples[] = {
      {{1, "J\xc3\xbcrgen M\xc3\xbcller", "1985-11-20"},
       // No FN: N's parts as given name, then family name; CHARSET converted to UTF-8.
       {8, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2",
-       "1979-04-12"}},
+       "1979-04-12"},
+      // The encoding named bare, as vCard 2.1 allows.
+      {19, "\xc3\x85sa \xc3\x96" "berg", "1990-01-01"}},
      {{13, "'Norbert Nobody' has no birthday (BDAY)"}}},
     {"address-book-3.0.vcf",
      Reader::VCard,
