@@ -194,7 +194,7 @@ const CliCase Cases[] = {
      "arguments: PERSON and NEW-NAME expected\n" + UsageHint},
 
     // redate
-    {"redate_writes_the_date_as_add_does",
+    {"redate_iso_date_needs_two_digit_month_and_day",
      Listed,
      {"redate", "boris", "1991-3-2"},
      1,
