@@ -506,6 +506,33 @@ TEST_F(CliCharsetTest, UnknownCharsetChangesNothing) {
     EXPECT_EQ(folder.Get("name.txt"), Cp1251Names);
 }
 
+// In an 8-bit locale, names are converted between the list's set and the UTF-8 of the files.
+TEST(CliCp1251Test, ImportAndExportConvertNamesAndRefuseWhatTheSetCannotHold) {
+    const CliRunOptions cp1251{"ru_RU.CP1251", ""};
+    CliFolder folder;
+    folder.Put("name.txt", "\xC8\xE2\xE0\xED\r\n"); // Иван
+    folder.Put("date.txt", "01.02.1970\r\n");
+    // Пётр, and a name that CP1251 has no letters for.
+    folder.Put("cards.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xD0\x9F\xD1\x91\xD1\x82\xD1\x80\r\n"
+                            "BDAY:1985-11-20\r\nEND:VCARD\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xE6\x9D\x8E\r\nBDAY:1990-01-01\r\n"
+                            "END:VCARD\r\n");
+    const CliResult imported = RunCli(folder.Path(), {"import", "cards.vcf"}, cp1251);
+    EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Added '\xCF\xB8\xF2\xF0' with the date text '20.11.1985' at "
+                            "position 1\n"
+                            "Skipped line 6: '\xE6\x9D\x8E': The text cannot be converted from "
+                            "UTF-8 to CP1251 at byte 1\n"
+                            "Added 1 person, skipped 1\n");
+    EXPECT_EQ(folder.Get("name.txt"), "\xC8\xE2\xE0\xED\r\n\xCF\xB8\xF2\xF0\r\n");
+    EXPECT_EQ(folder.Get("date.txt"), "01.02.1970\r\n20.11.1985\r\n");
+
+    const CliResult exported = RunCli(folder.Path(), {"export", "--format", "csv"}, cp1251);
+    EXPECT_EQ(exported.exitStatus, 0) << exported.err;
+    EXPECT_EQ(exported.out, "name,date\r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD,1970-02-01\r\n"
+                            "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80,1985-11-20\r\n");
+}
+
 // Names that each format must quote or escape, a leap day, and bytes beyond ASCII.
 const Files RoundTripLists{
     "Anna\r\nBerg, Boris\r\n\"Cla\"ra; x\\y\r\nJ\xc3\xbcrgen M\xc3\xbcller-L\xc3\xbc"
