@@ -1,7 +1,7 @@
 // keldora-cli: the people lists and their compatibility percentages from the command line.
+#include "App.h"
 #include "Commands.h"
 #include "Errors.h"
-#include "Help.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
 
@@ -42,29 +42,13 @@ int main(int argc, char** argv) {
     keldora::ReadShortDateFormat();
 
     std::string out;
-    CLI::App app{"The biorhythm compatibility of the people in name.txt and date.txt.",
-                 "keldora-cli"};
-    app.set_version_flag("--version", "keldora-cli " KELDORA_VERSION);
-    app.require_subcommand(1);
-    app.footer(std::string(keldora::cli::CommonHelp));
-    keldora::cli::AddCompatCommand(app, out);
-    keldora::cli::AddListCommand(app, out);
-    keldora::cli::AddAddCommand(app, out);
-    keldora::cli::AddRankCommand(app, out);
-    keldora::cli::AddMatrixCommand(app, out);
-    keldora::cli::AddCheckCommand(app, out);
-    keldora::cli::AddRemoveCommand(app, out);
-    keldora::cli::AddRenameCommand(app, out);
-    keldora::cli::AddRedateCommand(app, out);
-    keldora::cli::AddRepairCommand(app, out);
-    keldora::cli::AddImportCommand(app, out);
-    keldora::cli::AddExportCommand(app, out);
+    auto app = keldora::cli::MakeApp(out);
 
     try {
-        app.parse(argc, argv);
+        app->parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end the parse too, as successes.
-        return app.exit(error) == 0 ? 0 : ExitUsage;
+        return app->exit(error) == 0 ? 0 : ExitUsage;
     } catch (const keldora::cli::ShownFailure& failure) {
         const bool written = WriteOutput(out);
         if (*failure.what() != '\0')
