@@ -1,5 +1,7 @@
 #include "PersonSelection.h"
 
+#include "Validators.h"
+
 namespace keldora::cli {
 
 PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
@@ -21,7 +23,7 @@ PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
             .add_option("--position", words_->position,
                         "The person at this position (from 0, as list shows it) instead of PERSON")
             ->type_name("N")
-            ->check(CLI::NonNegativeNumber);
+            ->check(WholeNumber);
     command.parse_complete_callback([words = words_, position, takesValue] {
         words->byPosition = position->count() > 0;
         const std::size_t wanted = (words->byPosition ? 0u : 1u) + (takesValue ? 1u : 0u);
