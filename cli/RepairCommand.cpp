@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace keldora::cli {
 
@@ -34,15 +36,14 @@ void ShowWhereTheyPart(const PeopleLists& lists, std::string& said) {
     said += std::string(NameFileName) + " holds " + std::to_string(names) + " entries and " +
             DateFileName + " " + std::to_string(dates) + "; they part at position " +
             std::to_string(parted) + ":\n";
-    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}});
     const std::size_t from = parted >= 3 ? parted - 3 : 0;
     const std::size_t to = std::min(std::max(names, dates), parted + 3);
-    for (std::size_t position = from; position < to; ++position) {
-        table.Add(static_cast<std::int64_t>(position));
-        table.Add(position < names ? lists.nameList[position] : std::string_view("(none)"));
-        table.Add(position < dates ? lists.dateList[position] : std::string_view("(none)"));
-    }
-    table.RenderTo(said);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t position = from; position < to; ++position)
+        rows.push_back({std::to_string(position),
+                        position < names ? std::string(lists.nameList[position]) : "(none)",
+                        position < dates ? std::string(lists.dateList[position]) : "(none)"});
+    WriteTable({{"Position", Align::Right}, {"Name"}, {"Date text"}}, rows, said);
 }
 
 // The mends on lists as they stand; what was done is told in said. Throws NothingChanged when
