@@ -14,5 +14,7 @@ void AddListCommand(CLI::App& app, std::string& out);
 void AddAddCommand(CLI::App& app, std::string& out);
 void AddRankCommand(CLI::App& app, std::string& out);
 void AddMatrixCommand(CLI::App& app, std::string& out);
+void AddChartCommand(CLI::App& app, std::string& out);
+void AddDaysCommand(CLI::App& app, std::string& out);
 
 } // namespace keldora::cli

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     keldora::cli::AddAddCommand(app, out);
     keldora::cli::AddRankCommand(app, out);
     keldora::cli::AddMatrixCommand(app, out);
+    keldora::cli::AddChartCommand(app, out);
+    keldora::cli::AddDaysCommand(app, out);
 
     try {
         app.parse(argc, argv);
