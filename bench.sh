@@ -74,6 +74,14 @@ if [ -x "$cli" ]; then
   collect "$timer" --time-goal 1.5 \
     --what "keldora-cli rank over 100,000 people, against list" \
     -- "$work/people-100000" "$cli" list -- "$work/people-100000" "$cli" rank 1989-03-06
+  # A chart loads its module and Qt, paints and encodes: four persons over a leap year, each
+  # format, against a command that loads neither.
+  for format in png svg pdf; do
+    collect "$timer" \
+      --what "keldora-cli chart, 4 persons × 366 days, .$format, against --version" \
+      -- "$work/none" "$cli" --version -- "$work/none" "$cli" chart 1990-03-01 1990-03-13 \
+      1985-11-20 2001-01-01 --from 2024-01-01 --days 366 -o "$work/chart.$format"
+  done
 else
   echo "bench: keldora-cli is not built; its row is left out" >&2
 fi
