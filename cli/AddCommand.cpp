@@ -5,9 +5,9 @@
 #include "Errors.h"
 #include "Help.h"
 #include "PeopleLists.h"
+#include "SafeText.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 namespace keldora::cli {
@@ -32,31 +32,24 @@ void WarnIfUnpaired(const PeopleLists& lists) {
     std::fwrite(warning.data(), 1, warning.size(), stderr);
 }
 
-bool IsMissing(const char* fileName) {
-    std::error_code error;
-    return std::filesystem::symlink_status(fileName, error).type() ==
-           std::filesystem::file_type::not_found;
-}
-
 void RunAdd(const AddOptions& options, std::string& out) {
     const DateReader dates;
     const std::optional<DateValue> date = dates.ReadArgument(options.date);
     if (!date)
         throw EConvertError::InvalidDate(options.date);
 
-    // A folder without either file is a list not begun yet: the first person starts it. When
-    // only one of them is there, the other is lost or elsewhere, and pairing the new person
-    // against a list that is not complete would mislead: the load's failure says so instead.
+    // The lists are read under the save's lock, as they stand then. A folder without either
+    // file is a list not begun yet: the first person starts it. When only one of them is there,
+    // the other is lost or elsewhere, and pairing the new person against a list that is not
+    // complete would mislead: the failure to open it says so instead.
     PeopleLists lists;
-    if (!(IsMissing(NameFileName) && IsMissing(DateFileName)))
-        lists.LoadPeopleLists();
     lists.AddPerson(options.name, *date);
     WarnIfUnpaired(lists);
 
     out += "Added '";
-    out += lists.nameList.back();
+    out += SafeDisplayText(lists.nameList.back());
     out += "' with the date text '";
-    out += lists.dateList.back();
+    out += SafeDisplayText(lists.dateList.back());
     out += "' at position ";
     out += std::to_string(lists.nameList.size() - 1);
     out += '\n';

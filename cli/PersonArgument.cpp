@@ -1,5 +1,7 @@
 #include "PersonArgument.h"
 
+#include <cstdio>
+
 namespace keldora::cli {
 
 namespace {
@@ -7,6 +9,17 @@ std::string NoPersonMessage(std::string_view name) {
     std::string message = "No person named ";
     message += name;
     return message;
+}
+
+// A file cut short by a NUL (a UTF-16 file has one in its first line) shows only what stands
+// before it; the user is told, on standard error, so that the list itself stays as it reads.
+void WarnIfPartial(const char* fileName, const ListFileState& state) {
+    if (!state.nulOffset)
+        return;
+    const std::string warning = std::string("Warning: ") + fileName + " holds a NUL byte at offset " +
+                                std::to_string(*state.nulOffset) +
+                                ": the bytes after it are not shown, and it is not saved over.\n";
+    std::fwrite(warning.data(), 1, warning.size(), stderr);
 }
 } // namespace
 
@@ -16,6 +29,8 @@ const PeopleLists& ListedPeople::Lists() {
     if (!lists_) {
         PeopleLists lists;
         lists.LoadPeopleLists();
+        WarnIfPartial(NameFileName, lists.NameFileState());
+        WarnIfPartial(DateFileName, lists.DateFileState());
         lists_ = std::move(lists);
     }
     return *lists_;

@@ -18,7 +18,8 @@ struct Person {
 };
 
 // The people lists, read from name.txt and date.txt the first time they are asked for: an
-// argument list of dates alone reads no file.
+// argument list of dates alone reads no file. A file that a NUL cut short is told of on standard
+// error then, for every command that reads the lists.
 class ListedPeople {
 public:
     const PeopleLists& Lists();

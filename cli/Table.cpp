@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "Errors.h"
+#include "SafeText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,10 +11,6 @@
 namespace keldora::cli {
 
 namespace {
-
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
 
 bool IsPrintableAscii(char c) {
     return c >= 0x20 && c < 0x7F;
@@ -64,12 +61,13 @@ char* Table::TextRoom(std::size_t size) {
 }
 
 void Table::Add(std::string_view cell) {
-    char* text = TextRoom(cell.size());
-    cell.copy(text, cell.size());
-    if (std::all_of(cell.begin(), cell.end(), IsPrintableAscii))
+    if (std::all_of(cell.begin(), cell.end(), IsPrintableAscii)) {
+        cell.copy(TextRoom(cell.size()), cell.size());
         return EndCell(cell.size(), cell.size());
-    std::replace_if(text, text + cell.size(), IsControl, '?');
-    EndCell(cell.size(), DisplayWidth({text, cell.size()}));
+    }
+    const std::string safe = SafeDisplayText(cell);
+    safe.copy(TextRoom(safe.size()), safe.size());
+    EndCell(safe.size(), DisplayWidth(safe));
 }
 
 void Table::Add(std::int64_t number) {

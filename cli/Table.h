@@ -18,7 +18,8 @@ struct Column {
 
 // Columns are two spaces apart and as wide as their widest cell, measured in terminal columns by
 // the locale's charset (a byte that does not decode counts as one). Control characters (a tab,
-// an escape) would break the alignment or the terminal: they are shown as '?'.
+// an escape, a C1 control, a bidirectional override) would break the alignment or the terminal:
+// they are shown as SafeDisplayText shows them.
 class Table {
 public:
     explicit Table(std::vector<Column> columns);

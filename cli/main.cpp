@@ -2,10 +2,12 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "Help.h"
+#include "SafeText.h"
 #include "ShortDateFormat.h"
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <new>
@@ -18,7 +20,8 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 void WriteError(std::string_view message) {
-    std::string line = keldora::WithFullStop(std::string(message));
+    // A message may quote a name or a date text as the user gave it.
+    std::string line = keldora::SafeDisplayText(keldora::WithFullStop(std::string(message)));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
@@ -32,6 +35,9 @@ bool WriteOutput(const std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then fails the write ("Stream write error") instead of killing the
+    // program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_ALL, "");
     keldora::ReadShortDateFormat();
 

@@ -29,6 +29,20 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
     return EConvertError(message);
 }
 
+ELockError ELockError::Busy(long waitedSeconds) {
+    return ELockError("Another program kept name.txt and date.txt locked for " +
+                      std::to_string(waitedSeconds) + " seconds; nothing was saved");
+}
+
+ELockError ELockError::CannotLock() {
+    return ELockError("Cannot lock the folder of name.txt and date.txt; nothing was saved");
+}
+
+EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulOffset)
+    : EKeldoraError(Joined(Joined("Cannot save over ", fileName),
+                           ": a NUL byte at offset " + std::to_string(nulOffset) +
+                               " kept the rest of it from loading")) {}
+
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 
 std::string WithFullStop(std::string message) {

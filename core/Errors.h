@@ -1,6 +1,7 @@
 // Failure kinds of the core, each carrying the message the user sees.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,21 @@ public:
     explicit EConvertError(const std::string& message) : EKeldoraError(message) {}
     // "'<text>' is not a valid date"; the text is inserted as it is, never used as a format.
     static EConvertError InvalidDate(std::string_view text);
+};
+
+// The lists' lock could not be had: another program held it past the wait, or the folder that
+// the lock is taken on could not be opened. Nothing was written.
+class ELockError : public EKeldoraError {
+public:
+    explicit ELockError(const std::string& message) : EKeldoraError(message) {}
+    static ELockError Busy(long waitedSeconds);
+    static ELockError CannotLock();
+};
+
+// A list file held a NUL byte, so the bytes after it never loaded: saving over it would lose them.
+class EPartialFileError : public EKeldoraError {
+public:
+    EPartialFileError(std::string_view fileName, std::size_t nulOffset);
 };
 
 // A date picker refused a date outside its range.

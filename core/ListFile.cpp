@@ -1,6 +1,8 @@
 #include "ListFile.h"
 
 #include "Errors.h"
+#include "FileDescriptor.h"
+#include "SafeSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,36 +12,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <new>
 
 namespace keldora {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// Closes the descriptor when the scope ends, whatever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a deferred write error shows here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // All bytes from the start to the end of the open file.
 std::string ReadAll(int fd, std::size_t sizeHint) {
@@ -64,48 +42,6 @@ std::string ReadAll(int fd, std::size_t sizeHint) {
     }
     bytes.resize(used);
     return bytes;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (put == 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-// The file a name finally stands for: symlinks are followed so that saving writes through them.
-fs::path ResolvedTarget(const std::string& fileName) {
-    fs::path target = fileName;
-    std::error_code error;
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, error); ++hops) {
-        const fs::path link = fs::read_symlink(target, error);
-        if (error)
-            break;
-        target = link.is_absolute() ? link : target.parent_path() / link;
-    }
-    return target;
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // the rename is durable once the folder is; a failure here loses no data
-        ::close(fd);
-    }
 }
 
 // The bytes of a list are scanned eight at a time: a long list's load is mostly this scan.
@@ -237,54 +173,68 @@ void TakeEntries(std::string bytes, EntryList& list) {
 
 } // namespace
 
-void ReadListFile(const std::string& fileName, EntryList& list) {
+std::optional<std::string> ReadListFileBytes(const std::string& fileName) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused
     // below.
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0)
+    if (file.Get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
         throw EFOpenError(fileName);
+    }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
     std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
     file.Close();
+    return bytes;
+}
+
+FileDigest DigestOf(std::string_view bytes) {
+    // Eight bytes at a time through a multiply-rotate mix, then the tail; the size stands beside
+    // it. Not for adversaries (whoever may write the files can change them anyway), only so that
+    // two different contents practically never agree.
+    constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15, K2 = 0xC2B2AE3D27D4EB4F;
+    std::uint64_t hash = K2 ^ bytes.size();
+    std::size_t pos = 0;
+    for (; pos + 8 <= bytes.size(); pos += 8)
+        hash = std::rotl(hash ^ (WordAt(bytes.data() + pos) * K1), 31) * K2;
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + pos, bytes.size() - pos);
+    hash = std::rotl(hash ^ (tail * K1), 31) * K2;
+    hash ^= hash >> 33;
+    hash *= K1;
+    hash ^= hash >> 29;
+    return FileDigest{true, bytes.size(), hash};
+}
+
+void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state) {
+    ListFileState seen;
+    seen.lastSeen = DigestOf(bytes);
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
+        seen.nulOffset = nul;
+    if (std::string_view(bytes).starts_with(ByteOrderMark)) {
+        seen.byteOrderMark = true;
+        bytes.erase(0, ByteOrderMark.size());
+    }
     TakeEntries(std::move(bytes), list);
+    state = seen;
+}
+
+void ReadListFile(const std::string& fileName, EntryList& list, ListFileState& state) {
+    std::optional<std::string> bytes = ReadListFileBytes(fileName);
+    if (!bytes)
+        throw EFOpenError(fileName);
+    TakeListFileBytes(std::move(*bytes), list, state);
+}
+
+void ReadListFile(const std::string& fileName, EntryList& list) {
+    ListFileState state;
+    ReadListFile(fileName, list, state);
 }
 
 void WriteListFile(const std::string& fileName, const EntryList& list) {
-    const fs::path target = ResolvedTarget(fileName);
-    mode_t mode = NewFileMode();
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode) ||
-            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            throw EFCreateError(fileName);
-        mode = existing.st_mode & 07777;
-    }
-
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.Get() < 0)
-        throw EFCreateError(fileName);
-    const auto discard = [&] { ::unlink(temporary.c_str()); };
-
-    // The new file takes the place of the old one, so it takes its owner and permissions too;
-    // a failure here only means the defaults of a new file.
-    if (exists && ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0) {
-    }
-    ::fchmod(file.Get(), mode);
-
-    if (!WriteAll(file.Get(), list.Text()) || ::fsync(file.Get()) != 0 || !file.Close()) {
-        discard();
-        throw EWriteError();
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        discard();
-        throw EFCreateError(fileName);
-    }
-    SyncFolder(folder);
+    SaveFilesTogether({{fileName, {list.Text()}}});
 }
 
 } // namespace keldora

@@ -3,6 +3,9 @@
 
 #include "EntryList.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +20,45 @@ EntryList SplitEntries(std::string_view bytes);
 // Every entry followed by CR LF; an empty list is the empty text.
 std::string JoinEntries(const EntryList& list);
 
-// Replaces list with the entries of the file. Throws EFOpenError(fileName) when the file cannot be
-// opened (list untouched), EReadError when it cannot be read to its end (list untouched).
-void ReadListFile(const std::string& fileName, EntryList& list);
+// What a list file held, in brief: enough to tell whether another program changed it since.
+struct FileDigest {
+    bool present = false;
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+    friend bool operator==(const FileDigest&, const FileDigest&) = default;
+};
+FileDigest DigestOf(std::string_view bytes);
+inline constexpr FileDigest MissingFile{};
 
-// Writes the list to the file without ever destroying the old content: the bytes go to a new file
-// in the same folder, are flushed to disk and then renamed over the old file (through a symlink to
-// its target, keeping the old file's permissions). Throws EFCreateError(fileName) when the file
-// may not be written or nothing can be created beside it, EWriteError when the bytes or their
-// flush fail; the old file is then as it was and no new file is left behind.
+// What a load saw of one list file besides its entries.
+struct ListFileState {
+    bool byteOrderMark = false;           // a UTF-8 BOM stood first: read past, written back
+    std::optional<std::size_t> nulOffset; // where the first NUL stood: later bytes not loaded,
+                                          // and a save over this file is refused
+    // The file as this object last loaded or saved it; none before the first load or save.
+    std::optional<FileDigest> lastSeen;
+};
+
+// The UTF-8 byte-order mark; only at the very start of a file is it not part of an entry.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// All bytes of the file, or none when there is no file of that name. Throws EFOpenError(fileName)
+// when it exists but cannot be opened or is no plain file, EReadError when it cannot be read to
+// its end.
+std::optional<std::string> ReadListFileBytes(const std::string& fileName);
+
+// Makes a file's bytes the list, as ReadListFile does, and tells in state what else they held
+// (a byte-order mark, a NUL) and their digest as lastSeen.
+void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state);
+
+// Replaces list with the entries of the file; a byte-order mark at its start is read past. Throws
+// EFOpenError(fileName) when the file cannot be opened (list untouched), EReadError when it cannot
+// be read to its end (list untouched).
+void ReadListFile(const std::string& fileName, EntryList& list);
+void ReadListFile(const std::string& fileName, EntryList& list, ListFileState& state);
+
+// Writes the list to the file without ever destroying the old content, by SaveFilesTogether
+// (SafeSave.h) for this one file. Takes no lock: the people lists' saves do.
 void WriteListFile(const std::string& fileName, const EntryList& list);
 
 } // namespace keldora

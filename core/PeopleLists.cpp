@@ -3,6 +3,7 @@
 #include "CaseCompare.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "SafeSave.h"
 
 namespace keldora {
 
@@ -17,8 +18,14 @@ std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
 }
 
 void PeopleLists::LoadPeopleLists() {
-    ReadListFile(NameFileName, nameList);
-    ReadListFile(DateFileName, dateList);
+    ReadListFile(NameFileName, nameList, nameState_);
+    ReadListFile(DateFileName, dateList, dateState_);
+    beforeFailedSave_.reset();
+}
+
+void PeopleLists::DropByteOrderMarks() {
+    nameState_.byteOrderMark = false;
+    dateState_.byteOrderMark = false;
 }
 
 std::ptrdiff_t PeopleLists::FindName(std::string_view text) const {
@@ -29,17 +36,126 @@ std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
     return keldora::DateTextAt(dateList, position);
 }
 
-void PeopleLists::AddPerson(std::string name, DateValue value) {
+namespace {
+
+// Whether another program changed the file since this object last saw it; a file this object
+// never saw counts as changed when it exists.
+bool ChangedOnDisk(const ListFileState& state, const FileDigest& disk) {
+    return state.lastSeen ? *state.lastSeen != disk : disk.present;
+}
+
+void RefuseIfPartial(const char* fileName, const std::optional<std::string>& bytes) {
+    if (!bytes)
+        return;
+    if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos)
+        throw EPartialFileError(fileName, nul);
+}
+
+// The bytes a list's file is saved as, for its digest: the mark first if it had one.
+FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
+    if (!state.byteOrderMark)
+        return DigestOf(list.Text());
+    return DigestOf(std::string(ByteOrderMark) + std::string(list.Text()));
+}
+
+} // namespace
+
+void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change) {
+    listsReplaced_ = false;
+    const ListsLock lock;
+    RemoveStaleTemporaries({NameFileName, DateFileName});
+    std::optional<std::string> nameBytes = ReadListFileBytes(NameFileName);
+    std::optional<std::string> dateBytes = ReadListFileBytes(DateFileName);
+    RefuseIfPartial(NameFileName, nameBytes);
+    RefuseIfPartial(DateFileName, dateBytes);
+
+    const FileDigest nameDisk = nameBytes ? DigestOf(*nameBytes) : MissingFile;
+    const FileDigest dateDisk = dateBytes ? DigestOf(*dateBytes) : MissingFile;
+    if (ChangedOnDisk(nameState_, nameDisk) || ChangedOnDisk(dateState_, dateDisk)) {
+        // Another program saved: its lists are the ones to change. Without either file the list
+        // is new; with only one, pairing against it would mislead.
+        if (!nameBytes && dateBytes)
+            throw EFOpenError(NameFileName);
+        if (nameBytes && !dateBytes)
+            throw EFOpenError(DateFileName);
+        EntryList names, dates;
+        ListFileState nameState, dateState;
+        nameState.lastSeen = dateState.lastSeen = MissingFile;
+        if (nameBytes) {
+            TakeListFileBytes(std::move(*nameBytes), names, nameState);
+            TakeListFileBytes(std::move(*dateBytes), dates, dateState);
+        }
+        nameList = std::move(names);
+        dateList = std::move(dates);
+        nameState_ = nameState;
+        dateState_ = dateState;
+        beforeFailedSave_.reset();
+        listsReplaced_ = true;
+    } else if (beforeFailedSave_) {
+        nameList = std::move(beforeFailedSave_->first);
+        dateList = std::move(beforeFailedSave_->second);
+        beforeFailedSave_.reset();
+        listsReplaced_ = true;
+    }
+
+    std::pair<EntryList, EntryList> before{nameList, dateList};
+    const ListFileState nameStateBefore = nameState_, dateStateBefore = dateState_;
+    try {
+        change(*this);
+    } catch (...) {
+        nameList = std::move(before.first);
+        dateList = std::move(before.second);
+        nameState_ = nameStateBefore;
+        dateState_ = dateStateBefore;
+        throw;
+    }
+    try {
+        SaveUnlocked();
+    } catch (...) {
+        beforeFailedSave_ = std::move(before);
+        throw;
+    }
+    nameState_.lastSeen = SavedDigest(nameList, nameState_);
+    dateState_.lastSeen = SavedDigest(dateList, dateState_);
+}
+
+void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
     // Formatted first: a value that cannot be written leaves both lists as they were.
-    std::string dateText = FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
+    const std::string dateText =
+        FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
     nameList.push_back(name);
-    dateList.push_back(dateText);
-    SavePeopleLists();
+    try {
+        dateList.push_back(dateText);
+    } catch (...) {
+        nameList.pop_back();
+        throw;
+    }
+}
+
+void PeopleLists::AddPerson(std::string name, DateValue value) {
+    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); });
 }
 
 void PeopleLists::SavePeopleLists() const {
-    WriteListFile(NameFileName, nameList);
-    WriteListFile(DateFileName, dateList);
+    const ListsLock lock;
+    RemoveStaleTemporaries({NameFileName, DateFileName});
+    SaveUnlocked();
+}
+
+void PeopleLists::SaveUnlocked() const {
+    if (nameState_.nulOffset)
+        throw EPartialFileError(NameFileName, *nameState_.nulOffset);
+    if (dateState_.nulOffset)
+        throw EPartialFileError(DateFileName, *dateState_.nulOffset);
+    const auto pieces = [](const EntryList& list, const ListFileState& state) {
+        std::vector<std::string_view> bytes;
+        if (state.byteOrderMark)
+            bytes.push_back(ByteOrderMark);
+        bytes.push_back(list.Text());
+        return bytes;
+    };
+    SaveFilesTogether({{NameFileName, pieces(nameList, nameState_)},
+                       {DateFileName, pieces(dateList, dateState_)}});
 }
 
 } // namespace keldora

@@ -6,8 +6,11 @@
 #include "ListFile.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace keldora {
 
@@ -29,19 +32,55 @@ public:
 
     // Replaces the name list from name.txt, then the date list from date.txt. A failure with
     // name.txt leaves both lists as they were; one with date.txt leaves the names replaced.
+    // A byte-order mark at a file's start is read past, and the bytes from a NUL on are not
+    // loaded; the file states tell of both.
     void LoadPeopleLists();
+
+    const ListFileState& NameFileState() const { return nameState_; }
+    const ListFileState& DateFileState() const { return dateState_; }
+    // Lets a caller (repair) drop a byte-order mark before a save.
+    void DropByteOrderMarks();
+
+    // The one locked read-check-change-save every writing command uses. Under the lists'
+    // exclusive lock (ListsLock) it reads both files. When they differ (bytes) from what this
+    // object last loaded or saved, or this object never did and they exist, its lists become
+    // what is on disk (both missing: empty lists; one missing: EFOpenError, nothing written).
+    // After a save that failed, the lists start again from before the failed change. Then it
+    // calls change(*this) and saves both files or neither, and releases the lock. When change
+    // throws, the lists are as before it and nothing is written; when the save fails, the lists
+    // keep the change. A file on disk that holds a NUL is never saved over (EPartialFileError).
+    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change);
+    // Whether the last ChangePeopleLists replaced the lists before it changed them (another
+    // program had changed the files, or a failed save's change was undone): a view of the
+    // lists must then show them afresh.
+    bool ListsReplaced() const { return listsReplaced_; }
 
     std::ptrdiff_t FindName(std::string_view text) const;
     std::string DateTextAt(std::ptrdiff_t position) const;
 
-    // Appends the name and the date text of the value (four-digit years), then saves both files.
+    // ChangePeopleLists with AppendPerson as its change.
     void AddPerson(std::string name, DateValue value);
+    // Appends the name and the date text of the value (four-digit years) to the lists, and saves
+    // nothing: AddPerson's change. A value that cannot be written changes nothing.
+    void AppendPerson(std::string_view name, DateValue value);
 
-    // Writes name.txt, then date.txt. A failure with name.txt leaves date.txt untouched.
+    // Writes both files as the lists stand, under the lock, both or neither, with no check of
+    // what is on disk. Refuses (EPartialFileError) when a file did not load whole.
     void SavePeopleLists() const;
 
     EntryList nameList;
     EntryList dateList;
+
+private:
+    // Saves both files; the caller holds the lock.
+    void SaveUnlocked() const;
+
+    ListFileState nameState_;
+    ListFileState dateState_;
+    bool listsReplaced_ = false;
+    // The lists before a change whose save failed: the next change starts from them, so that a
+    // retried change is not made twice.
+    std::optional<std::pair<EntryList, EntryList>> beforeFailedSave_;
 };
 
 } // namespace keldora

@@ -28,6 +28,9 @@ fs::path workFolder;
 // The line rules written out on their own: bytes up to the first NUL; an entry ends at CR, LF or
 // the end; then one CR and one LF are skipped if they follow.
 EntryList ExpectedEntries(std::string_view bytes) {
+    // A UTF-8 byte-order mark at the very start is not part of the first entry.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
     EntryList entries;
     std::string entry;
     std::size_t i = 0;

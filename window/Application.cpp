@@ -1,10 +1,13 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "SafeText.h"
 
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
+
+#include <csignal>
 
 #include "MainIcon.xpm"
 
@@ -42,6 +45,9 @@ QIcon MainIcon() {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    // A file-size limit then fails the write ("Stream write error") instead of killing the
+    // program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     title_ = ApplicationTitle(applicationFilePath());
     setWindowIcon(MainIcon());
 }
@@ -61,7 +67,8 @@ void Application::ReportFailure(const std::string& message) {
         QWidget* next = QApplication::activePopupWidget();
         popup = next != popup ? next : nullptr;
     }
-    const std::string shown = WithFullStop(message);
+    // A message may quote a name or a date text as the user gave it.
+    const std::string shown = SafeDisplayText(WithFullStop(message));
     const QString text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
     if (reporter_)
         reporter_(title_, text);

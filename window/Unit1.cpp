@@ -158,20 +158,31 @@ void TForm1::Button3Click(QObject* /*sender*/) {
         for (EntryListModel* list : otherLists)
             list->Entries().push_back(name);
     };
-    // The boxes show what the lists hold, also after a failure.
+    // The boxes show what the lists hold, also after a failure. Lists that another program
+    // changed are taken from the files and shown afresh; each box keeps the text it shows.
     const auto showNewEntries = qScopeGuard([&] {
-        nameList_.PublishAppended();
+        if (people_.ListsReplaced()) {
+            const EntryListModel::Replacement names(nameList_);
+            const EntryListModel::Replacement dates(dateList_);
+        } else {
+            nameList_.PublishAppended();
+            dateList_.PublishAppended();
+        }
         for (EntryListModel* list : otherLists)
             list->PublishAppended();
-        dateList_.PublishAppended();
     });
-    const std::size_t namesBefore = people_.nameList.size();
+    // The lists are read afresh under the save's lock, so that what another program saved since
+    // start-up is kept, and the person is appended to them as they stand on disk.
+    bool appended = false;
     try {
-        people_.AddPerson(name, date);
+        people_.ChangePeopleLists([&](keldora::PeopleLists& lists) {
+            lists.AppendPerson(name, date);
+            appended = true;
+        });
     } catch (...) {
-        // The other boxes take the name right after the name list does, before either file is
-        // written: a failed save leaves the new person in every box.
-        if (people_.nameList.size() > namesBefore)
+        // The other boxes take the name when the name list does: a failed save leaves the new
+        // person in every box.
+        if (appended)
             appendToOtherLists();
         throw;
     }

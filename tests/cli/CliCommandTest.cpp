@@ -114,6 +114,8 @@ const CliCase Cases[] = {
      {"compat", "anna", "bo", "clara"},
      1,
      "",
+     "Warning: name.txt holds a NUL byte at offset 8: the bytes after it are not shown, and it "
+     "is not saved over.\n"
      "No person named clara.\n"},
     {"compat_json_replaces_what_is_not_utf8",
      OddBytes,
@@ -187,7 +189,8 @@ const CliCase Cases[] = {
      "Position  Name  Date text   Reads as\n"
      "       0  Anna  03/01/1990  1990-03-01\n"
      "       1  Bo    03/01/1991  1991-03-01\n",
-     ""},
+     "Warning: name.txt holds a NUL byte at offset 8: the bytes after it are not shown, and it "
+     "is not saved over.\n"},
     {"list_odd_bytes_shown_as_bytes",
      OddBytes,
      {"list"},
@@ -290,7 +293,8 @@ const CliCase Cases[] = {
      "Position  Name  Date        Offset  Physical  Emotional  Intellectual   Mean\n"
      "       0  Anna  1990-03-01       0       100        100           100  100.0\n"
      "       1  Bo    1991-03-01     365        18         68            98   61.3\n",
-     ""},
+     "Warning: name.txt holds a NUL byte at offset 8: the bytes after it are not shown, and it "
+     "is not saved over.\n"},
     {"rank_json_replaces_what_is_not_utf8",
      {"\xff\r\n", "03/01/1990\r\n"},
      {"rank", "1990-03-01", "--json"},

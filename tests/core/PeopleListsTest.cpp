@@ -2,9 +2,14 @@
 
 #include "DateText.h"
 #include "Errors.h"
+#include "SafeSave.h"
+#include "SafeText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace keldora {
 namespace {
@@ -24,6 +29,27 @@ TEST(FindName, FindsTheFirstWholeEntryInAnyLetterCase) {
     EXPECT_EQ(FindName({}, ""), -1);
 }
 
+struct SafeTextCase {
+    const char* locale;
+    std::string text;
+    std::string shown;
+};
+
+TEST(SafeDisplayText, ShowsEveryControlAndOverrideAsAQuestionMark) {
+    const SafeTextCase cases[] = {
+        {"en_US.UTF-8", "plain text", "plain text"},
+        {"en_US.UTF-8", "\x1b[31mred\x7f\ttab", "?[31mred??tab"},
+        {"en_US.UTF-8", "C1 \xc2\x9b" "31m and raw \x9b", "C1 ?31m and raw ?"},
+        {"en_US.UTF-8", "\xe2\x80\xae" "evil\xe2\x81\xa6", "?evil?"},
+        {"en_US.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff"},
+        {"C", "\x9b" "31m \xe9t\xe9", "?31m \xe9t\xe9"},
+    };
+    for (const SafeTextCase& c : cases) {
+        const test::LocaleScope locale(c.locale);
+        EXPECT_EQ(SafeDisplayText(c.text), c.shown) << c.locale << ": " << c.text;
+    }
+}
+
 TEST(DateTextAt, GivesTheEmptyTextOutsideTheList) {
     const EntryList dates{"1.1.2000", "2.2.2000"};
     EXPECT_EQ(DateTextAt(dates, 1), "2.2.2000");
@@ -40,6 +66,12 @@ protected:
         SetShortDateFormat(format);
     }
     void TearDown() override { SetShortDateFormat(ShortDateFormat{}); }
+    // Loads the lists from these names and one date.
+    void LoadFrom(const std::string& names) {
+        WriteBytes("name.txt", names);
+        WriteBytes("date.txt", "1.1.2000\r\n");
+        lists.LoadPeopleLists();
+    }
 
     test::TempFolder folder;
     PeopleLists lists{{"sample"}, {"1.1.2000"}};
@@ -109,12 +141,12 @@ TEST_F(PeopleListsTest, TwoDigitYearsInOldFilesStillLoad) {
               Day(1989, 5, 26));
 }
 
-TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndTheOldDates) {
+TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
     WriteBytes("name.txt", "sample\r\n");
     const std::string oldDates = std::string(3000, '1') + "\r\n";
     WriteBytes("date.txt", oldDates);
     lists.dateList = {std::string(3000, '1')};
-    // name.txt stays under the limit, date.txt goes past it.
+    // name.txt's new bytes stay under the limit, date.txt's go past it: neither file is replaced.
     const int status = test::RunWithFileSizeLimit(3000, [&] {
         try {
             lists.AddPerson("Vera", Day(1960, 3, 1));
@@ -124,9 +156,92 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndTheOldDates) {
         return 2;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\nVera\r\n");
+    EXPECT_EQ(ReadBytes("name.txt"), "sample\r\n");
     EXPECT_EQ(ReadBytes("date.txt"), oldDates);
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
+}
+
+TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
+    LoadFrom("Anna\r\n");
+    // Another program adds Boris after this load.
+    WriteBytes("name.txt", "Anna\nBoris\n");
+    WriteBytes("date.txt", "1.1.2000\n2.2.2000\n");
+    lists.AddPerson("Vera", Day(1960, 3, 1));
+    EXPECT_TRUE(lists.ListsReplaced());
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\n");
+    EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n2.2.2000\r\n01.03.1960\r\n");
+    EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris", "Vera"}));
+    // Nothing changed since its own save: the lists are kept as they are.
+    lists.AddPerson("Gleb", Day(1961, 4, 2));
+    EXPECT_FALSE(lists.ListsReplaced());
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
+}
+
+TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
+    LoadFrom("Anna\r\n");
+    EXPECT_THROW(lists.ChangePeopleLists([](PeopleLists& changed) {
+        changed.nameList.push_back("half");
+        changed.DropByteOrderMarks();
+        throw EConvertError::InvalidDate("x");
+    }),
+                 EConvertError);
+    EXPECT_EQ(lists.nameList, EntryList{"Anna"});
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
+    EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
+}
+
+TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
+    LoadFrom("\xEF\xBB\xBF" "Anna\r\n");
+    EXPECT_EQ(lists.nameList, EntryList{"Anna"});
+    EXPECT_TRUE(lists.NameFileState().byteOrderMark);
+    EXPECT_FALSE(lists.DateFileState().byteOrderMark);
+    lists.AddPerson("Boris", Day(1960, 3, 1));
+    EXPECT_EQ(ReadBytes("name.txt"), "\xEF\xBB\xBF" "Anna\r\nBoris\r\n");
+    lists.ChangePeopleLists([](PeopleLists& changed) { changed.DropByteOrderMarks(); });
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\n");
+}
+
+TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
+    const std::string names("Anna\r\nBo\0ris\r\n", 14);
+    LoadFrom(names);
+    EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Bo"}));
+    EXPECT_EQ(lists.NameFileState().nulOffset, std::optional<std::size_t>(8));
+    for (const auto& save : std::vector<std::function<void()>>{
+             [&] { lists.AddPerson("Vera", Day(1960, 3, 1)); }, [&] { lists.SavePeopleLists(); }}) {
+        try {
+            save();
+            ADD_FAILURE() << "saved over a file cut short";
+        } catch (const EPartialFileError& e) {
+            EXPECT_STREQ(e.what(), "Cannot save over name.txt: a NUL byte at offset 8 kept the "
+                                   "rest of it from loading");
+        }
+        EXPECT_EQ(ReadBytes("name.txt"), names);
+        EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n");
+    }
+}
+
+TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
+    LoadFrom("Anna\r\n");
+    SetListsLockWait(std::chrono::milliseconds(200));
+    {
+        const ListsLock held; // another writer at work
+        const int status = test::RunWithFileSizeLimit(1 << 20, [&] {
+            try {
+                lists.AddPerson("Vera", Day(1960, 3, 1));
+            } catch (const ELockError& e) {
+                return std::string(e.what()) == "Another program kept name.txt and date.txt "
+                                                "locked for 0 seconds; nothing was saved"
+                           ? 0
+                           : 1;
+            }
+            return 2;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
+    }
+    lists.AddPerson("Vera", Day(1960, 3, 1)); // released with its holder
+    SetListsLockWait(std::chrono::seconds(10));
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nVera\r\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "PeopleLists.h"
 #include "ReliabilitySupport.h"
+#include "SafeSave.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,70 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
                 static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles);
     // The kills must have struck saves at work, or the test proved nothing.
     EXPECT_GT(midSave + betweenFiles, 0);
+}
+
+// Whether the writer has opened the folder, which it does only to take the lists' lock: it is
+// then waiting for the lock or holding it. False when it has not within a long while.
+bool AtTheLock(pid_t writer, const fs::path& folder) {
+    const fs::path descriptors = "/proc/" + std::to_string(writer) + "/fd";
+    const auto giveUp = steady_clock::now() + seconds(20);
+    while (steady_clock::now() < giveUp) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(descriptors, error))
+            if (fs::read_symlink(entry.path(), error) == folder)
+                return true;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return false;
+}
+
+// A save killed while another writer waits for the lock: the kernel drops the killed one's lock,
+// the waiter goes on, and its save removes what the killed one left. A writer killed while it
+// waits changes nothing.
+TEST(KilledWhileSaving, AWaitingWriterGoesOnWhenTheHolderIsKilled) {
+    const std::optional<fs::path> cli = test::CliProgram();
+    if (!cli)
+        GTEST_SKIP() << "keldora-cli is not part of this build";
+    test::TempFolder folder;
+    const fs::path here = fs::canonical(folder.Path());
+    test::WriteBytes("name.txt", "Anna\r\n");
+    test::WriteBytes("date.txt", "01/02/1990\r\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        test::DieWithParent();
+        const ListsLock lock;
+        // Half of a save's temporary file, as a save killed mid-write leaves it.
+        std::string temporary = ".name.txt.tmp-XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), 0);
+        if (fd < 0 || ::write(fd, "Anna\r\nBo", 8) != 8 || ::write(ready[1], "!", 1) != 1)
+            std::_Exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+    test::ProgramOptions sameUser;
+    sameUser.unprivileged = false; // the killed save's temporary is then the waiter's to remove
+
+    const pid_t killedWaiting = test::StartProgram(*cli, {"add", "Killed", "1990-01-03"}, sameUser);
+    ASSERT_TRUE(AtTheLock(killedWaiting, here));
+    ::kill(killedWaiting, SIGKILL);
+    EXPECT_EQ(test::WaitForChild(killedWaiting).signal, SIGKILL);
+    EXPECT_EQ(test::ReadBytes("name.txt"), "Anna\r\n");
+
+    const pid_t waiting = test::StartProgram(*cli, {"add", "Boris", "1990-01-04"}, sameUser);
+    ASSERT_TRUE(AtTheLock(waiting, here));
+    ::kill(holder, SIGKILL);
+    EXPECT_EQ(test::WaitForChild(holder).signal, SIGKILL);
+    EXPECT_TRUE(test::WaitForChild(waiting).Exited(0));
+    EXPECT_EQ(test::ReadBytes("name.txt"), "Anna\r\nBoris\r\n");
+    EXPECT_EQ(test::ReadBytes("date.txt"), "01/02/1990\r\n01/04/1990\r\n");
+    EXPECT_EQ(test::FolderListing("."), "date.txt\nname.txt\n");
 }
 
 } // namespace

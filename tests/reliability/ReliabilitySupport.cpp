@@ -59,7 +59,11 @@ std::vector<char*> ArgumentVector(const fs::path& program, const std::vector<std
     for (const auto& setting : options.environment)
         ::putenv(::strdup(setting.c_str()));
     LimitFileSize(options.maxFileBytes);
-    if (options.unprivileged)
+    // The programs ignore the signal themselves: a program that did not would die of it here.
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (options.as)
+        BecomeUser(*options.as);
+    else if (options.unprivileged)
         BecomeUnprivileged(fs::current_path());
     std::string programText;
     std::vector<char*> argv = ArgumentVector(program, args, programText);
@@ -101,6 +105,13 @@ void BecomeUnprivileged(const fs::path& folder) {
         ::setuid(UnprivilegedUser) != 0)
         std::_Exit(101);
     DieWithParent(); // after the change of user, which clears the setting
+}
+
+void BecomeUser(const Identity& identity) {
+    if (::setgroups(identity.groups.size(), identity.groups.data()) != 0 ||
+        ::setgid(identity.gid) != 0 || ::setuid(identity.uid) != 0)
+        std::_Exit(101);
+    DieWithParent();
 }
 
 ChildEnd RunUnprivileged(const fs::path& folder, const std::function<int()>& body,
@@ -226,6 +237,11 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
 }
 
 pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args) {
+    return StartProgram(program, args, ProgramOptions{});
+}
+
+pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args,
+                   const ProgramOptions& options) {
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
@@ -234,7 +250,7 @@ pid_t StartProgram(const fs::path& program, const std::vector<std::string>& args
         ::dup2(none, STDIN_FILENO);
         ::dup2(none, STDOUT_FILENO);
         ::dup2(none, STDERR_FILENO);
-        ExecAsChild(program, args, ProgramOptions{});
+        ExecAsChild(program, args, options);
     }
     return child;
 }

@@ -49,8 +49,16 @@ struct ProgramRun {
     std::string err;
 };
 
+// A user to run as, with the groups it belongs to.
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
 struct ProgramOptions {
     bool unprivileged = true;         // as in RunUnprivileged, in the current folder
+    std::optional<Identity> as;       // in place of that: this user, changing no file's owner
     std::optional<long> maxFileBytes; // as in RunUnprivileged
     std::vector<std::string> environment{"LC_ALL=C"}; // added to this process's environment
 };
@@ -62,6 +70,11 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
 // Starts program with args in the current folder, as the unprivileged user, with its output
 // thrown away; the caller waits for it (WaitForChild) or ends it.
 pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const ProgramOptions& options);
+
+// Becomes that user (only in a child process), then DieWithParent.
+void BecomeUser(const Identity& identity);
 
 // A tmpfs of the given size mounted on a fresh folder for the length of a test, so that a
 // device can be filled up without touching the machine's disks. Mounting needs root and a

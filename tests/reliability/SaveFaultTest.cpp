@@ -63,7 +63,8 @@ struct SaveFault {
     std::function<void()> setup;
     const char* coreMessage; // as the core reports it
     const char* cliMessage;  // as the command line shows it
-    bool nameReplaced;       // the fault strikes only after name.txt is saved
+    // Every fault leaves both files as they were: both are written and flushed before either is
+    // renamed.
     std::optional<long> maxFileBytes{};
     bool fullDevice = false;
 };
@@ -81,21 +82,21 @@ long NewFileSize(const EntryList& old, const std::string& added) {
 const SaveFault SaveFaults[] = {
     {"NameFileReadOnly",
      [] { fs::permissions("name.txt", fs::perms::owner_read | fs::perms::group_read); },
-     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+     "Cannot create file name.txt", "Cannot create file name.txt.\n"},
     {"FolderReadOnly",
      [] {
          fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec);
      },
-     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+     "Cannot create file name.txt", "Cannot create file name.txt.\n"},
     {"NameFileIsAFolder",
      [] {
          fs::remove("name.txt");
          fs::create_directory("name.txt");
          WriteBytes("name.txt/inside", "kept\r\n");
      },
-     // The command line loads the lists before it adds to them, and stops there.
-     "Cannot create file name.txt", "Cannot open file name.txt.\n", false},
+     // A save reads the lists on disk before it changes them, and stops there.
+     "Cannot open file name.txt", "Cannot open file name.txt.\n"},
     {"LinkIntoReadOnlyFolder",
      [] {
          fs::create_directory("store");
@@ -103,16 +104,16 @@ const SaveFault SaveFaults[] = {
          fs::create_symlink("store/name.txt", "name.txt");
          fs::permissions("store", fs::perms::owner_read | fs::perms::owner_exec);
      },
-     "Cannot create file name.txt", "Cannot create file name.txt.\n", false},
+     "Cannot create file name.txt", "Cannot create file name.txt.\n"},
     {"DateFileReadOnly", [] { fs::permissions("date.txt", fs::perms::owner_read); },
-     "Cannot create file date.txt", "Cannot create file date.txt.\n", true},
-    {"FileSizeLimitBelowTheNames", [] {}, "Stream write error", "Stream write error.\n", false,
+     "Cannot create file date.txt", "Cannot create file date.txt.\n"},
+    {"FileSizeLimitBelowTheNames", [] {}, "Stream write error", "Stream write error.\n",
      NewFileSize(OldNames, NewName) - 1},
-    // Names are shorter than dates: name.txt is saved, date.txt is not.
-    {"FileSizeLimitBelowTheDates", [] {}, "Stream write error", "Stream write error.\n", true,
+    // Names are shorter than dates: name.txt's new bytes are written, date.txt's are not.
+    {"FileSizeLimitBelowTheDates", [] {}, "Stream write error", "Stream write error.\n",
      NewFileSize(OldNames, NewName)},
     {"DeviceFull", [] { test::FillDevice("."); }, "Stream write error", "Stream write error.\n",
-     false, std::nullopt, true},
+     std::nullopt, true},
 };
 
 class SaveFaultTest : public ::testing::TestWithParam<std::tuple<SaveFault, Driver>> {
@@ -124,18 +125,13 @@ std::string NewDateText() {
     return FormatDateText(test::Day(1990, 1, 2), CurrentShortDateFormat(), YearDigits::Four);
 }
 
-// The old lists, the fault, then one person added: the failure is the one expected, name.txt
-// holds the new list only when the fault strikes after it was saved, and nothing else changed.
+// The old lists, the fault, then one person added: the failure is the one expected, and nothing
+// changed, whichever file the fault struck.
 void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder) {
     WriteBytes("name.txt", JoinEntries(OldNames));
     WriteBytes("date.txt", JoinEntries(OldDates));
     fault.setup();
-    Snapshot expected = TakeSnapshot(folder);
-    if (fault.nameReplaced) {
-        EntryList names = OldNames;
-        names.push_back(NewName);
-        expected["name.txt"] = "file " + Permissions("name.txt") + " " + JoinEntries(names);
-    }
+    const Snapshot expected = TakeSnapshot(folder);
 
     if (driver == Driver::Core) {
         const test::ChildEnd end = test::RunUnprivileged(

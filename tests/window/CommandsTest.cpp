@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include <sys/resource.h>
+
 using namespace keldora::test;
 
 namespace {
@@ -28,10 +30,6 @@ QStringList Texts(const TForm1& form) {
 QStringList Values(const TForm1& form) {
     return {ValueText(*form.DateTimePicker1), ValueText(*form.DateTimePicker2),
             ValueText(*form.DateTimePicker3), ValueText(*form.DateTimePicker4)};
-}
-
-void Click(QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2"};
@@ -242,37 +240,44 @@ void CommandsTest::AddNameAfterAFirstRun() {
 }
 
 void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
-    // A folder in the date file's place cannot be replaced by a file.
-    QVERIFY(QFile::remove(case_->Path("date.txt")));
-    QVERIFY(QDir().mkdir(case_->Path("date.txt")));
+    // A file-size limit that name.txt's new bytes stay under and date.txt's go past: neither file
+    // is replaced, and the new person stays in every box.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = DateBytes.size() + 2;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     TypeOver(*form_->ComboBox4, "Dmitri");
     case_->TakeFailures();
     Click(form_->Button3);
-    QCOMPARE(case_->TakeFailures(),
-             (QList<Failure>{{"Window_commands", "Cannot create file date.txt."}}));
-    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    QCOMPARE(case_->TakeFailures(), (QList<Failure>{{"Window_commands", "Stream write error."}}));
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes);
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
     for (const keldora::NameBox* box :
          {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3, form_->ComboBox4})
         QCOMPARE(box->itemText(4), QString("Dmitri"));
     QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 5);
 
-    QVERIFY(QDir().rmdir(case_->Path("date.txt")));
-    TypeOver(*form_->ComboBox4, "Egor");
-    case_->TakeFailures();
+    // The second Add name saves the person once, not twice.
     Click(form_->Button3);
     QVERIFY(case_->TakeFailures().isEmpty());
-    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\nEgor\r\n");
-    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n01.03.1990\r\n");
+    QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
+    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "01.03.1990\r\n");
+    QCOMPARE(ItemTexts(*form_->ComboBox1).size(), 5);
+    QCOMPARE(ItemTexts(*form_->ComboBox11).size(), 5);
 }
 
 void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
+    // The lists are read before they are changed: a folder in name.txt's place stops the add
+    // there, with nothing written and nothing added to the boxes.
     QVERIFY(QFile::remove(case_->Path("name.txt")));
     QVERIFY(QDir().mkdir(case_->Path("name.txt")));
     Click(form_->Button3);
     QCOMPARE(case_->TakeFailures(),
-             (QList<Failure>{{"Window_commands", "Cannot create file name.txt."}}));
+             (QList<Failure>{{"Window_commands", "Cannot open file name.txt."}}));
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
-    QCOMPARE(form_->ComboBox3->count(), 5);
+    QCOMPARE(form_->ComboBox3->count(), 4);
 }
 
 KELDORA_WINDOW_TEST_MAIN(CommandsTest)

@@ -107,6 +107,10 @@ QAbstractItemView& OpenList(NameBox& box) {
     return list;
 }
 
+void Click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 void ClickEntry(QAbstractItemView& list, int row) {
     const QModelIndex index = list.model()->index(row, 0);
     list.scrollTo(index);

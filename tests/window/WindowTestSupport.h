@@ -83,6 +83,8 @@ void TypeKeys(QWidget& widget, const QString& text);
 void TypeOver(NameBox& box, const QString& text);
 // Opens the box's drop-down list.
 QAbstractItemView& OpenList(NameBox& box);
+// Clicks the button with the left mouse button.
+void Click(QWidget* button);
 // Clicks the entry at row in an open list.
 void ClickEntry(QAbstractItemView& list, int row);
 // Steps the picker's day with an arrow key, in place.

@@ -1,0 +1,111 @@
+#include "Charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace keldora {
+
+namespace {
+
+iconv_t Handle(void* state) {
+    return static_cast<iconv_t>(state);
+}
+
+// What iconv_open returns when it cannot convert.
+bool Failed(iconv_t handle) {
+    return handle == reinterpret_cast<iconv_t>(-1);
+}
+
+// U+FFFD written in the set, or a question mark where the set has no such character.
+std::string ReplacementIn(const std::string& charset) {
+    const iconv_t handle = ::iconv_open(charset.c_str(), "UTF-8");
+    if (Failed(handle))
+        return "?";
+    char replacement[] = "\xef\xbf\xbd";
+    char* in = replacement;
+    std::size_t inLeft = 3;
+    char out[16];
+    char* put = out;
+    std::size_t putLeft = sizeof out;
+    const bool converted = ::iconv(handle, &in, &inLeft, &put, &putLeft) == 0 &&
+                           ::iconv(handle, nullptr, nullptr, &put, &putLeft) == 0;
+    ::iconv_close(handle);
+    return converted ? std::string(out, static_cast<std::size_t>(put - out)) : "?";
+}
+
+} // namespace
+
+std::string LocaleCharset() {
+    return ::nl_langinfo(CODESET);
+}
+
+CharsetConverter::CharsetConverter(const std::string& from, const std::string& to)
+    : from_(from), to_(to), state_(::iconv_open(to.c_str(), from.c_str())) {
+    if (Failed(Handle(state_))) {
+        // Name the set that iconv does not know, or both when each is known alone.
+        const iconv_t probe = ::iconv_open(from.c_str(), from.c_str());
+        const std::string unknown = Failed(probe) ? from : to;
+        if (!Failed(probe))
+            ::iconv_close(probe);
+        throw ECharsetError("Unknown character set " + unknown, 0);
+    }
+    replacement_ = ReplacementIn(to);
+}
+
+CharsetConverter::~CharsetConverter() {
+    ::iconv_close(Handle(state_));
+}
+
+std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule) {
+    const iconv_t handle = Handle(state_);
+    ::iconv(handle, nullptr, nullptr, nullptr, nullptr); // a fresh shift state
+    std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
+    std::size_t used = 0;
+    char* in = const_cast<char*>(bytes.data()); // iconv's signature; it does not write there
+    std::size_t inLeft = bytes.size();
+    // One call of iconv into the free part of out; false when it stopped on an error.
+    const auto step = [&](char** from, std::size_t* fromLeft) {
+        char* put = out.data() + used;
+        std::size_t putLeft = out.size() - used;
+        const std::size_t done = ::iconv(handle, from, fromLeft, &put, &putLeft);
+        used = static_cast<std::size_t>(put - out.data());
+        return done != static_cast<std::size_t>(-1);
+    };
+    while (inLeft > 0) {
+        if (step(&in, &inLeft))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ: a byte that does not decode or a character the target cannot hold; EINVAL:
+        // the text ends inside a character.
+        const std::size_t offset = bytes.size() - inLeft;
+        if (rule == Unconvertible::Fail)
+            throw ECharsetError("The text cannot be converted from " + from_ + " to " + to_ +
+                                    " at byte " + std::to_string(offset + 1),
+                                offset);
+        out.replace(used, std::min(replacement_.size(), out.size() - used), replacement_);
+        used += replacement_.size();
+        out.resize(std::max(out.size(), used + inLeft * 2 + 16));
+        ++in;
+        --inLeft;
+        ::iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    // The shift sequence that returns a stateful target set to its initial state.
+    while (!step(nullptr, nullptr) && errno == E2BIG)
+        out.resize(out.size() * 2);
+    out.resize(used);
+    return out;
+}
+
+std::string ConvertCharset(std::string_view bytes, const std::string& from, const std::string& to,
+                           Unconvertible rule) {
+    CharsetConverter converter(from, to);
+    return converter.Convert(bytes, rule);
+}
+
+} // namespace keldora

@@ -1,0 +1,243 @@
+#include "SafeSave.h"
+
+#include "Errors.h"
+#include "FileDescriptor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace keldora {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+std::atomic<long long> lockWaitMs{10'000};
+
+// The mark of our temporary files: "." + the target's name + this + six characters of mkostemp.
+constexpr std::string_view TemporaryMark = ".tmp-";
+constexpr std::size_t TemporaryRandomPart = 6;
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Whether the kernel's rule for links in sticky, world-writable folders (fs.protected_symlinks)
+// lets this user follow the link: elsewhere always; there only a link of the user's own or of
+// the folder's owner. Following a planted link would let its owner choose what a save replaces.
+bool MayFollow(const fs::path& link, const struct stat& linkInfo) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+// The file a name finally stands for: the save writes through links, as the kernel would follow
+// them; none when a link may not be followed.
+std::optional<fs::path> ResolvedTarget(const std::string& fileName) {
+    fs::path target = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        if (!MayFollow(target, info))
+            return std::nullopt;
+        std::error_code error;
+        const fs::path link = fs::read_symlink(target, error);
+        if (error)
+            return std::nullopt;
+        target = link.is_absolute() ? link : FolderOf(target) / link;
+    }
+    return std::nullopt; // a loop of links, as the kernel's ELOOP
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A temporary file written and flushed, waiting for its rename; removed unless it was renamed.
+struct Prepared {
+    std::string fileName;
+    fs::path target;
+    std::string temporary;
+    bool renamed = false;
+};
+
+class PreparedFiles {
+public:
+    ~PreparedFiles() {
+        for (const Prepared& file : files)
+            if (!file.renamed && !file.temporary.empty())
+                ::unlink(file.temporary.c_str());
+    }
+    std::vector<Prepared> files;
+};
+
+// The new file takes the place of the old one, so it takes its owner and mode too. Only root may
+// give a file to another user; a member of the file's group may still give it that group, so that
+// the others of the group keep their access. What cannot be kept leaves a new file's defaults.
+void TakeOwnerAndMode(int fd, const struct stat* existing, mode_t mode) {
+    if (existing && ::fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    ::fchmod(fd, mode);
+}
+
+void Prepare(const FileToSave& file, Prepared& prepared) {
+    const std::optional<fs::path> target = ResolvedTarget(file.fileName);
+    if (!target)
+        throw EFCreateError(file.fileName);
+    prepared.target = *target;
+    mode_t mode = NewFileMode();
+    struct stat existing {};
+    const bool exists = ::stat(target->c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode) ||
+            ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0)
+            throw EFCreateError(file.fileName);
+        mode = existing.st_mode & 07777;
+    }
+
+    std::string temporary = (FolderOf(*target) / ("." + target->filename().string() +
+                                                  std::string(TemporaryMark) + "XXXXXX"))
+                                .string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0)
+        throw EFCreateError(file.fileName);
+    prepared.temporary = std::move(temporary);
+    TakeOwnerAndMode(fd.Get(), exists ? &existing : nullptr, mode);
+    for (const std::string_view piece : file.pieces)
+        if (!WriteAll(fd.Get(), piece))
+            throw EWriteError();
+    if (::fsync(fd.Get()) != 0 || !fd.Close())
+        throw EWriteError();
+}
+
+// A rename is durable once its folder is flushed; a failure there is reported, as the save may
+// not survive a crash.
+void SyncFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
+        throw EWriteError();
+}
+
+} // namespace
+
+milliseconds ListsLockWait() {
+    return milliseconds(lockWaitMs.load());
+}
+
+void SetListsLockWait(milliseconds wait) {
+    lockWaitMs = wait.count();
+}
+
+ListsLock::ListsLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0)
+        throw ELockError::CannotLock();
+    // Polled rather than blocking: a blocking flock could only be cut short by a signal. The
+    // pause grows to a few milliseconds, with some chance in it so that waiters do not move in
+    // step.
+    const milliseconds wait = ListsLockWait();
+    const auto giveUp = steady_clock::now() + wait;
+    std::minstd_rand random(static_cast<unsigned>(::getpid()));
+    microseconds pause(200);
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd_);
+            throw ELockError::CannotLock();
+        }
+        if (steady_clock::now() >= giveUp) {
+            ::close(fd_);
+            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()));
+        }
+        std::this_thread::sleep_for(pause + microseconds(random() % 1000));
+        pause = std::min(pause * 2, microseconds(4000));
+    }
+}
+
+ListsLock::~ListsLock() {
+    ::close(fd_); // and with it the lock
+}
+
+void SaveFilesTogether(const std::vector<FileToSave>& files) {
+    PreparedFiles prepared;
+    prepared.files.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        prepared.files[i].fileName = files[i].fileName;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        Prepare(files[i], prepared.files[i]);
+    for (Prepared& file : prepared.files) {
+        if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
+            throw EFCreateError(file.fileName);
+        file.renamed = true;
+    }
+    std::vector<fs::path> folders;
+    for (const Prepared& file : prepared.files)
+        if (std::find(folders.begin(), folders.end(), FolderOf(file.target)) == folders.end())
+            folders.push_back(FolderOf(file.target));
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
+}
+
+void RemoveStaleTemporaries(const std::vector<std::string>& fileNames) {
+    for (const std::string& fileName : fileNames) {
+        const std::optional<fs::path> target = ResolvedTarget(fileName);
+        if (!target)
+            continue;
+        const fs::path folder = FolderOf(*target);
+        const std::string prefix =
+            "." + target->filename().string() + std::string(TemporaryMark);
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing)
+            continue;
+        const int folderFd = ::dirfd(listing);
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() != prefix.size() + TemporaryRandomPart || !name.starts_with(prefix))
+                continue;
+            struct stat info {};
+            // Only a plain file of this user's: never a link, never another's.
+            if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+                continue;
+            ::unlinkat(folderFd, entry->d_name, 0);
+        }
+        ::closedir(listing);
+    }
+}
+
+} // namespace keldora

@@ -1,0 +1,90 @@
+#include "Charset.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace keldora {
+namespace {
+
+const std::string IvanUtf8 = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"; // Иван
+const std::string IvanCp1251 = "\xc8\xe2\xe0\xed";
+
+struct ConvertCase {
+    const char* what;
+    std::string bytes;
+    const char* from;
+    const char* to;
+    Unconvertible rule;
+    std::string expected; // empty with failAt set: the conversion must fail there
+    std::size_t failAt = std::string::npos;
+};
+
+class ConvertCharsetTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertCharsetTest, ConvertsOrNamesTheFirstByteItCannot) {
+    const auto& c = GetParam();
+    if (c.failAt == std::string::npos) {
+        EXPECT_EQ(ConvertCharset(c.bytes, c.from, c.to, c.rule), c.expected) << c.what;
+        return;
+    }
+    try {
+        ConvertCharset(c.bytes, c.from, c.to, c.rule);
+        ADD_FAILURE() << c.what << ": converted";
+    } catch (const ECharsetError& error) {
+        EXPECT_EQ(error.Offset(), c.failAt) << c.what;
+        EXPECT_EQ(std::string(error.what()), std::string("The text cannot be converted from ") +
+                                                 c.from + " to " + c.to + " at byte " +
+                                                 std::to_string(c.failAt + 1))
+            << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConvertCharsetTest,
+    ::testing::Values(
+        ConvertCase{"8-bit to UTF-8", IvanCp1251, "CP1251", "UTF-8", Unconvertible::Fail,
+                    IvanUtf8},
+        ConvertCase{"UTF-8 to 8-bit", IvanUtf8, "UTF-8", "CP1251", Unconvertible::Fail,
+                    IvanCp1251},
+        ConvertCase{"empty", "", "UTF-8", "CP1251", Unconvertible::Fail, ""},
+        ConvertCase{"a character the 8-bit set lacks", "ab\xe6\x97\xa5", "UTF-8", "CP1251",
+                    Unconvertible::Fail, "", 2},
+        ConvertCase{"a byte that is no UTF-8", "A\xff" "B", "UTF-8", "UTF-16LE",
+                    Unconvertible::Fail, "", 1},
+        ConvertCase{"cut inside a character", "A\xd0", "UTF-8", "CP1251", Unconvertible::Fail,
+                    "", 1},
+        ConvertCase{"shown with the replacement character", "A\xff" "B\xd0", "UTF-8", "UTF-8",
+                    Unconvertible::Replace, "A\xef\xbf\xbd" "B\xef\xbf\xbd"},
+        ConvertCase{"shown with a question mark where the set has no replacement character",
+                    "x\xe6\x97\xa5y", "UTF-8", "CP1251", Unconvertible::Replace, "x???y"}));
+
+TEST(CharsetConverterTest, NamesAnUnknownSet) {
+    try {
+        CharsetConverter converter("NO-SUCH-SET", "UTF-8");
+        ADD_FAILURE() << "opened";
+    } catch (const ECharsetError& error) {
+        EXPECT_STREQ(error.what(), "Unknown character set NO-SUCH-SET");
+    }
+}
+
+TEST(CharsetConverterTest, OneConverterServesManyTexts) {
+    CharsetConverter toUtf8("CP1251", "UTF-8");
+    EXPECT_EQ(toUtf8.Convert(IvanCp1251), IvanUtf8);
+    EXPECT_EQ(toUtf8.Convert("Anna"), "Anna");
+    EXPECT_EQ(toUtf8.Convert(IvanCp1251), IvanUtf8);
+}
+
+TEST(LocaleCharsetTest, FollowsLcCtype) {
+    {
+        const test::LocaleScope scope("ru_RU.UTF-8");
+        EXPECT_EQ(LocaleCharset(), "UTF-8");
+    }
+    const test::LocaleScope scope("C");
+    EXPECT_EQ(LocaleCharset(), "ANSI_X3.4-1968");
+}
+
+} // namespace
+} // namespace keldora
