@@ -54,10 +54,11 @@ QByteArray RenderChart(const ChartData& chart, ChartFormat format, QSize size) {
         pdf.setTitle(QStringLiteral("Biorhythm chart"));
         pdf.setCreator(QStringLiteral("keldora"));
         // A page exactly the chart's size, so that the PDF shows the same picture as the PNG.
-        const QSizeF points(size.width() * 72.0 / PdfResolution, size.height() * 72.0 / PdfResolution);
-        pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(),
-                                                QPageSize::ExactMatch),
-                                      QPageLayout::Portrait, QMarginsF()));
+        const QSizeF points(size.width() * 72.0 / PdfResolution,
+                            size.height() * 72.0 / PdfResolution);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF()));
         if (!PaintOn(pdf, size, chart))
             return {};
         break;

@@ -1,7 +1,7 @@
 // The module keldora-cli loads to draw a chart: a QGuiApplication on the offscreen platform for
 // the fonts, then the painting routine into the file's bytes.
-#include "ChartFile.h"
 #include "ChartModule.h"
+#include "ChartFile.h"
 
 #include <QGuiApplication>
 
@@ -22,8 +22,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool
-KeldoraRenderChart(const keldora::ChartData& chart, keldora::ChartFormat format,
-                   std::string& bytes, std::string& error) {
+KeldoraRenderChart(const keldora::ChartData& chart, keldora::ChartFormat format, std::string& bytes,
+                   std::string& error) {
     static_assert(std::is_same_v<decltype(KeldoraRenderChart), keldora::RenderChartFunction>);
     try {
         std::unique_ptr<QGuiApplication> application;

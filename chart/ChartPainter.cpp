@@ -33,7 +33,7 @@ const QColor TextColor{0xe8, 0xe8, 0xe8};
 const QColor TodayColor{0xff, 0xd7, 0x40};
 
 constexpr std::array<Qt::PenStyle, 4> PersonStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine,
-                                                    Qt::DashDotLine};
+                                                   Qt::DashDotLine};
 
 constexpr std::array<const char*, 3> CycleTitles{"Physical", "Emotional", "Intellectual"};
 
@@ -105,8 +105,7 @@ void PaintGrid(QPainter& painter, const ChartGeometry& geometry, const ChartData
     double widest = 0;
     for (const std::string& text : chart.dayTexts)
         widest = std::max(widest, metrics.horizontalAdvance(Decoded(text)));
-    const int step =
-        std::max(1, static_cast<int>(std::ceil((widest + 14) / geometry.DayWidth())));
+    const int step = std::max(1, static_cast<int>(std::ceil((widest + 14) / geometry.DayWidth())));
     const double tickTop = plot.bottom();
     for (int day = 0; day < chart.days; day += step) {
         const double x = geometry.DayX(day);
@@ -205,10 +204,10 @@ void PaintSharedDays(QPainter& painter, const ChartGeometry& geometry, const Cha
                 day = end;
             }
             painter.setPen(TextColor);
-            const QString label = QStringLiteral("%1: both %2")
-                                      .arg(QString::fromLatin1(CycleTitles[c]),
-                                           kind == 0 ? QStringLiteral("high")
-                                                     : QStringLiteral("critical"));
+            const QString label =
+                QStringLiteral("%1: both %2")
+                    .arg(QString::fromLatin1(CycleTitles[c]),
+                         kind == 0 ? QStringLiteral("high") : QStringLiteral("critical"));
             painter.drawText(QRectF(Margin, row.top(), LaneLabelWidth - 6, row.height()),
                              Qt::AlignRight | Qt::AlignVCenter, label);
         }

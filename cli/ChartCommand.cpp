@@ -34,8 +34,9 @@ struct ChartOptions {
 // The format the file's extension names, without regard to case.
 std::optional<ChartFormat> FormatOfFile(const std::string& fileName) {
     std::string extension = fs::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     if (extension == ".svg")
         return ChartFormat::Svg;
     if (extension == ".png")
@@ -71,9 +72,8 @@ public:
         const fs::path folder = fs::path(target).parent_path();
         std::random_device random;
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            const fs::path name =
-                folder / ("." + fs::path(target).filename().string() + "." +
-                          std::to_string(random() % 1000000u) + ".tmp");
+            const fs::path name = folder / ("." + fs::path(target).filename().string() + "." +
+                                            std::to_string(random() % 1000000u) + ".tmp");
             // 0666 under the umask, as any new file of the user's.
             fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0)

@@ -7,8 +7,7 @@
 namespace keldora::cli {
 
 void AddDayRangeOptions(CLI::App& command, DayRangeOptions& options) {
-    command.add_option("--from", options.from, "The first day (default: today)")
-        ->type_name("DATE");
+    command.add_option("--from", options.from, "The first day (default: today)")->type_name("DATE");
     command.add_option("--days", options.days, "How many days, from 1 to 3660")
         ->type_name("N")
         ->check(CLI::Range(1, MaxDays))

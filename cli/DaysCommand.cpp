@@ -81,8 +81,7 @@ void WriteTable(const DayRange& range, const Person& first, const Person& second
     table.RenderTo(out);
 }
 
-void WriteJson(const DayRange& range, const Person& first, const Person& second,
-               std::string& out) {
+void WriteJson(const DayRange& range, const Person& first, const Person& second, std::string& out) {
     for (int day = 0; day < range.days; ++day) {
         const DateValue value = range.first + day;
         const PersonDay both = DayOfBoth(value, first, second);
@@ -110,7 +109,7 @@ std::string ValidUtf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = lead < 0x80          ? 1
+        const std::size_t length = lead < 0x80           ? 1
                                    : (lead >> 5) == 0x6  ? 2
                                    : (lead >> 4) == 0xE  ? 3
                                    : (lead >> 3) == 0x1E ? 4
@@ -192,8 +191,7 @@ std::string IcsStamp() {
 }
 
 // One all-day event for every run of days that both share high, or critical, in a cycle.
-void WriteIcs(const DayRange& range, const Person& first, const Person& second,
-              std::string& out) {
+void WriteIcs(const DayRange& range, const Person& first, const Person& second, std::string& out) {
     const std::string names = PersonLabel(first) + " and " + PersonLabel(second);
     const std::string namesText = IcsText(ValidUtf8(names));
     const std::string stamp = IcsStamp();

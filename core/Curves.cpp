@@ -69,7 +69,8 @@ DateValue LocalToday() {
     std::tm local{};
     localtime_r(&now, &local);
     using namespace std::chrono;
-    return EncodeDateValue(year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+    return EncodeDateValue(year{local.tm_year + 1900} /
+                           month{static_cast<unsigned>(local.tm_mon + 1)} /
                            day{static_cast<unsigned>(local.tm_mday)});
 }
 

@@ -41,8 +41,9 @@ inline constexpr CycleFraction CycleFractionOf(Cycle cycle) {
 inline long double CyclePhase(DateValue moment, DateValue birth, Cycle cycle) {
     const CycleFraction fraction = CycleFractionOf(cycle);
     const long double period = static_cast<long double>(fraction.period);
-    const long double scaled = (static_cast<long double>(moment) - static_cast<long double>(birth)) *
-                               static_cast<long double>(fraction.scale);
+    const long double scaled =
+        (static_cast<long double>(moment) - static_cast<long double>(birth)) *
+        static_cast<long double>(fraction.scale);
     long double phase = std::fmod(scaled, period);
     if (phase < 0)
         phase += period;
@@ -94,9 +95,9 @@ struct ChartPerson {
 // Everything a chart shows: the persons' curves over the days from the first, the dates below
 // them, today when it is among the days, and for two persons the days they share.
 struct ChartData {
-    std::vector<ChartPerson> persons; // 1 to 4
-    DateValue first = 0;              // the first day, at 00:00
-    int days = 0;                     // 1 to MaxDays
+    std::vector<ChartPerson> persons;  // 1 to 4
+    DateValue first = 0;               // the first day, at 00:00
+    int days = 0;                      // 1 to MaxDays
     std::vector<std::string> dayTexts; // each day's date text by the short date format
     std::optional<int> today;          // today's index among the days
     // By cycle, then day: filled for exactly two persons, else empty.

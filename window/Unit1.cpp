@@ -235,11 +235,10 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TForm1::ShowChartClick(QObject* /*sender*/) {
-    const std::array<std::pair<NameBox*, DatePicker*>, 4> rows{
-        {{ComboBox4, DateTimePicker1},
-         {ComboBox1, DateTimePicker2},
-         {ComboBox2, DateTimePicker3},
-         {ComboBox3, DateTimePicker4}}};
+    const std::array<std::pair<NameBox*, DatePicker*>, 4> rows{{{ComboBox4, DateTimePicker1},
+                                                                {ComboBox1, DateTimePicker2},
+                                                                {ComboBox2, DateTimePicker3},
+                                                                {ComboBox3, DateTimePicker4}}};
     std::vector<keldora::ChartPerson> persons;
     for (const auto& [box, picker] : rows) {
         // The curves start at the birth day's 00:00, whatever time of day the picker keeps.
@@ -250,8 +249,7 @@ void TForm1::ShowChartClick(QObject* /*sender*/) {
         persons.push_back({std::move(label), birth});
     }
     const keldora::DateValue today = keldora::LocalToday();
-    keldora::ChartData chart =
-        keldora::MakeChartData(std::move(persons), today, ChartDays, today);
+    keldora::ChartData chart = keldora::MakeChartData(std::move(persons), today, ChartDays, today);
     if (chartWindow_ != nullptr) {
         chartWindow_->SetChart(std::move(chart));
     } else {

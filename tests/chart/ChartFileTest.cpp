@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <numbers>
 #include <set>
@@ -205,6 +207,40 @@ TEST(ChartFile, SvgIsXmlWithOnePathPerCurve) {
                 ++paths;
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
         EXPECT_EQ(paths, static_cast<int>(3 * count));
+    }
+}
+
+// The texts of an SVG's text elements.
+std::vector<std::string> SvgTexts(const fs::path& svg) {
+    QFile file(QString::fromStdString(svg.string()));
+    std::vector<std::string> texts;
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+            texts.push_back(xml.readElementText().trimmed().toStdString());
+    return texts;
+}
+
+// The legend names the persons as the lists do, the axis shows the days in the short date format
+// (the C locale's: mm/dd/yy), and today is marked.
+TEST(ChartFile, LabelsNamesDaysAndToday) {
+    const CliFolder folder;
+    folder.Put("name.txt", "Anna\r\n");
+    folder.Put("date.txt", "03/01/1990\r\n");
+    const CliResult result =
+        RunCli(folder.Path(), {"chart", "anna", "1990-03-13", "--days", "3", "-o", "chart.svg"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%m/%d/%y", &local);
+    const std::vector<std::string> texts = SvgTexts(folder.Path() / "chart.svg");
+    for (const std::string& expected : std::vector<std::string>{
+             "Anna", "1990-03-13", "Physical", "Emotional", "Intellectual", "today", today}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
     }
 }
 

@@ -28,14 +28,15 @@ TEST(DaysCommand, TableShowsBothStatesAndTheSharedCycles) {
     const CliFolder folder;
     const CliResult result = RunCli(folder.Path(), With(Persons, {"--days", "6"}));
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "Date        Physical           Emotional     Intellectual   Both high     Both critical\n"
-              "2024-05-01  low/high           critical/low  high/critical  -             -\n"
-              "2024-05-02  low/high           high/low      high/high      intellectual  -\n"
-              "2024-05-03  low/high           high/low      high/high      intellectual  -\n"
-              "2024-05-04  low/high           high/low      high/high      intellectual  -\n"
-              "2024-05-05  critical/critical  high/low      critical/high  intellectual  physical\n"
-              "2024-05-06  high/low           high/low      low/high       -             -\n");
+    EXPECT_EQ(
+        result.out,
+        "Date        Physical           Emotional     Intellectual   Both high     Both critical\n"
+        "2024-05-01  low/high           critical/low  high/critical  -             -\n"
+        "2024-05-02  low/high           high/low      high/high      intellectual  -\n"
+        "2024-05-03  low/high           high/low      high/high      intellectual  -\n"
+        "2024-05-04  low/high           high/low      high/high      intellectual  -\n"
+        "2024-05-05  critical/critical  high/low      critical/high  intellectual  physical\n"
+        "2024-05-06  high/low           high/low      low/high       -             -\n");
 }
 
 TEST(DaysCommand, JsonGivesEachDaysStatesValuesAndSharedDays) {
@@ -60,11 +61,12 @@ TEST(DaysCommand, JsonGivesEachDaysStatesValuesAndSharedDays) {
 
 TEST(DaysCommand, IcsHasOneAllDayEventPerRunOfSharedDays) {
     const CliFolder folder;
-    folder.Put("name.txt", "Anna; the first, with a name long enough to fold the line\r\nBoris\r\n");
+    folder.Put("name.txt",
+               "Anna; the first, with a name long enough to fold the line\r\nBoris\r\n");
     folder.Put("date.txt", "03/01/1990\r\n03/13/1990\r\n");
-    const CliResult result = RunCli(
-        folder.Path(), {"days", "anna; the first, with a name long enough to fold the line",
-                        "boris", "--from", "2024-05-01", "--days", "6", "--ics"});
+    const CliResult result =
+        RunCli(folder.Path(), {"days", "anna; the first, with a name long enough to fold the line",
+                               "boris", "--from", "2024-05-01", "--days", "6", "--ics"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::string& ics = result.out;
     EXPECT_EQ(ics.rfind("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", 0), 0u);
@@ -119,10 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadDays{"no_days", With(Persons, {"--days", "0"}), 2, "--days: Value 0 not in range"},
         BadDays{"too_many_days", With(Persons, {"--days", "3661"}), 2, "not in range 1 to 3660"},
         BadDays{"json_and_ics", With(Persons, {"--json", "--ics"}), 2, "excludes"},
-        BadDays{"bad_first_day", {"days", "1990-03-01", "1990-03-13", "--from", "2024-02-30"},
-                1, "'2024-02-30' is not a valid date."},
+        BadDays{"bad_first_day",
+                {"days", "1990-03-01", "1990-03-13", "--from", "2024-02-30"},
+                1,
+                "'2024-02-30' is not a valid date."},
         BadDays{"past_the_last_date",
-                {"days", "1990-03-01", "1990-03-13", "--from", "9999-12-31", "--days", "2"}, 1,
+                {"days", "1990-03-01", "1990-03-13", "--from", "9999-12-31", "--days", "2"},
+                1,
                 "The days run past 31 December 9999."}),
     [](const ::testing::TestParamInfo<BadDays>& row) { return std::string(row.param.what); });
 

@@ -14,7 +14,7 @@ namespace {
 using test::Day;
 
 // A birth date well after 1899 and one before it, so that negative date values are covered.
-constexpr DateValue Birth = 32933;   // 1 March 1990
+constexpr DateValue Birth = 32933;    // 1 March 1990
 constexpr DateValue OldBirth = -5000; // 9 April 1886
 
 struct DayCase {
@@ -54,15 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "critical"},
         DayCase{"a whole number of physical cycles is exactly 0", Birth, 2369, Cycle::Physical,
                 false, true, "critical"},
-        DayCase{"the day before such a zero is not critical", Birth, 2368, Cycle::Physical,
-                false, false, "low"},
+        DayCase{"the day before such a zero is not critical", Birth, 2368, Cycle::Physical, false,
+                false, "low"},
         DayCase{"a whole number of intellectual cycles is exactly 0", OldBirth, 829,
                 Cycle::Intellectual, false, true, "critical"},
-        DayCase{"before birth, the day before a zero", Birth, -1, Cycle::Emotional, false,
-                false, "low"},
+        DayCase{"before birth, the day before a zero", Birth, -1, Cycle::Emotional, false, false,
+                "low"},
         DayCase{"before birth, falling", Birth, -15, Cycle::Emotional, true, true, "critical"},
-        DayCase{"a birth date with a time of day", Birth + 0.5, 11.5, Cycle::Physical, true,
-                true, "critical"}));
+        DayCase{"a birth date with a time of day", Birth + 0.5, 11.5, Cycle::Physical, true, true,
+                "critical"}));
 
 TEST(SharedDays, APersonAgainstThemselfSharesEveryDay) {
     const ChartData chart =
@@ -71,8 +71,8 @@ TEST(SharedDays, APersonAgainstThemselfSharesEveryDay) {
         int critical = 0;
         for (int day = 0; day < MaxDays; ++day) {
             const CycleDay one = CycleDayOf(chart.first + day, Birth, cycle);
-            const SharedDay shared = chart.shared[static_cast<std::size_t>(cycle)]
-                                                 [static_cast<std::size_t>(day)];
+            const SharedDay shared =
+                chart.shared[static_cast<std::size_t>(cycle)][static_cast<std::size_t>(day)];
             ASSERT_EQ(shared.high, one.high) << day;
             ASSERT_EQ(shared.critical, one.critical) << day;
             critical += shared.critical;
@@ -96,9 +96,8 @@ TEST(SharedDays, WholeDaysNearestToHalfACycleGiveZeroPercentAndOpposedCurves) {
     // 83 days is the first offset whose physical percentage is 0: it lies 0.0036 cycles from
     // half a cycle, so two such curves are never both more than slightly high.
     const DateValue other = Birth + 83;
-    ASSERT_EQ(CompatibilityPercentage(static_cast<double>(DayOffset(Birth, other)),
-                                      Cycle::Physical),
-              0);
+    ASSERT_EQ(
+        CompatibilityPercentage(static_cast<double>(DayOffset(Birth, other)), Cycle::Physical), 0);
     const ChartData chart = MakeChartData({{"a", Birth}, {"b", other}}, Birth, MaxDays, 0);
     for (int day = 0; day < MaxDays; ++day) {
         const double a = CycleDayOf(Birth + day, Birth, Cycle::Physical).value;
