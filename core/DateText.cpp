@@ -83,6 +83,8 @@ private:
     std::size_t pos_ = 0;
 };
 
+} // namespace
+
 int InCenturyWindow(int year, int currentYear) {
     const int base = currentYear - 50;
     year += base / 100 * 100;
@@ -90,8 +92,6 @@ int InCenturyWindow(int year, int currentYear) {
         year += 100;
     return year;
 }
-
-} // namespace
 
 std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearDigits yearDigits) {
     if (!IsDateValueInRange(value))

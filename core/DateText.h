@@ -32,4 +32,8 @@ DateValue ParseDateText(std::string_view text);
 // The local clock's current year.
 int LocalCurrentYear();
 
+// A one- or two-digit year (0 to 99) as the year of the century window around currentYear that
+// date texts read it in: from currentYear - 50 to currentYear + 49.
+int InCenturyWindow(int year, int currentYear);
+
 } // namespace keldora

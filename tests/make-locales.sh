@@ -4,7 +4,7 @@
 set -eu
 out=$1
 mkdir -p "$out"
-for each in de_DE:UTF-8 ru_RU:UTF-8 ja_JP:UTF-8 en_GB:UTF-8 en_US:UTF-8 tr_TR:UTF-8; do
+for each in de_DE:UTF-8 ru_RU:UTF-8 ja_JP:UTF-8 en_GB:UTF-8 en_US:UTF-8 tr_TR:UTF-8 ru_RU:CP1251; do
   name=${each%%:*}
   charset=${each#*:}
   [ -d "$out/$name.$charset" ] && continue
@@ -12,6 +12,6 @@ for each in de_DE:UTF-8 ru_RU:UTF-8 ja_JP:UTF-8 en_GB:UTF-8 en_US:UTF-8 tr_TR:UT
   localedef -i "$name" -f "$charset" "$out/$name.$charset" >/dev/null 2>&1 &
 done
 wait
-for each in de_DE ru_RU ja_JP en_GB en_US tr_TR; do
-  [ -d "$out/$each.UTF-8" ] || { echo "make-locales: could not build $each.UTF-8" >&2; exit 1; }
+for each in de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 en_GB.UTF-8 en_US.UTF-8 tr_TR.UTF-8 ru_RU.CP1251; do
+  [ -d "$out/$each" ] || { echo "make-locales: could not build $each" >&2; exit 1; }
 done

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "LocaleText.h"
 #include "SafeText.h"
 
 #include <QMessageBox>
@@ -45,6 +46,7 @@ QIcon MainIcon() {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
+    KeepUsersCharset();
     // A file-size limit then fails the write ("Stream write error") instead of killing the
     // program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -69,7 +71,7 @@ void Application::ReportFailure(const std::string& message) {
     }
     // A message may quote a name or a date text as the user gave it.
     const std::string shown = SafeDisplayText(WithFullStop(message));
-    const QString text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+    const QString text = DecodeLocaleText(shown);
     if (reporter_)
         reporter_(title_, text);
     else

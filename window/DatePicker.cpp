@@ -1,10 +1,18 @@
 #include "DatePicker.h"
 
+#include "DateText.h"
 #include "DisplayFormat.h"
 #include "Errors.h"
 #include "ShortDateFormat.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace keldora {
 
@@ -42,6 +50,7 @@ DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent) {
     setDateRange(FirstDay, LastDay);
     // Program changes run under a signal blocker, so this reports the user's changes only.
     connect(this, &QDateTimeEdit::dateChanged, this, &DatePicker::Changed);
+    lineEdit()->installEventFilter(this);
 }
 
 DateValue DatePicker::Value() const {
@@ -70,6 +79,104 @@ void DatePicker::setStoredValue(const QDateTime& value) {
 
 bool DatePicker::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
+}
+
+void DatePicker::OpenCalendar() {
+    if (!isEnabled() || isReadOnly())
+        return;
+    CompleteShortYear();
+    // Qt opens its calendar only from a press on the drop-down button: make that press.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QPoint button =
+        style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this)
+            .center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(button), QPointF(mapToGlobal(button)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QDateTimeEdit::mousePressEvent(&press);
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+        (key == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+        event->accept();
+        OpenCalendar();
+        return;
+    }
+    if (key == Qt::Key_Up && modifiers == Qt::AltModifier) {
+        event->accept(); // closes an open calendar only; a closed one stays so, the date as it is
+        return;
+    }
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && modifiers == Qt::NoModifier) {
+        event->accept();
+        CompleteShortYear();
+        SelectField(currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1));
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        CompleteShortYear();
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+void DatePicker::focusOutEvent(QFocusEvent* event) {
+    CompleteShortYear();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void DatePicker::CompleteShortYear() {
+    if (!(displayedSections() & YearSection))
+        return;
+    QString shown = lineEdit()->displayText();
+    int position = lineEdit()->cursorPosition();
+    if (validate(shown, position) == QValidator::Acceptable)
+        return; // a two-digit year field reads its two digits itself
+    const QString typed = sectionText(YearSection);
+    bool number = false;
+    const int digits = typed.toInt(&number);
+    if (typed.isEmpty() || typed.size() > 2 || !number || digits < 0)
+        return;
+    const QDate before = date();
+    const QDate month(InCenturyWindow(digits, LocalCurrentYear()), before.month(), 1);
+    // A user's change: it raises the change event. The day is kept where the new year has it.
+    setDate(month.addDays(std::min(before.day(), month.daysInMonth()) - 1));
+}
+
+bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lineEdit())
+        return QDateTimeEdit::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        QLineEdit& edit = *lineEdit();
+        edit.setCursorPosition(edit.cursorPositionAt(mouse->position().toPoint()));
+        SelectField(currentSectionIndex());
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        // No selection by dragging: a field is selected whole or not at all.
+        if (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton ||
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void DatePicker::SelectField(int index) {
+    const int field = std::clamp(index, 0, sectionCount() - 1);
+    setCurrentSectionIndex(field);
+    setSelectedSection(sectionAt(field));
 }
 
 void DatePicker::ShowDate(const QDate& day) {

@@ -29,6 +29,9 @@ public:
     // EDateTimeError, the value staying as it was, for a date before FirstDay or after LastDay.
     void SetDate(DateValue value);
 
+    // Opens the drop-down month calendar at the shown date, as a click on its button does.
+    void OpenCalendar();
+
     QDateTime storedValue() const;
     void setStoredValue(const QDateTime& value);
 
@@ -40,9 +43,18 @@ protected:
     // Tab leaves the picker, as it leaves every other control, instead of stepping through the
     // day, month and year.
     bool focusNextPrevChild(bool next) override;
+    // F4 and Alt+Down open the calendar; Left and Right select the previous and the next field.
+    void keyPressEvent(QKeyEvent* event) override;
+    // A click selects the whole field under it, so that typed digits replace that field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ShowDate(const QDate& date);
+    // A year typed with one or two digits into a four-digit year field means the year that a
+    // date text with that short year reads as; Qt would drop it and keep the old year.
+    void CompleteShortYear();
+    void SelectField(int index);
 
     std::chrono::milliseconds timeOfDay_{0};
 };

@@ -1,6 +1,7 @@
 #include "DisplayFormat.h"
 
 #include "DatePattern.h"
+#include "LocaleText.h"
 
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace {
 void AppendLiteral(QString& out, std::string_view text) {
     if (text.empty())
         return;
-    QString literal = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    QString literal = DecodeLocaleText(text);
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     out += QLatin1Char('\'') + literal + QLatin1Char('\'');
 }

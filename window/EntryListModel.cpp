@@ -1,5 +1,7 @@
 #include "EntryListModel.h"
 
+#include "LocaleText.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -27,7 +29,7 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
         static_cast<std::size_t>(index.row()) >= entries_->size())
         return {};
     const std::string_view entry = (*entries_)[static_cast<std::size_t>(index.row())];
-    return QString::fromLocal8Bit(entry.data(), static_cast<qsizetype>(entry.size()));
+    return DecodeLocaleText(entry);
 }
 
 void EntryListModel::PublishAppended() {

@@ -1,5 +1,9 @@
 #include "NameBox.h"
 
+#include "Charset.h"
+#include "LocaleText.h"
+#include "PeopleLists.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,7 +19,7 @@ namespace keldora {
 namespace {
 
 QString Decoded(std::string_view bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return DecodeLocaleText(bytes);
 }
 
 // A name is one line of the list files: text pasted into a box is cut at its first line break,
@@ -109,13 +113,21 @@ std::string NameBox::Text() const {
     const QString shown = currentText();
     if (shown == shownText_)
         return bytes_;
-    return shown.toLocal8Bit().toStdString();
+    return EncodeLocaleText(shown);
 }
 
 void NameBox::SetText(const std::string& text) {
-    if (Text() == text)
+    if (Shows(text))
         return;
     ShowBytes(text);
+}
+
+bool NameBox::Shows(const std::string& text) const {
+    try {
+        return Text() == text;
+    } catch (const ECharsetError&) {
+        return false; // typed text that the locale's set cannot hold equals no stored text
+    }
 }
 
 void NameBox::ShowEntry(std::ptrdiff_t position) {
@@ -134,6 +146,62 @@ void NameBox::ShowBytes(std::string_view bytes) {
     shownText_ = Decoded(bytes);
     const QSignalBlocker programChange(this);
     setEditText(shownText_);
+}
+
+void NameBox::showPopup() {
+    SyncCurrentEntry();
+    QComboBox::showPopup();
+}
+
+void NameBox::keyPressEvent(QKeyEvent* event) {
+    const bool plain =
+        !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                  key == Qt::Key_PageDown)) {
+        SyncCurrentEntry();
+        // A text that matches no entry leaves the box without a current entry: stepping either
+        // way chooses the first.
+        if (currentIndex() < 0) {
+            event->accept();
+            if (count() > 0) {
+                {
+                    const QSignalBlocker programChange(this);
+                    setCurrentIndex(0);
+                }
+                Choose(0);
+            }
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+int NameBox::CurrentEntry() const {
+    const int row = currentIndex();
+    if (row >= 0 && itemText(row) == currentText())
+        return row;
+    std::string text;
+    try {
+        text = Text();
+    } catch (const ECharsetError&) {
+        return -1;
+    }
+    const std::ptrdiff_t position = FindName(List().Entries(), text);
+    return position >= 0 && position < count() ? static_cast<int>(position) : -1;
+}
+
+void NameBox::SyncCurrentEntry() {
+    const int row = CurrentEntry();
+    if (row == currentIndex())
+        return;
+    // Qt shows the entry it makes current; the box keeps the text the user sees.
+    KeepText();
+    {
+        const QSignalBlocker programChange(this);
+        setCurrentIndex(row);
+    }
+    RestoreText();
 }
 
 void NameBox::KeepText() {
@@ -161,8 +229,14 @@ bool NameBox::eventFilter(QObject* watched, QEvent* event) {
     // choice by mouse does; the list itself would only highlight it.
     if (watched == view() && event->type() == QEvent::KeyPress &&
         IsSteppingKey(*static_cast<QKeyEvent*>(event))) {
-        const int before = view()->currentIndex().row();
-        static_cast<QObject*>(view())->event(event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int before = currentIndex() < 0 ? -1 : view()->currentIndex().row();
+        // Without a current entry (the list highlights its first row only for the keyboard's
+        // sake) a step either way chooses the first entry, as in the closed box.
+        if (before < 0 && key != Qt::Key_Home && key != Qt::Key_End)
+            view()->setCurrentIndex(model()->index(0, modelColumn(), rootModelIndex()));
+        else
+            static_cast<QObject*>(view())->event(event);
         const int after = view()->currentIndex().row();
         if (after >= 0 && after != before) {
             {

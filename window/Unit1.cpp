@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "LocaleText.h"
 
 #include <QContextMenuEvent>
 #include <QFont>
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -28,12 +32,53 @@ const std::string AnonymousMark = "Anonimus";
 // The days the chart window shows from today, as many as a chart file shows unless told.
 constexpr int ChartDays = 31;
 
-// The entries that the stored layout gives a box.
-EntryList StoredEntries(const QComboBox& box) {
+// A number of the stored layout's date texts, which are written d.mm.yyyy whatever the locale.
+std::optional<unsigned> LayoutNumber(std::string_view& text, bool last) {
+    unsigned number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (failure != std::errc() || end == text.data())
+        return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (last)
+        return text.empty() ? std::optional(number) : std::nullopt;
+    if (text.empty() || text.front() != '.')
+        return std::nullopt;
+    text.remove_prefix(1);
+    return number;
+}
+
+// The stored layout's sample date texts are meant as days: where the short date format does not
+// read one as the same day, the sample list holds that day in the format's own text, as Add name
+// would store it, so that a first run works in every locale.
+std::string LayoutDateText(const std::string& stored) {
+    std::string_view rest = stored;
+    const auto day = LayoutNumber(rest, false);
+    const auto month = day ? LayoutNumber(rest, false) : std::nullopt;
+    const auto year = month ? LayoutNumber(rest, true) : std::nullopt;
+    if (!year || *year > 9999)
+        return stored;
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*year)},
+                                           std::chrono::month{*month}, std::chrono::day{*day}};
+    if (!date.ok())
+        return stored;
+    const keldora::DateValue value = keldora::EncodeDateValue(date);
+    try {
+        if (keldora::ParseDateText(stored) == value)
+            return stored;
+    } catch (const keldora::EConvertError&) {
+    }
+    return keldora::FormatDateText(value, keldora::CurrentShortDateFormat(),
+                                   keldora::YearDigits::Four);
+}
+
+// The entries that the stored layout gives a box, each made by entry from its text's bytes.
+EntryList StoredEntries(
+    const QComboBox& box,
+    std::string (*entry)(const std::string&) = [](const std::string& text) { return text; }) {
     EntryList entries;
     entries.reserve(static_cast<std::size_t>(box.count()));
     for (int row = 0; row < box.count(); ++row)
-        entries.push_back(box.itemText(row).toLocal8Bit().toStdString());
+        entries.push_back(entry(keldora::EncodeLocaleText(box.itemText(row))));
     return entries;
 }
 
@@ -85,7 +130,7 @@ void TForm1::TakeStoredLists() {
         const EntryListModel::Replacement names(nameList_);
         const EntryListModel::Replacement dates(dateList_);
         people_.nameList = StoredEntries(*ComboBox1);
-        people_.dateList = StoredEntries(*ComboBox11);
+        people_.dateList = StoredEntries(*ComboBox11, LayoutDateText);
     }
     ComboBox1->SetList(nameList_);
     ComboBox11->setModel(&dateList_);

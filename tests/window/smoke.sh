@@ -5,7 +5,7 @@
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
-  for tool in xvfb-run xwininfo import convert; do
+  for tool in Xvfb xwininfo import convert; do
     if ! command -v "$tool" >/dev/null; then
       echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
       exit 77
@@ -19,7 +19,19 @@ if [ "${1:-}" != --inside ]; then
   # The dates are in the short date format of the locale the test is given (Russian).
   printf 'Anna\r\nBoris\r\nVera\r\nGleb\r\n' > name.txt
   printf '01.03.1990\r\n13.03.1990\r\n15.03.1990\r\n18.03.1990\r\n' > date.txt
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" --inside "$program" "$shot"
+  # The server picks a free display itself and names it when it is ready: xvfb-run -a can hand
+  # the same display to two tests started at once.
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>display 2>xvfb.log &
+  server=$!
+  trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do
+    [ -s display ] && break
+    kill -0 "$server" 2>/dev/null || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
+    sleep 0.1
+  done
+  [ -s display ] || { echo "FAIL: Xvfb named no display"; exit 1; }
+  DISPLAY=:$(cat display) "$0" --inside "$program" "$shot"
+  exit
 fi
 
 program=$2
