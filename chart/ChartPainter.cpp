@@ -41,8 +41,9 @@ bool HasLanes(const ChartData& chart) {
     return chart.persons.size() == 2;
 }
 
+// The chart's texts are UTF-8 (MakeChartData).
 QString Decoded(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QFont ChartFont() {

@@ -1,9 +1,13 @@
 #include "Curves.h"
 
+#include "Charset.h"
 #include "DateText.h"
 #include "Errors.h"
 
+#include <strings.h>
+
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace keldora {
@@ -17,6 +21,30 @@ int CurveSign(DateValue moment, DateValue birth, Cycle cycle) {
         return 0;
     return 2 * phase < static_cast<long double>(CycleFractionOf(cycle).period) ? 1 : -1;
 }
+
+// The chart's texts in UTF-8, which its painter reads: names and date texts come in the
+// locale's character set, as the window decodes them. The C locale's ASCII, and a set that iconv
+// does not know, are read as UTF-8, as Qt reads them.
+class ChartText {
+public:
+    ChartText() {
+        const std::string charset = LocaleCharset();
+        for (const char* utf8 : {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII"})
+            if (::strcasecmp(charset.c_str(), utf8) == 0)
+                return;
+        try {
+            converter_.emplace(charset, "UTF-8");
+        } catch (const ECharsetError&) {
+        }
+    }
+
+    std::string operator()(std::string bytes) {
+        return converter_ ? converter_->Convert(bytes, Unconvertible::Replace) : bytes;
+    }
+
+private:
+    std::optional<CharsetConverter> converter_;
+};
 
 } // namespace
 
@@ -38,12 +66,13 @@ ChartData MakeChartData(std::vector<ChartPerson> persons, DateValue first, int d
     ChartData chart;
     chart.first = first;
     chart.days = days;
+    ChartText text;
     chart.dayTexts.reserve(static_cast<std::size_t>(days));
     for (int day = 0; day < days; ++day) {
         const DateValue value = first + day;
         if (!IsDateValueInRange(value))
             throw EConvertError("The days run past 31 December 9999");
-        chart.dayTexts.push_back(FormatDateText(value));
+        chart.dayTexts.push_back(text(FormatDateText(value)));
     }
     if (today >= first && today < first + days)
         chart.today = static_cast<int>(today - first);
@@ -56,6 +85,8 @@ ChartData MakeChartData(std::vector<ChartPerson> persons, DateValue first, int d
                                         CycleDayOf(first + day, persons[1].birth, cycle)));
         }
     }
+    for (ChartPerson& person : persons)
+        person.label = text(std::move(person.label));
     chart.persons = std::move(persons);
     return chart;
 }

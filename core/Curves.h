@@ -86,7 +86,8 @@ inline SharedDay Shared(const CycleDay& first, const CycleDay& second) {
 // The most days a chart or a list of days covers: about ten years.
 inline constexpr int MaxDays = 3660;
 
-// A person on a chart: the label shown (bytes, as the lists hold names) and the birth date.
+// A person on a chart: the label shown and the birth date. The label is bytes in the locale's
+// character set, as the lists hold names; MakeChartData turns it into UTF-8 for the painter.
 struct ChartPerson {
     std::string label;
     DateValue birth = 0;
@@ -98,7 +99,7 @@ struct ChartData {
     std::vector<ChartPerson> persons;  // 1 to 4
     DateValue first = 0;               // the first day, at 00:00
     int days = 0;                      // 1 to MaxDays
-    std::vector<std::string> dayTexts; // each day's date text by the short date format
+    std::vector<std::string> dayTexts; // each day's date text by the short date format, UTF-8
     std::optional<int> today;          // today's index among the days
     // By cycle, then day: filled for exactly two persons, else empty.
     std::array<std::vector<SharedDay>, 3> shared;

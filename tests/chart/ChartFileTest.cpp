@@ -244,6 +244,23 @@ TEST(ChartFile, LabelsNamesDaysAndToday) {
     }
 }
 
+// A list in an 8-bit set: the chart shows the names and dates as the window does, decoded.
+TEST(ChartFile, ShowsNamesOfAnEightBitSetDecoded) {
+    const CliFolder folder;
+    folder.Put("name.txt", "\xC0\xED\xED\xE0\r\n"); // "Анна" in CP1251
+    folder.Put("date.txt", "01.03.1990\r\n");
+    CliRunOptions cp1251;
+    cp1251.locale = "ru_RU.CP1251";
+    const CliResult result = RunCli(
+        folder.Path(),
+        {"chart", "\xE0\xED\xED\xE0", "--from", "2024-05-01", "--days", "3", "-o", "chart.svg"},
+        cp1251);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> texts = SvgTexts(folder.Path() / "chart.svg");
+    for (const std::string& expected : std::vector<std::string>{"Анна", "01.05.2024"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+}
+
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
