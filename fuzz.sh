@@ -13,7 +13,8 @@ seconds=${1:-180}
 [ $# -gt 0 ] && shift
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_parse_date_text fuzz_format_date_text fuzz_list_file)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(fuzz_parse_date_text fuzz_format_date_text fuzz_list_file fuzz_short_date_format)
 
 "$here/scripts/install-deps"
 cmake --preset fuzz -S "$here" >/dev/null

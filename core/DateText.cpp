@@ -3,8 +3,11 @@
 #include "DatePattern.h"
 #include "Errors.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <cwchar>
 
 namespace keldora {
 
@@ -20,6 +23,25 @@ void AppendNumber(std::string& out, int number, int minDigits) {
     char digits[16];
     const int length = std::snprintf(digits, sizeof digits, "%0*d", minDigits, number);
     out.append(digits, static_cast<std::size_t>(length));
+}
+
+// The length in bytes of the first maxCharacters characters of text, by the locale's character
+// set (LC_CTYPE), so that a cut never ends inside a character. A byte that starts no character
+// counts as one, and so does each byte of a character cut short at the end.
+std::size_t BytesOfCharacters(std::string_view text, std::size_t maxCharacters) {
+    std::mbstate_t state{};
+    std::size_t pos = 0;
+    for (std::size_t count = 0; count < maxCharacters && pos < text.size(); ++count) {
+        const std::size_t length =
+            std::mbrtowc(nullptr, text.data() + pos, text.size() - pos, &state);
+        if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+            state = std::mbstate_t{};
+            ++pos;
+        } else {
+            pos += length == 0 ? 1 : length;
+        }
+    }
+    return pos;
 }
 
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
@@ -102,9 +124,11 @@ std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearD
     const auto dayNumber = static_cast<int>(static_cast<unsigned>(date.day()));
     const unsigned weekdayIndex = weekday{sys_days{date}}.c_encoding(); // 0 is Sunday
 
+    // No character takes more than MB_CUR_MAX bytes: past this much, the rest is cut anyway.
+    const std::size_t enoughBytes = MaxDateTextLength * MB_CUR_MAX;
     std::string out;
     WalkDatePattern(format.pattern, [&](const PatternToken& token) {
-        if (out.size() >= MaxDateTextLength)
+        if (out.size() >= enoughBytes)
             return;
         switch (token.part) {
         case PatternPart::Day:
@@ -137,8 +161,7 @@ std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearD
             break;
         }
     });
-    if (out.size() > MaxDateTextLength)
-        out.resize(MaxDateTextLength);
+    out.resize(BytesOfCharacters(out, MaxDateTextLength));
     return out;
 }
 

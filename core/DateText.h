@@ -9,7 +9,8 @@
 
 namespace keldora {
 
-// Longest text FormatDateText writes; anything beyond is dropped.
+// Longest text FormatDateText writes, in characters of the locale's character set (LC_CTYPE);
+// anything beyond is dropped, never half a character.
 inline constexpr std::size_t MaxDateTextLength = 256;
 
 // How many digits the y and yy tokens write. Four is what the people lists are stored with,

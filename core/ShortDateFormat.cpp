@@ -11,34 +11,42 @@ namespace keldora {
 
 namespace {
 
+enum class Field { Day, Month, Year, MonthName, Weekday };
+
 struct Segment {
     bool isField;
     std::string text; // pattern letters for a field, the literal bytes otherwise
+    Field field = Field::Day;
+};
+
+struct FieldConversion {
+    Field field;
+    const char* letters;
 };
 
 // The pattern letters of one strftime conversion; nullopt for a conversion that writes no date
 // part. noPadding is glibc's '-' flag.
-std::optional<std::string> FieldLetters(char conversion, bool noPadding) {
+std::optional<FieldConversion> FieldLetters(char conversion, bool noPadding) {
     switch (conversion) {
     case 'd':
-        return noPadding ? "d" : "dd";
+        return FieldConversion{Field::Day, noPadding ? "d" : "dd"};
     case 'e':
-        return "d";
+        return FieldConversion{Field::Day, "d"};
     case 'm':
-        return noPadding ? "m" : "mm";
+        return FieldConversion{Field::Month, noPadding ? "m" : "mm"};
     case 'y':
-        return "yy";
+        return FieldConversion{Field::Year, "yy"};
     case 'Y':
-        return "yyyy";
+        return FieldConversion{Field::Year, "yyyy"};
     case 'b':
     case 'h':
-        return "mmm";
+        return FieldConversion{Field::MonthName, "mmm"};
     case 'B':
-        return "mmmm";
+        return FieldConversion{Field::MonthName, "mmmm"};
     case 'a':
-        return "ddd";
+        return FieldConversion{Field::Weekday, "ddd"};
     case 'A':
-        return "dddd";
+        return FieldConversion{Field::Weekday, "dddd"};
     default:
         return std::nullopt;
     }
@@ -53,6 +61,21 @@ void AppendLiteral(std::vector<Segment>& segments, std::string_view text) {
         segments.push_back({false, std::string(text)});
 }
 
+constexpr std::string_view ConversionFlags = "-_0^#";
+
+// Where the conversion letter of a conversion that starts at pos stands (past its flags and its
+// E or O); npos when no conversion starts there.
+std::size_t ConversionAt(std::string_view format, std::size_t pos) {
+    if (pos >= format.size() || format[pos] != '%')
+        return std::string_view::npos;
+    ++pos;
+    while (pos + 1 < format.size() && ConversionFlags.find(format[pos]) != std::string_view::npos)
+        ++pos;
+    if (pos + 1 < format.size() && (format[pos] == 'E' || format[pos] == 'O'))
+        ++pos;
+    return pos < format.size() ? pos : std::string_view::npos;
+}
+
 std::vector<Segment> SplitPosixFormat(std::string_view format) {
     std::vector<Segment> segments;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -62,13 +85,21 @@ std::vector<Segment> SplitPosixFormat(std::string_view format) {
         }
         ++i;
         bool noPadding = false;
-        while (i + 1 < format.size() && std::string_view("-_0^#").find(format[i]) != std::string_view::npos) {
+        while (i + 1 < format.size() && ConversionFlags.find(format[i]) != std::string_view::npos) {
             noPadding = noPadding || format[i] == '-';
             ++i;
         }
         if ((format[i] == 'E' || format[i] == 'O') && i + 1 < format.size())
             ++i; // alternative era or digits: the same field in the Gregorian calendar
-        const char conversion = format[i];
+        char conversion = format[i];
+        // The century followed by the year of the century is the year.
+        if (conversion == 'C') {
+            const std::size_t year = ConversionAt(format, i + 1);
+            if (year != std::string_view::npos && format[year] == 'y') {
+                conversion = 'Y';
+                i = year;
+            }
+        }
         if (conversion == 'D' || conversion == 'F') {
             const auto expanded = SplitPosixFormat(conversion == 'D' ? "%m/%d/%y" : "%Y-%m-%d");
             for (const auto& segment : expanded) {
@@ -83,8 +114,8 @@ std::vector<Segment> SplitPosixFormat(std::string_view format) {
             AppendLiteral(segments, "\n");
         } else if (conversion == 't') {
             AppendLiteral(segments, "\t");
-        } else if (auto letters = FieldLetters(conversion, noPadding)) {
-            segments.push_back({true, *letters});
+        } else if (auto field = FieldLetters(conversion, noPadding)) {
+            segments.push_back({true, field->letters, field->field});
         }
         // Any other conversion (time of day, century, week number) has no place in a date text.
     }
@@ -126,6 +157,78 @@ std::string QuotedLiteral(std::string_view text, char separator) {
     return out;
 }
 
+// A mark that can stand between the numbers of a date text: printable ASCII, neither a digit, a
+// letter nor a blank (blanks are skipped around the separator when a date text is read).
+bool IsSeparatorMark(char c) {
+    return c > ' ' && c < 0x7f && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
+           !(c >= 'A' && c <= 'Z');
+}
+
+std::string_view StripBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Whether every date text the segments write reads back by the reading rules: day, month and year
+// as numbers, each once, in the order the first of them gives (day-month-year, month-day-year or
+// year-month-day); the separator alone between them, with blanks around it at most; blanks before,
+// and blanks and one separator after.
+bool ReadsBack(const std::vector<Segment>& segments, char separator) {
+    std::string order;
+    std::size_t literalsBetween = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
+        if (segment.isField) {
+            if (segment.field == Field::MonthName || segment.field == Field::Weekday)
+                return false;
+            order += segment.field == Field::Day ? 'd' : segment.field == Field::Month ? 'm' : 'y';
+            continue;
+        }
+        const std::string_view text = StripBlanks(segment.text);
+        if (order.empty()) {
+            if (!text.empty())
+                return false;
+        } else if (i + 1 < segments.size()) {
+            if (text.size() != 1 || text[0] != separator)
+                return false;
+            ++literalsBetween;
+        } else if (!text.empty() && !(text.size() == 1 && text[0] == separator)) {
+            return false;
+        }
+    }
+    return (order == "dmy" || order == "mdy" || order == "ymd") && literalsBetween == 2;
+}
+
+// A pattern of numbers alone for a format whose own texts would not read back: its day, month and
+// year in the order its first date field gives, month names as month numbers, weekdays and every
+// other text left out, a missing field added with leading zeros.
+std::string NumericPattern(const std::vector<Segment>& segments,
+                           const std::vector<std::size_t>& dateFields) {
+    std::string day = "dd", month = "mm", year = "yyyy";
+    bool haveDay = false, haveMonth = false, haveYear = false;
+    for (const std::size_t i : dateFields) {
+        const Segment& segment = segments[i];
+        if (segment.field == Field::Day && !haveDay)
+            day = segment.text, haveDay = true;
+        else if (segment.field == Field::Month && !haveMonth)
+            month = segment.text, haveMonth = true;
+        else if (segment.field == Field::MonthName && !haveMonth)
+            haveMonth = true;
+        else if (segment.field == Field::Year && !haveYear)
+            year = segment.text, haveYear = true;
+    }
+    switch (segments[dateFields.front()].field) {
+    case Field::Day:
+        return day + '/' + month + '/' + year;
+    case Field::Year:
+        return year + '/' + month + '/' + day;
+    default:
+        return month + '/' + day + '/' + year;
+    }
+}
+
 ShortDateFormat& ProcessFormat() {
     static ShortDateFormat format;
     return format;
@@ -137,27 +240,30 @@ ShortDateFormat ShortDateFormatFromPosix(std::string_view posixDateFormat) {
     ShortDateFormat result;
     const auto segments = SplitPosixFormat(posixDateFormat);
 
-    // The separator is the text between the first two fields, when that is a single byte.
+    std::vector<std::size_t> dateFields; // day, month and year fields; weekdays name no date
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].isField && segments[i].field != Field::Weekday)
+            dateFields.push_back(i);
+
+    // The separator is the one mark between the first two fields, blanks around it aside.
     char separator = '/';
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (!segments[i].isField)
-            continue;
-        if (i + 2 < segments.size() && !segments[i + 1].isField && segments[i + 2].isField &&
-            segments[i + 1].text.size() == 1)
-            separator = segments[i + 1].text[0];
-        break;
+    if (dateFields.size() >= 2 && dateFields[1] == dateFields[0] + 2) {
+        const std::string_view between = StripBlanks(segments[dateFields[0] + 1].text);
+        if (between.size() == 1 && IsSeparatorMark(between[0]))
+            separator = between[0];
     }
+    result.separator = separator;
+    if (dateFields.empty())
+        return result;
 
     std::string pattern;
-    bool hasField = false;
-    for (const auto& segment : segments) {
-        hasField = hasField || segment.isField;
+    for (const auto& segment : segments)
         pattern += segment.isField ? segment.text : QuotedLiteral(segment.text, separator);
-    }
-    // Pattern and separator are each replaced by their default when unreadable.
-    result.separator = separator;
-    if (hasField && pattern.size() <= MaxPatternLength)
-        result.pattern = std::move(pattern);
+    // The locale's own pattern counts as unreadable when over-long, whatever would replace it.
+    if (pattern.size() > MaxPatternLength)
+        return result;
+    result.pattern =
+        ReadsBack(segments, separator) ? std::move(pattern) : NumericPattern(segments, dateFields);
     return result;
 }
 

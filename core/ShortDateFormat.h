@@ -27,10 +27,15 @@ struct ShortDateFormat {
 // Longest pattern taken from the locale; a longer one counts as unreadable.
 inline constexpr std::size_t MaxPatternLength = 255;
 
-// Turns a strftime date format (nl_langinfo(D_FMT)) into a pattern and a separator: %d dd, %e d,
-// %m mm, %y yy, %Y yyyy, %b mmm, %B mmmm, %a ddd, %A dddd; the separator is the text between the
-// first two fields when that is one byte, else '/'; literal text equal to the separator becomes
-// '/', any other literal text is quoted. An empty or over-long result gives the defaults.
+// Turns a strftime date format (nl_langinfo(D_FMT)) into a pattern and a separator whose date
+// texts always read back as the same day. The separator is the one mark (printable ASCII, not a
+// letter, digit or blank) between the first two fields, blanks around it aside; else '/'.
+// A format of day, month and year numbers in a readable order, with only that separator and
+// blanks between them, maps field by field: %d dd, %e d, %m mm, %y yy, %Y yyyy, the separator
+// '/', blanks quoted. Any other format (month or weekday names, other text between the numbers,
+// an order the reading cannot tell) gives its day, month and year as numbers alone, month names
+// as month numbers, joined by '/'. A format with no date field, or one whose field-by-field
+// pattern is over-long, gives the default pattern.
 ShortDateFormat ShortDateFormatFromPosix(std::string_view posixDateFormat);
 
 // The format of the process's current locale: pattern and separator from D_FMT, names from

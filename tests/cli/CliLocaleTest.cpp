@@ -56,6 +56,19 @@ TEST_F(CliGermanTest, AddWritesTheDateByTheLocalesFormat) {
     EXPECT_EQ(folder.Get("date.txt"), "26.05.1989\r\n6.3.1989\r\n01.02.1970\r\n");
 }
 
+// The Swiss French format puts a blank after each full stop: what add writes, list reads back.
+TEST(CliSwissFrenchTest, AddedDatesReadBack) {
+    CliFolder folder;
+    const CliRunOptions swissFrench{"fr_CH.UTF-8", ""};
+    const CliResult added = RunCli(folder.Path(), {"add", "Eva", "1990-03-01"}, swissFrench);
+    EXPECT_EQ(added.exitStatus, 0) << added.err;
+    EXPECT_EQ(folder.Get("date.txt"), "01. 03. 1990\r\n");
+    const CliResult listed = RunCli(folder.Path(), {"list"}, swissFrench);
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Position  Name  Date text     Reads as\n"
+                          "       0  Eva   01. 03. 1990  1990-03-01\n");
+}
+
 TEST(CliOutputTest, OutputThatCannotBeWrittenIsAFailure) {
     CliFolder folder;
     folder.Put("name.txt", "Anna\r\n");

@@ -69,6 +69,27 @@ TEST(FormatDateText, StopsAfter256Characters) {
     EXPECT_EQ(text.substr(0, 20), "September.September.");
 }
 
+// The limit counts characters of the locale's character set: a cut never ends inside one.
+TEST(FormatDateText, StopsAfter256CharactersOfTheLocale) {
+    const std::string zhe = "\xd0\xb6"; // one character, two bytes in UTF-8
+    std::string letters;
+    for (int i = 0; i < 300; ++i)
+        letters += zhe;
+    const ShortDateFormat format = Format("'a" + letters + "'", '.');
+    std::string expected = "a";
+    for (int i = 0; i < 255; ++i)
+        expected += zhe;
+    {
+        const test::LocaleScope russian("ru_RU.UTF-8");
+        EXPECT_EQ(FormatDateText(Day(1989, 9, 1), format), expected);
+        // Bytes that start no character count one each.
+        EXPECT_EQ(FormatDateText(Day(1989, 9, 1), Format(std::string(300, '\xff'), '.')),
+                  std::string(256, '\xff'));
+    }
+    // In the C locale every byte is a character.
+    EXPECT_EQ(FormatDateText(Day(1989, 9, 1), format), expected.substr(0, 256));
+}
+
 TEST(FormatDateText, FourYearDigitsWhateverThePattern) {
     EXPECT_EQ(FormatDateText(Day(1960, 3, 1), Format("mm/dd/yy", '/'), YearDigits::Four),
               "03/01/1960");
