@@ -47,13 +47,16 @@ std::optional<ChartFormat> FormatOfFile(const std::string& fileName) {
 }
 
 // The chart module, loaded the first time a chart is drawn; it stays loaded until the program
-// ends, as Qt does not expect to be unloaded.
+// ends, as Qt does not expect to be unloaded. It is looked for beside the program (a build) and
+// then in the installed layout's module folder, both found from the program's own file, never on
+// the library path, so that no other file of that name is loaded in its place.
 RenderChartFunction* LoadChartModule() {
     std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    // The module lies beside the program; it is never looked up on the library path, so that
-    // no other file of that name is loaded in its place.
-    const fs::path module = program.parent_path() / "keldora-chart.so";
+    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path besideProgram = folder / "keldora-chart.so";
+    const fs::path installed =
+        (folder / KELDORA_CHART_MODULE_FOLDER / "keldora-chart.so").lexically_normal();
+    const fs::path module = fs::exists(besideProgram, error) ? besideProgram : installed;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         throw EKeldoraError("Cannot load the chart module: " + std::string(::dlerror()));

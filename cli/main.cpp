@@ -1,7 +1,6 @@
 // keldora-cli: the people lists and their compatibility percentages from the command line.
-#include "Commands.h"
+#include "App.h"
 #include "Errors.h"
-#include "Help.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
 
@@ -42,24 +41,13 @@ int main(int argc, char** argv) {
     keldora::ReadShortDateFormat();
 
     std::string out;
-    CLI::App app{"The biorhythm compatibility of the people in name.txt and date.txt.",
-                 "keldora-cli"};
-    app.set_version_flag("--version", "keldora-cli " KELDORA_VERSION);
-    app.require_subcommand(1);
-    app.footer(std::string(keldora::cli::CommonHelp));
-    keldora::cli::AddCompatCommand(app, out);
-    keldora::cli::AddListCommand(app, out);
-    keldora::cli::AddAddCommand(app, out);
-    keldora::cli::AddRankCommand(app, out);
-    keldora::cli::AddMatrixCommand(app, out);
-    keldora::cli::AddChartCommand(app, out);
-    keldora::cli::AddDaysCommand(app, out);
+    auto app = keldora::cli::MakeApp(out);
 
     try {
-        app.parse(argc, argv);
+        app->parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end the parse too, as successes.
-        return app.exit(error) == 0 ? 0 : ExitUsage;
+        return app->exit(error) == 0 ? 0 : ExitUsage;
     } catch (const keldora::EKeldoraError& error) {
         WriteError(error.what());
         return ExitFailure;

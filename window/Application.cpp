@@ -4,13 +4,16 @@
 #include "LocaleText.h"
 #include "SafeText.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <csignal>
+#include <limits>
 
-#include "MainIcon.xpm"
+#include "MainIcon.h"
 
 namespace keldora {
 
@@ -30,6 +33,26 @@ void ShowErrorBox(const QString& caption, const QString& text) {
     box.exec();
 }
 
+// The sixteen colours of the classic 4-bit palette.
+constexpr std::array<QRgb, 16> Palette16 = {
+    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
+    0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
+
+QRgb NearestOf16(QRgb colour) {
+    QRgb best = Palette16.front();
+    int bestDistance = std::numeric_limits<int>::max();
+    for (const QRgb candidate : Palette16) {
+        const int r = qRed(colour) - qRed(candidate);
+        const int g = qGreen(colour) - qGreen(candidate);
+        const int b = qBlue(colour) - qBlue(candidate);
+        if (const int distance = r * r + g * g + b * b; distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 QString ApplicationTitle(const QString& executableFileName) {
@@ -42,7 +65,17 @@ QString ApplicationTitle(const QString& executableFileName) {
 }
 
 QIcon MainIcon() {
-    return QIcon(QPixmap(MainIconXpm));
+    // The project's drawing as rendered at build time, put in 16 colours without dithering (a
+    // dithered icon of this size looks noisy); a pixel is either opaque or transparent.
+    QImage image = QImage::fromData(MainIconPng, static_cast<int>(sizeof MainIconPng), "PNG")
+                       .convertToFormat(QImage::Format_ARGB32)
+                       .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qAlpha(line[x]) < 128 ? qRgba(0, 0, 0, 0) : NearestOf16(line[x]);
+    }
+    return QIcon(QPixmap::fromImage(image));
 }
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The checks of the installed package, run by test-package.sh as an ordinary user in an empty
+# folder of a fresh system: what a user of keldora meets first. Prints one line per check.
+# Usage: user-checks.sh APP_ID
+set -uo pipefail
+id=$1
+failed=0
+passes=0
+failures=0
+pass() { printf 'ok    %s\n' "$1"; passes=$((passes + 1)); }
+fail() { printf 'FAIL  %s\n' "$1"; [ -z "${2:-}" ] || printf '%s\n' "$2" | sed 's/^/      /'; failed=1; failures=$((failures + 1)); }
+# check DESCRIPTION EXPECTED-PATTERN COMMAND...: the command succeeds and its output matches.
+check() {
+  local what=$1 pattern=$2 out
+  shift 2
+  if out=$("$@" 2>&1) && grep -Eq -- "$pattern" <<<"$out"; then
+    pass "$what: $(head -n 1 <<<"$out")"
+  else
+    fail "$what" "$out"
+  fi
+}
+
+printf 'as %s in %s (empty: %s)\n' "$(id -un)" "$PWD" "$([ -z "$(ls -A)" ] && echo yes || echo no)"
+version=$(dpkg-query -W -f='${Version}' keldora)
+check "keldora-cli --version" "^keldora-cli ${version//./\\.}\$" keldora-cli --version
+check "keldora-cli add Anna 1990-03-01" "^Added 'Anna'" keldora-cli add Anna 1990-03-01
+check "keldora-cli add Boris 1990-03-13" "^Added 'Boris'" keldora-cli add Boris 1990-03-13
+# The window fills its four rows from the first four persons.
+check "keldora-cli add Vera 1990-03-15" "^Added 'Vera'" keldora-cli add Vera 1990-03-15
+check "keldora-cli add Gleb 1990-03-18" "^Added 'Gleb'" keldora-cli add Gleb 1990-03-18
+check "keldora-cli list" "1 +Boris" keldora-cli list
+check "keldora-cli compat Anna Boris" "^Boris +1990-03-13 +12 " keldora-cli compat Anna Boris
+check "name.txt in the current folder, CR LF after each name" '^Anna\\r\\nBoris\\r\\nVera\\r\\nGleb\\r\\n$' \
+  bash -c 'od -An -c name.txt | tr -d " \n"; echo'
+
+check "man -w keldora-cli" "^/usr/share/man/man1/keldora-cli\.1\.gz$" man -w keldora-cli
+check "man -w keldora" "^/usr/share/man/man1/keldora\.1\.gz$" man -w keldora
+check "man keldora-cli shows the rank command" "keldora-cli rank" env MANPAGER=cat MANWIDTH=80 man keldora-cli
+
+# bash-completion's own loader finds the completion by the command's name, as an interactive
+# shell does on the first Tab.
+complete_bash() {
+  bash -c '
+    . /usr/share/bash-completion/bash_completion
+    __load_completion keldora-cli || { echo "no completion loaded for keldora-cli"; exit 1; }
+    spec=$(complete -p keldora-cli) && fn=${spec#*-F } && fn=${fn%% *}
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    "$fn" keldora-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' bash "$@"
+}
+check "bash completion of 'keldora-cli ra'" "^rank$" complete_bash keldora-cli ra
+check "bash completion of 'keldora-cli compat An'" "^Anna$" complete_bash keldora-cli compat An
+
+check "desktop entry and icon by their standard lookups" "^desktop entry: /usr/share/applications/$id\.desktop$" \
+  env QT_QPA_PLATFORM=offscreen keldora-lookup-check "$id"
+env QT_QPA_PLATFORM=offscreen keldora-lookup-check "$id" 2>&1 | sed -n '2,$s/^/      /p'
+
+# The window, under a virtual X server, in the folder with the two persons.
+window() {
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    keldora >keldora.log 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+      info=$(xwininfo -name "KELDORA (mix Tolmar v 1.0)" 2>/dev/null) && break
+      kill -0 $pid 2>/dev/null || { echo "keldora ended:"; cat keldora.log; exit 1; }
+      sleep 0.1
+    done
+    [ -n "${info:-}" ] || { echo "no window captioned KELDORA (mix Tolmar v 1.0):"; xwininfo -root -tree | grep -F "\"keldora\""; cat keldora.log; kill $pid; exit 1; }
+    if xwininfo -root -tree | grep -F "\"keldora\":" | grep -qv " 1x1+"; then
+      echo "an error box is showing:"; xwininfo -root -tree | grep -F "\"keldora\""; kill $pid; exit 1
+    fi
+    win=$(awk "/Window id:/ {print \$4}" <<<"$info")
+    echo "window $win: $(awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w \"x\" h}" <<<"$info"),"\
+      "$(xprop -id "$win" WM_CLASS | sed "s/.*= //"), $(xprop -id "$win" _NET_WM_ICON | sed -n "s/.*\(Icon ([0-9]* x [0-9]*)\).*/\1/p" | head -n 1)"
+    kill $pid; wait $pid 2>/dev/null; rm -f keldora.log
+    exit 0'
+}
+check "keldora under xvfb-run: its window with its icon" 'window .*: 241x149, .*"keldora".*Icon \(32 x 32\)' window
+
+echo "package: $passes passed, $failures failed"
+exit "$failed"

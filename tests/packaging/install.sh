@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# `cmake --install` into an empty prefix: exactly the files of installed-files.txt (the programs,
+# nothing of the tests, benchmarks or fuzz targets), each desktop file valid under Debian's
+# validators, icons at their sizes, manuals that man renders without a warning, and the installed
+# keldora-cli running. Usage: install.sh BUILD_DIR EXPECTED_LIST APP_ID
+set -euo pipefail
+build=$1
+expected=$2
+id=$3
+for tool in desktop-file-validate appstreamcli man file; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
+done
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+if ! diff -u <(sed "s/@ID@/$id/" "$expected" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort); then
+  fail "the installed files differ from $expected (- expected, + installed)"
+fi
+
+out=$(desktop-file-validate "$prefix/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
+# Hints are advice only; an error or a warning fails.
+out=$(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1) ||
+  fail "appstreamcli validate: $out"
+
+for size in 16 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
+done
+
+for page in keldora-cli keldora; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man $page warns: $warnings"
+done
+# Every command of the program's help is in its manual.
+manual=$(MANWIDTH=200 man -l "$prefix/share/man/man1/keldora-cli.1.gz" 2>/dev/null)
+commands=$("$prefix/bin/keldora-cli" --help | awk 'toupper($0) ~ /^SUBCOMMANDS:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}')
+[ -n "$commands" ] || fail "keldora-cli --help lists no commands"
+for command in $commands; do
+  grep -q "keldora-cli $command" <<<"$manual" || fail "the manual has no section for '$command'"
+done
+
+version=$("$prefix/bin/keldora-cli" --version) || fail "the installed keldora-cli --version failed"
+[[ $version =~ ^keldora-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "keldora-cli --version says '$version'"
+
+[ "$failed" = 0 ] && echo "PASS: $(wc -l <"$expected") files installed and valid"
+exit "$failed"
