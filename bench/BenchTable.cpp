@@ -79,6 +79,15 @@ Row MemoryRow(std::string what, double baselineBytes, double measuredBytes,
     return row;
 }
 
+Row MemoryLimitRow(std::string what, double measuredBytes, double limitBytes) {
+    Row row;
+    row.what = std::move(what);
+    row.measured = FormatMegabytes(measuredBytes);
+    row.goal = "≤ " + FormatMegabytes(limitBytes);
+    row.met = measuredBytes <= limitBytes;
+    return row;
+}
+
 Row LimitRow(std::string what, double measuredSeconds, double limitSeconds) {
     Row row;
     row.what = std::move(what);

@@ -31,6 +31,8 @@ Row RatioRow(std::string what, double baselineSeconds, double measuredSeconds,
 // baseline + maxAboveBytes (none when empty); the ratio column shows the difference.
 Row MemoryRow(std::string what, double baselineBytes, double measuredBytes,
               std::optional<double> maxAboveBytes);
+// The row for a peak memory with an absolute goal: measured <= limitBytes.
+Row MemoryLimitRow(std::string what, double measuredBytes, double limitBytes);
 // The row for a figure with an absolute goal: measured < limitSeconds.
 Row LimitRow(std::string what, double measuredSeconds, double limitSeconds);
 

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,21 +63,28 @@ int OpenOrFail(const char* fileName, int flags) {
     return fd;
 }
 
-// Baseline of a load: each file's bytes read by one read() into one new buffer.
-void ReadBaseline(benchmark::State& state) {
+// Baseline of a load: each file mapped and its lines counted, the least that finds every entry
+// of a file already in memory.
+void MapBaseline(benchmark::State& state) {
     fs::current_path(settings.loadFolder);
     for (auto _ : state) {
+        std::size_t lines = 0;
         for (const char* fileName : {NameFileName, DateFileName}) {
             const int fd = OpenOrFail(fileName, O_RDONLY);
             struct stat info {};
             ::fstat(fd, &info);
             const auto size = static_cast<std::size_t>(info.st_size);
-            const std::unique_ptr<char[]> buffer(new char[size]);
-            if (::read(fd, buffer.get(), size) != static_cast<ssize_t>(size))
-                Fail("short read");
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             ::close(fd);
-            benchmark::DoNotOptimize(buffer.get());
+            if (mapped == MAP_FAILED)
+                Fail("cannot map a file");
+            const auto* bytes = static_cast<const char*>(mapped);
+            lines += static_cast<std::size_t>(std::count(bytes, bytes + size, '\n'));
+            ::munmap(mapped, size);
         }
+        benchmark::DoNotOptimize(lines);
+        if (lines != 2 * settings.loadCount)
+            Fail("the files hold the wrong number of lines");
     }
 }
 
@@ -214,7 +222,7 @@ std::string Count(std::size_t count) {
 
 void Register() {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("LoadPeopleLists/baseline:read", ReadBaseline)
+    RegisterBenchmark("LoadPeopleLists/baseline:map+count", MapBaseline)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("LoadPeopleLists", LoadPeopleListsBench)
@@ -246,7 +254,7 @@ void PrintRows(const CollectingReporter& results) {
     };
     ratioRow("LoadPeopleLists, 2 files of " + Count(settings.loadCount) + " entries (" +
                  FormatMegabytes(settings.loadBytes) + ")",
-             "LoadPeopleLists/baseline:read", "LoadPeopleLists", 3.0);
+             "LoadPeopleLists/baseline:map+count", "LoadPeopleLists", 1.5);
     limitRow("FindName over " + Count(settings.listCount) + " Latin names, no match",
              "FindName/latin", 1e-3);
     limitRow("FindName over " + Count(settings.listCount) + " Cyrillic names, no match",

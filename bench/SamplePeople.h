@@ -8,11 +8,13 @@
 
 namespace keldora::bench {
 
-// The letters of the made-up names: Latin names, about one in eight with letters beyond ASCII,
-// or Cyrillic names (UTF-8), where every letter takes more than one byte.
-enum class Script { Latin, Cyrillic };
+// The letters of the made-up names: Latin names, about one in eight with letters beyond ASCII;
+// Cyrillic names (UTF-8), where every letter takes more than one byte; or the mix a real list of
+// many people holds (Mixed): 40 % Cyrillic, Latin with and without accents, some Greek and some
+// wide East Asian names, one to four words, 3 to 40 characters.
+enum class Script { Latin, Cyrillic, Mixed };
 
-// count names of a first name and a surname.
+// count names.
 EntryList SampleNames(std::size_t count, Script script = Script::Latin);
 
 // count date texts of the current short date format, four-digit years, 1930 to 2009.
@@ -22,7 +24,7 @@ EntryList SampleDates(std::size_t count);
 inline constexpr const char* AbsentName = "Anna Nobody";
 inline constexpr const char* AbsentCyrillicName = "Анна Никто";
 
-// Writes name.txt and date.txt of count people into folder (which must exist).
+// Writes name.txt and date.txt of count people, mixed names, into folder (which must exist).
 void WriteSamplePeople(const std::filesystem::path& folder, std::size_t count);
 
 } // namespace keldora::bench

@@ -4,14 +4,18 @@
 //
 //   startup_timer [OPTIONS] -- BASE_FOLDER BASE_COMMAND [ARG...] -- FOLDER COMMAND [ARG...]
 //
-// Each command runs in its folder with standard output and error thrown away. A run's time is
+// Each command runs in its folder with standard output read through a pipe and thrown away, and
+// standard error thrown away. A run's time is
 // from just before its start to its exit, or with --shown to its first window shown: the child
 // is given KELDORA_SHOWN_FD, a pipe that the probe library (--preload, ShownProbe.cpp) writes one
-// byte to, after which the child is killed. Peak memory is the child's largest resident set.
+// byte to, after which the child is killed; with --idle, to the moment the child is idle again
+// after showing its first window, which the probe writes. Peak memory is the child's largest
+// resident set.
 //
 // OPTIONS: --what TEXT (the time row's label), --runs N (counted runs of each, 9 by default, after
-// one of each not counted), --shown, --preload LIBRARY, --time-goal RATIO, --memory TEXT (also a
-// row for the peak memory, so labelled), --memory-goal MB (the most the program may use above the
+// one of each not counted), --shown, --idle, --preload LIBRARY, --time-goal RATIO, --memory TEXT
+// (also a row for the peak memory, so labelled), --memory-goal MB (the most the program may use
+// above the baseline), --memory-limit MB (the most it may use at all; the row then shows no
 // baseline).
 #include "BenchTable.h"
 
@@ -46,10 +50,12 @@ struct Options {
     std::string what = "start-up";
     int runs = 9;
     bool shown = false;
+    bool idle = false;
     std::string preload;
     std::optional<double> timeGoal;
     std::optional<std::string> memoryWhat;
     std::optional<double> memoryGoalBytes;
+    std::optional<double> memoryLimitBytes;
     Command baseline;
     Command measured;
 };
@@ -73,15 +79,18 @@ std::string Describe(const Command& command) {
 }
 
 // In the child: its folder, its environment, its descriptors, then the program. Never returns.
-[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd) {
+[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd,
+                             int outFd) {
     if (::chdir(command.folder.c_str()) != 0)
         ::_exit(126);
     const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
+    ::dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     if (shownFd >= 0) {
         const int inherited = ::dup(shownFd); // dup drops close-on-exec
         ::setenv("KELDORA_SHOWN_FD", std::to_string(inherited).c_str(), 1);
+        if (options.idle)
+            ::setenv("KELDORA_SHOWN_WHEN", "idle", 1);
     }
     if (!options.preload.empty())
         ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
@@ -99,20 +108,41 @@ Figures RunOnce(const Options& options, const Command& command) {
     if (options.shown && ::pipe2(shownPipe, O_CLOEXEC) != 0)
         Fail("cannot make a pipe");
 
+    // Standard output into a pipe that is read and thrown away here, as a pager or another
+    // program would take it: /dev/null would let a program skip its writes altogether.
+    int outPipe[2]{-1, -1};
+    if (!options.shown && ::pipe2(outPipe, O_CLOEXEC) != 0)
+        Fail("cannot make a pipe");
+
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child < 0)
         Fail("cannot start a process");
     if (child == 0)
-        StartChild(options, command, shownPipe[1]);
+        StartChild(options, command, shownPipe[1], outPipe[1]);
+    if (outPipe[0] >= 0) {
+        ::close(outPipe[1]);
+        static char sink[1 << 16];
+        while (::read(outPipe[0], sink, sizeof sink) > 0) {
+        }
+        ::close(outPipe[0]);
+    }
 
     std::optional<Clock::time_point> end;
     if (options.shown) {
         ::close(shownPipe[1]);
         pollfd wait{shownPipe[0], POLLIN, 0};
-        char shown = 0;
-        if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 && ::read(shownPipe[0], &shown, 1) == 1)
-            end = Clock::now();
+        if (options.idle) {
+            Clock::rep ticks = 0;
+            if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 &&
+                ::read(shownPipe[0], &ticks, sizeof ticks) == sizeof ticks)
+                end = Clock::time_point(Clock::duration(ticks));
+        } else {
+            char shown = 0;
+            if (::poll(&wait, 1, ShownTimeoutMilliseconds) == 1 &&
+                ::read(shownPipe[0], &shown, 1) == 1)
+                end = Clock::now();
+        }
         ::close(shownPipe[0]);
         ::kill(child, SIGKILL);
     }
@@ -172,6 +202,8 @@ Options Parse(int argc, char* argv[]) {
             options.runs = std::max(1, std::stoi(value(option)));
         else if (option == "--shown")
             options.shown = true;
+        else if (option == "--idle")
+            options.shown = options.idle = true;
         else if (option == "--preload") // the child looks for it from its own folder
             options.preload = std::filesystem::absolute(value(option)).string();
         else if (option == "--time-goal")
@@ -180,6 +212,8 @@ Options Parse(int argc, char* argv[]) {
             options.memoryWhat = value(option);
         else if (option == "--memory-goal")
             options.memoryGoalBytes = std::stod(value(option)) * 1024.0 * 1024.0;
+        else if (option == "--memory-limit")
+            options.memoryLimitBytes = std::stod(value(option)) * 1024.0 * 1024.0;
         else
             Fail("unknown option " + std::string(option));
     }
@@ -215,7 +249,10 @@ int main(int argc, char* argv[]) {
         Report(("measured " + Describe(options.measured)).c_str(), measured);
         PrintRow(RatioRow(options.what, Median(baseline.seconds), Median(measured.seconds),
                           options.timeGoal));
-        if (options.memoryWhat)
+        if (options.memoryWhat && options.memoryLimitBytes)
+            PrintRow(MemoryLimitRow(*options.memoryWhat, Median(measured.peakBytes),
+                                    *options.memoryLimitBytes));
+        else if (options.memoryWhat)
             PrintRow(MemoryRow(*options.memoryWhat, Median(baseline.peakBytes),
                                Median(measured.peakBytes), options.memoryGoalBytes));
     } catch (const std::exception& error) {

@@ -24,13 +24,7 @@ void RunCompat(const CompatOptions& options, std::string& out) {
     const Person main = ReadPerson(options.main, dates, people);
     const std::vector<Person> persons = ReadPersons(options.persons, dates, people);
 
-    Table table({{"Name"},
-                 {"Date"},
-                 {"Offset", Align::Right},
-                 {"Physical", Align::Right},
-                 {"Emotional", Align::Right},
-                 {"Intellectual", Align::Right},
-                 {"Mean", Align::Right}});
+    std::vector<std::vector<std::string>> rows;
     for (const Person& person : persons) {
         const Comparison comparison = Compare(main.date, person.date);
         if (options.json) {
@@ -40,15 +34,22 @@ void RunCompat(const CompatOptions& options, std::string& out) {
             line.End();
             continue;
         }
-        table.Add(person.name.value_or(""));
-        table.Add(IsoDateText(person.date));
-        table.Add(comparison.offset);
+        std::vector<std::string> row{person.name.value_or(""), IsoDateText(person.date),
+                                     std::to_string(comparison.offset)};
         for (const Cycle cycle : AllCycles)
-            table.Add(comparison.Percentage(cycle));
-        table.Add(MeanText(comparison));
+            row.push_back(std::to_string(comparison.Percentage(cycle)));
+        row.push_back(MeanText(comparison));
+        rows.push_back(std::move(row));
     }
     if (!options.json)
-        table.RenderTo(out);
+        WriteTable({{"Name"},
+                    {"Date"},
+                    {"Offset", Align::Right},
+                    {"Physical", Align::Right},
+                    {"Emotional", Align::Right},
+                    {"Intellectual", Align::Right},
+                    {"Mean", Align::Right}},
+                   rows, out);
 }
 
 } // namespace

@@ -19,16 +19,11 @@ void RunList(const ListOptions& options, std::string& out) {
     const DateReader dates;
     ListedPeople people;
     const PeopleLists& lists = people.Lists();
+    const std::size_t count = lists.nameList.size();
 
-    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}});
-    constexpr std::size_t TypicalLineSize = 100;
-    if (options.json)
-        out.reserve(out.size() + lists.nameList.size() * TypicalLineSize);
-    else
-        table.ReserveRows(lists.nameList.size());
-    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        if (options.json) {
+    if (options.json) {
+        for (std::size_t position = 0; position < count; ++position) {
+            const ListedDate listed = ReadListedDate(lists, position, dates);
             JsonLine line(out);
             line.Integer("position", static_cast<std::int64_t>(position))
                 .Text("name", lists.nameList[position])
@@ -38,15 +33,29 @@ void RunList(const ListOptions& options, std::string& out) {
             else
                 line.Null("date").Text("error", listed.error);
             line.End();
-            continue;
+            StreamOut(out);
         }
+        return;
+    }
+
+    // The last column is not padded, so only the names and the date texts need measuring.
+    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}}, out);
+    if (count > 0)
+        table.Measure(0, static_cast<std::int64_t>(count - 1));
+    for (std::size_t position = 0; position < count; ++position) {
+        table.Measure(1, lists.nameList[position]);
+        if (position < lists.dateList.size())
+            table.Measure(2, lists.dateList[position]);
+    }
+    table.WriteHeader();
+    for (std::size_t position = 0; position < count; ++position) {
+        const ListedDate listed = ReadListedDate(lists, position, dates);
         table.Add(static_cast<std::int64_t>(position));
         table.Add(lists.nameList[position]);
         table.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
         table.Add(listed.date ? IsoDateText(*listed.date) : listed.error);
+        StreamOut(out);
     }
-    if (!options.json)
-        table.RenderTo(out);
 }
 
 } // namespace

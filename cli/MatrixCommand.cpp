@@ -36,13 +36,13 @@ void RenderMatrix(std::string_view title, std::size_t labelWidth,
     std::vector<Column> columns{{std::string(title), Align::Left, labelWidth}};
     for (const std::string& label : labels)
         columns.push_back({label, Align::Right});
-    Table table(std::move(columns));
+    std::vector<std::vector<std::string>> rows;
     for (std::size_t row = 0; row < labels.size(); ++row) {
-        table.Add(labels[row]);
+        rows.push_back({labels[row]});
         for (std::size_t column = 0; column < labels.size(); ++column)
-            table.Add(cellText(comparisons[row][column]));
+            rows.back().push_back(cellText(comparisons[row][column]));
     }
-    table.RenderTo(out);
+    WriteTable(std::move(columns), rows, out);
 }
 
 void RunMatrix(const MatrixOptions& options, std::string& out) {

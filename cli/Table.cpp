@@ -3,28 +3,175 @@
 #include "Errors.h"
 #include "SafeText.h"
 
+#include <fmt/format.h>
+#include <langinfo.h>
+
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
-#include <limits>
+#include <optional>
 
 namespace keldora::cli {
 
 namespace {
 
-bool IsPrintableAscii(char c) {
-    return c >= 0x20 && c < 0x7F;
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
 }
 
-} // namespace
+// Every byte from ' ' to '~'. Most cells are such texts, and a test per byte took a quarter of a
+// long list's time: eight bytes are tested at once.
+bool IsPrintableAscii(std::string_view text) {
+    constexpr std::uint64_t EachByte = 0x0101010101010101;
+    std::uint64_t outside = 0; // a byte's high bit: not printable ASCII
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        // Above 0x7F; below 0x20 (the subtraction borrows); 0x7F (the addition carries).
+        outside |= word | ((word - EachByte * 0x20) & ~word) | (word + EachByte);
+    }
+    bool printable = (outside & (EachByte * 0x80)) == 0;
+    for (; pos < text.size(); ++pos)
+        printable &= static_cast<unsigned char>(text[pos] - 0x20) < 0x5F;
+    return printable;
+}
 
-std::size_t DisplayWidth(std::string_view text) {
+// Widths by the locale's wcwidth, each taken once, the first time a text needs it: a list of a
+// million names asks for the same few hundred characters over and over, and wcwidth for each of
+// them cost a fifth of a long table's time.
+class WidthLookup {
+public:
+    std::size_t Width(char32_t code) {
+        if (code >= KnownCodes)
+            return Columns(code);
+        std::uint8_t& width = known_[code];
+        if (width == Unknown)
+            width = static_cast<std::uint8_t>(Columns(code));
+        return width;
+    }
+
+private:
+    static constexpr std::uint8_t Unknown = 0xFF;
+    static constexpr char32_t KnownCodes = 0x10000; // the first plane: all but the rarest
+
+    // A character that has no width of its own (wcwidth -1) takes one column, as a '?' would.
+    static std::size_t Columns(char32_t code) {
+        const int columns = ::wcwidth(static_cast<wchar_t>(code));
+        return columns < 0 ? 1 : static_cast<std::size_t>(columns);
+    }
+
+    std::vector<std::uint8_t> known_ = std::vector<std::uint8_t>(KnownCodes, Unknown);
+};
+
+// One UTF-8 character at the start of text, as glibc's decoder reads it: the code and its length,
+// or a length of 0 for a sequence that is not valid (overlong, a surrogate, cut short).
+struct Decoded {
+    char32_t code;
+    std::size_t length;
+};
+
+Decoded DecodeUtf8(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() < length)
+        return {0, 0};
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned next = byte(i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return {0, 0};
+        code = (code << 6) | (next & 0x3F);
+    }
+    return {code, length};
+}
+
+// Most names are printable ASCII and two-byte letters one column wide each (accented Latin,
+// Cyrillic, Greek): such a text is shown as it is and its width is its count of characters, which
+// a pass over the bytes without a branch gives. Decoding each character instead took 60 ns a
+// name, half of a long table's time. Controls, and the lead byte of U+0080 to U+00BF (the C1
+// controls among them), make a text not plain: it is shown as SafeDisplayText shows it.
+class ByteKinds {
+public:
+    explicit ByteKinds(WidthLookup& widths) {
+        kinds_.fill(Other);
+        for (unsigned byte = 0x20; byte < 0x7F; ++byte)
+            kinds_[byte] = Single;
+        for (unsigned byte = 0x80; byte < 0xC0; ++byte)
+            kinds_[byte] = Continuation;
+        for (unsigned lead = 0xC3; lead <= 0xDF; ++lead) {
+            bool allSingle = true;
+            for (char32_t low = 0; low < 0x40; ++low)
+                allSingle = allSingle && widths.Width(((lead & 0x1Fu) << 6) | low) == 1;
+            if (allSingle)
+                kinds_[lead] = Lead;
+        }
+    }
+
+    // The width of a text of such characters only, every one of them valid UTF-8; nothing for
+    // any other text.
+    std::optional<std::size_t> PlainWidth(std::string_view text) const {
+        if (IsPrintableAscii(text)) // dates, most Latin names
+            return text.size();
+        std::size_t characters = 0;
+        bool other = false;
+        bool misplaced = false;
+        std::uint8_t before = Single;
+        for (const char c : text) {
+            const std::uint8_t kind = kinds_[static_cast<unsigned char>(c)];
+            characters += kind <= Lead;
+            other |= kind == Other;
+            misplaced |= (before == Lead) != (kind == Continuation);
+            before = kind;
+        }
+        if (other || misplaced || before == Lead)
+            return std::nullopt;
+        return characters;
+    }
+
+private:
+    enum Kind : std::uint8_t { Single, Lead, Continuation, Other };
+    std::array<std::uint8_t, 256> kinds_;
+};
+
+bool LocaleIsUtf8() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0;
+}
+
+std::size_t WidthByLocale(std::string_view text) {
     if (std::all_of(text.begin(), text.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text.size();
     std::size_t width = 0;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < text.size();) {
+        if (IsControl(static_cast<unsigned char>(text[i]))) {
+            ++width;
+            ++i;
+            continue;
+        }
         wchar_t wide = 0;
         const std::size_t length = std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
         if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
@@ -40,99 +187,145 @@ std::size_t DisplayWidth(std::string_view text) {
     return width;
 }
 
-Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {
+} // namespace
+
+std::size_t DisplayWidth(std::string_view text) {
+    // The locale is set once at start, before the first table.
+    static const bool utf8 = LocaleIsUtf8();
+    if (!utf8)
+        return WidthByLocale(text);
+    static WidthLookup widths;
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++width;
+            ++i;
+            continue;
+        }
+        const Decoded character = DecodeUtf8(text.substr(i));
+        if (character.length == 0) {
+            ++width;
+            ++i;
+            continue;
+        }
+        width += widths.Width(character.code);
+        i += character.length;
+    }
+    return width;
+}
+
+namespace {
+
+// A cell's text as it is shown, and the terminal columns that takes.
+struct Shown {
+    std::string_view cell;
+    std::size_t width = 0;
+    std::optional<std::string> safe; // what is shown instead of the cell, if anything
+
+    std::string_view Text() const { return safe ? std::string_view(*safe) : cell; }
+};
+
+Shown ShownCell(std::string_view cell) {
+    static const bool utf8 = LocaleIsUtf8();
+    if (IsPrintableAscii(cell))
+        return {cell, cell.size(), std::nullopt};
+    if (utf8) {
+        static WidthLookup widths;
+        static const ByteKinds kinds(widths);
+        if (const auto width = kinds.PlainWidth(cell))
+            return {cell, *width, std::nullopt};
+    }
+    Shown shown{cell, 0, SafeDisplayText(cell)};
+    shown.width = DisplayWidth(*shown.safe);
+    return shown;
+}
+
+} // namespace
+
+Table::Table(std::vector<Column> columns, std::string& out)
+    : columns_(std::move(columns)), out_(out) {
     for (const Column& column : columns_)
-        columnWidths_.push_back(column.minWidth);
+        widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
+}
+
+void Table::Widen(std::size_t column, std::size_t width) {
+    widths_[column] = std::max(widths_[column], width);
+}
+
+void Table::Measure(std::size_t column, std::string_view text) {
+    // No character is shown in more columns than it has bytes: most cells of a long column need
+    // no measuring once its widest is known.
+    if (text.size() > widths_[column])
+        Widen(column, ShownCell(text).width);
+}
+
+void Table::Measure(std::size_t column, std::int64_t number) {
+    Widen(column, fmt::format_int(number).size());
+}
+
+void Table::WriteHeader() {
     for (const Column& column : columns_)
         Add(column.header);
 }
 
-void Table::ReserveRows(std::size_t rows) {
-    constexpr std::size_t TypicalCellSize = 8;
-    cells_.reserve((rows + 1) * columns_.size());
-    TextRoom((rows + 1) * columns_.size() * TypicalCellSize);
-    rowStarts_.reserve(rows + 2);
-}
-
-char* Table::TextRoom(std::size_t size) {
-    if (text_.size() - textSize_ < size)
-        text_.resize(std::max(2 * text_.size(), textSize_ + size));
-    return text_.data() + textSize_;
-}
-
 void Table::Add(std::string_view cell) {
-    if (std::all_of(cell.begin(), cell.end(), IsPrintableAscii)) {
-        cell.copy(TextRoom(cell.size()), cell.size());
-        return EndCell(cell.size(), cell.size());
-    }
-    const std::string safe = SafeDisplayText(cell);
-    safe.copy(TextRoom(safe.size()), safe.size());
-    EndCell(safe.size(), DisplayWidth(safe));
+    const Align align = columns_[nextColumn_].align;
+    const bool last = nextColumn_ + 1 == columns_.size();
+    if (nextColumn_ > 0)
+        out_ += "  ";
+    const Shown shown = ShownCell(cell);
+    const std::size_t width = widths_[nextColumn_];
+    const std::size_t padding = width - std::min(width, shown.width);
+    if (align == Align::Right)
+        out_.append(padding, ' ');
+    out_ += shown.Text();
+    if (align == Align::Left && !last)
+        out_.append(padding, ' ');
+    EndCell();
 }
 
 void Table::Add(std::int64_t number) {
-    constexpr std::size_t MaxLength = 20; // the sign and 19 digits
-    char* text = TextRoom(MaxLength);
-    const char* end = std::to_chars(text, text + MaxLength, number).ptr;
-    const auto length = static_cast<std::size_t>(end - text);
-    EndCell(length, length);
+    const fmt::format_int digits(number);
+    const std::size_t padding =
+        widths_[nextColumn_] - std::min(widths_[nextColumn_], digits.size());
+    if (nextColumn_ > 0)
+        out_ += "  ";
+    if (columns_[nextColumn_].align == Align::Right)
+        out_.append(padding, ' ');
+    out_.append(digits.data(), digits.size());
+    if (columns_[nextColumn_].align == Align::Left && nextColumn_ + 1 < columns_.size())
+        out_.append(padding, ' ');
+    EndCell();
 }
 
-void Table::EndCell(std::size_t length, std::size_t width) {
-    if (length > std::numeric_limits<std::uint32_t>::max())
-        throw EOutOfResources();
-    std::size_t& columnWidth = columnWidths_[nextColumn_];
-    columnWidth = std::max(columnWidth, width);
-    cells_.push_back({static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(width)});
-    textSize_ += length;
+void Table::EndCell() {
     if (++nextColumn_ == columns_.size()) {
         nextColumn_ = 0;
-        rowStarts_.push_back(textSize_);
+        out_ += '\n';
     }
 }
 
-std::size_t Table::RenderedSize() const {
-    // Every row is as wide as the widest, but for the padding of a last column aligned left,
-    // which is left out; and widths count terminal columns, not bytes.
-    const std::size_t columnCount = columns_.size();
-    std::size_t rowSize = 1 + 2 * (columnCount - 1);
-    for (const std::size_t width : columnWidths_)
-        rowSize += width;
-    std::size_t size = cells_.size() / columnCount * rowSize;
-    if (columns_.back().align == Align::Left)
-        for (std::size_t i = columnCount - 1; i < cells_.size(); i += columnCount)
-            size -= columnWidths_.back() - cells_[i].width;
-    for (const Cell& cell : cells_)
-        size += cell.length - cell.width; // in modular arithmetic, exact even where negative
-    return size;
+void WriteTable(std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows,
+                std::string& out) {
+    Table table(std::move(columns), out);
+    for (const auto& row : rows)
+        for (std::size_t column = 0; column < row.size(); ++column)
+            table.Measure(column, row[column]);
+    table.WriteHeader();
+    for (const auto& row : rows)
+        for (const std::string& cell : row)
+            table.Add(cell);
 }
 
-char* Table::RenderRow(std::size_t row, char* next) const {
-    const std::size_t columnCount = columns_.size();
-    const Cell* cell = cells_.data() + row * columnCount;
-    const char* text = text_.data() + rowStarts_[row];
-    for (std::size_t column = 0; column < columnCount; ++column, ++cell) {
-        const std::size_t padding = columnWidths_[column] - cell->width;
-        if (column > 0)
-            next = std::fill_n(next, 2, ' ');
-        if (columns_[column].align == Align::Right)
-            next = std::fill_n(next, padding, ' ');
-        // Cells are short: a plain loop costs less than a call to copy a few bytes.
-        for (const char* end = text + cell->length; text != end;)
-            *next++ = *text++;
-        if (columns_[column].align == Align::Left && column + 1 < columnCount)
-            next = std::fill_n(next, padding, ' ');
-    }
-    *next++ = '\n';
-    return next;
-}
-
-void Table::RenderTo(std::string& out) const {
-    const std::size_t start = out.size();
-    out.resize(start + RenderedSize());
-    char* next = out.data() + start;
-    for (std::size_t row = 0; row <= RowCount(); ++row)
-        next = RenderRow(row, next);
+void StreamOut(std::string& out) {
+    // Large enough that the writes cost little, small enough to stay in the caches.
+    constexpr std::size_t WriteSize = 256 * 1024;
+    if (out.size() < WriteSize)
+        return;
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+        throw EWriteError();
+    out.clear();
 }
 
 } // namespace keldora::cli

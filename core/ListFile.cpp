@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "HugePages.h"
 #include "SafeSave.h"
 
 #include <fcntl.h>
@@ -19,12 +20,18 @@ namespace keldora {
 
 namespace {
 
+// Bytes of room for entries to come, in a list read from a file.
+constexpr std::size_t AppendRoom = 64 * 1024;
+
 // All bytes from the start to the end of the open file.
 std::string ReadAll(int fd, std::size_t sizeHint) {
     std::string bytes;
     // One more byte than the file is said to hold, so that a file that did not grow is read by
     // one call and its end seen by the next; and two more, so that the line end a last entry may
-    // lack fits without moving the bytes once they are a list.
+    // lack fits without moving the bytes once they are a list. Room beyond that, never touched
+    // until used, lets the entries a session adds go in without moving the whole list.
+    bytes.reserve(sizeHint + 3 + AppendRoom);
+    AdviseHugePages(bytes.data(), bytes.capacity());
     bytes.resize(sizeHint + 3);
     std::size_t used = 0;
     for (;;) {
@@ -137,7 +144,9 @@ void TakeEntries(std::string bytes, EntryList& list) {
     std::vector<std::size_t> lineEnds;
     std::size_t pos = 0;
     try {
-        lineEnds.reserve(CountLineFeeds(bytes) + 1); // and a last line without a line end
+        // And a last line without a line end, and room for the entries a session adds.
+        lineEnds.reserve(CountLineFeeds(bytes) + 1 + AppendRoom / 16);
+        AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
     } catch (const std::exception&) {
         // Only a hint, as in SplitEntriesInto.
     }

@@ -38,6 +38,11 @@ std::string PeopleLists::DateTextAt(std::ptrdiff_t position) const {
 
 namespace {
 
+void CutBackTo(EntryList& list, std::size_t size) {
+    while (list.size() > size)
+        list.pop_back();
+}
+
 // Whether another program changed the file since this object last saw it; a file this object
 // never saw counts as changed when it exists.
 bool ChangedOnDisk(const ListFileState& state, const FileDigest& disk) {
@@ -60,7 +65,8 @@ FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
 
 } // namespace
 
-void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change) {
+void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                                    ChangeKind kind) {
     listsReplaced_ = false;
     const ListsLock lock;
     RemoveStaleTemporaries({NameFileName, DateFileName});
@@ -98,13 +104,24 @@ void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& cha
         listsReplaced_ = true;
     }
 
-    std::pair<EntryList, EntryList> before{nameList, dateList};
+    std::optional<std::pair<EntryList, EntryList>> before;
+    if (kind == ChangeKind::Any)
+        before.emplace(nameList, dateList);
+    const std::size_t namesBefore = nameList.size(), datesBefore = dateList.size();
+    // The lists as they were before the change, from the copy or by cutting the appended entries.
+    const auto takeBefore = [&](EntryList& names, EntryList& dates) {
+        if (before) {
+            names = std::move(before->first);
+            dates = std::move(before->second);
+        }
+        CutBackTo(names, namesBefore);
+        CutBackTo(dates, datesBefore);
+    };
     const ListFileState nameStateBefore = nameState_, dateStateBefore = dateState_;
     try {
         change(*this);
     } catch (...) {
-        nameList = std::move(before.first);
-        dateList = std::move(before.second);
+        takeBefore(nameList, dateList);
         nameState_ = nameStateBefore;
         dateState_ = dateStateBefore;
         throw;
@@ -112,7 +129,11 @@ void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& cha
     try {
         SaveUnlocked();
     } catch (...) {
-        beforeFailedSave_ = std::move(before);
+        // Rare: the copy of an appending change is made only now.
+        std::pair<EntryList, EntryList> old{before ? EntryList() : nameList,
+                                            before ? EntryList() : dateList};
+        takeBefore(old.first, old.second);
+        beforeFailedSave_ = std::move(old);
         throw;
     }
     nameState_.lastSeen = SavedDigest(nameList, nameState_);
@@ -133,7 +154,8 @@ void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
 }
 
 void PeopleLists::AddPerson(std::string name, DateValue value) {
-    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); });
+    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); },
+                      ChangeKind::AppendsOnly);
 }
 
 void PeopleLists::SavePeopleLists() const {

@@ -49,7 +49,12 @@ public:
     // calls change(*this) and saves both files or neither, and releases the lock. When change
     // throws, the lists are as before it and nothing is written; when the save fails, the lists
     // keep the change. A file on disk that holds a NUL is never saved over (EPartialFileError).
-    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change);
+    // A change of kind AppendsOnly must only append to the lists: it is undone by cutting them
+    // back to their lengths, where any other change is undone from a copy of both lists taken
+    // before it (at a million people, 53 MB to copy on every add).
+    enum class ChangeKind { Any, AppendsOnly };
+    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                           ChangeKind kind = ChangeKind::Any);
     // Whether the last ChangePeopleLists replaced the lists before it changed them (another
     // program had changed the files, or a failed save's change was undone): a view of the
     // lists must then show them afresh.

@@ -32,6 +32,10 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     return DecodeLocaleText(entry);
 }
 
+std::ptrdiff_t EntryListModel::FindIgnoringCase(std::string_view text) {
+    return index_.Find(*entries_, text);
+}
+
 void EntryListModel::PublishAppended() {
     const int rows = RowsOf(*entries_);
     if (rows <= published_)
@@ -43,10 +47,12 @@ void EntryListModel::PublishAppended() {
 
 EntryListModel::Replacement::Replacement(EntryListModel& model) : model_(model) {
     model_.beginResetModel();
+    model_.index_.Clear();
 }
 
 EntryListModel::Replacement::~Replacement() {
     model_.published_ = RowsOf(*model_.entries_);
+    model_.index_.Clear();
     model_.endResetModel();
 }
 

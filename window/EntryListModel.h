@@ -1,6 +1,7 @@
 // A list of entries (names or date texts) as the item model of the boxes that show it.
 #pragma once
 
+#include "CaseCompare.h"
 #include "ListFile.h"
 
 #include <QAbstractListModel>
@@ -23,6 +24,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Position of the first entry equal to text but for letter case, -1 when there is none: the
+    // answer of FindName, from an index that follows the list.
+    std::ptrdiff_t FindIgnoringCase(std::string_view text);
+
     // Tells the views of the entries appended since the last call.
     void PublishAppended();
 
@@ -42,6 +47,7 @@ public:
 private:
     EntryList* entries_;
     int published_; // the rows the views know of
+    FoldedIndex index_;
 };
 
 } // namespace keldora

@@ -1,13 +1,13 @@
 #include "NameBox.h"
 
 #include "Charset.h"
+#include "DropDownView.h"
 #include "LocaleText.h"
 #include "PeopleLists.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QSignalBlocker>
 #include <QValidator>
 
@@ -77,8 +77,7 @@ NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
     setMaxVisibleItems(8);
     // Measuring every entry for a size hint would cost a pass over the whole list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* list = new QListView(this);
-    list->setUniformItemSizes(true);
+    auto* list = new DropDownView(this);
     setView(list);
     list->installEventFilter(this);
 

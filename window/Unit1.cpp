@@ -220,10 +220,12 @@ void TForm1::Button3Click(QObject* /*sender*/) {
     // start-up is kept, and the person is appended to them as they stand on disk.
     bool appended = false;
     try {
-        people_.ChangePeopleLists([&](keldora::PeopleLists& lists) {
-            lists.AppendPerson(name, date);
-            appended = true;
-        });
+        people_.ChangePeopleLists(
+            [&](keldora::PeopleLists& lists) {
+                lists.AppendPerson(name, date);
+                appended = true;
+            },
+            keldora::PeopleLists::ChangeKind::AppendsOnly);
     } catch (...) {
         // The other boxes take the name when the name list does: a failed save leaves the new
         // person in every box.
@@ -237,7 +239,7 @@ void TForm1::Button3Click(QObject* /*sender*/) {
 void TForm1::ChoosePersonByName(NameBox& box, DatePicker& picker) {
     // The box's own list gives the position, also where a failed start-up left it different
     // from the name list.
-    const std::ptrdiff_t position = keldora::FindName(box.List().Entries(), box.Text());
+    const std::ptrdiff_t position = box.List().FindIgnoringCase(box.Text());
     picker.SetDate(keldora::ParseDateText(people_.DateTextAt(position)));
 }
 

@@ -29,6 +29,22 @@ TEST_F(CliGermanTest, ListReadsDateTextsByTheLocalesFormat) {
                           "       1  Zo\xc3\xab     6.3.1989    1989-03-06\n");
 }
 
+// Names shown as they are, or with a C1 control (U+009B, which a terminal takes as an escape) or
+// a right-to-left override (U+202E) each as one '?', lined up by what is shown: wide letters take
+// two columns.
+TEST_F(CliGermanTest, ListShowsControlsAsQuestionMarksAndLinesUpWhatItShows) {
+    folder.Put("name.txt", "\xd0\x90\xd0\xbd\xc2\x9b\xd0\xbd\xd0\xb0\r\nB\xe2\x80\xaeob\r\n"
+                           "\xe6\x9d\x8e\xe5\xa8\x9c\r\nJ\xc3\xbcrgen\r\n");
+    folder.Put("date.txt", "26.05.1989\r\n26.05.1989\r\n26.05.1989\r\n26.05.1989\r\n");
+    const CliResult result = RunCli(folder.Path(), {"list"}, German);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "Position  Name    Date text   Reads as\n"
+                          "       0  \xd0\x90\xd0\xbd?\xd0\xbd\xd0\xb0   26.05.1989  1989-05-26\n"
+                          "       1  B?ob    26.05.1989  1989-05-26\n"
+                          "       2  \xe6\x9d\x8e\xe5\xa8\x9c    26.05.1989  1989-05-26\n"
+                          "       3  J\xc3\xbcrgen  26.05.1989  1989-05-26\n");
+}
+
 TEST_F(CliGermanTest, CompatReadsDateArgumentsByTheFormatThenIso) {
     const CliResult result =
         RunCli(folder.Path(), {"compat", "J\xc3\x9cRGEN", "zo\xc3\xab", "6.03.1989", "1989-03-06"},

@@ -27,6 +27,8 @@ TEST_P(EqualIgnoringCaseTest, ComparesWholeTextsByTheLocale) {
     // A search reads the wanted text once, and must find by the same rules.
     const EntryList texts{"\xff\xc3", c.a, c.b};
     EXPECT_EQ(FindIgnoringCase(texts, c.b), c.equal ? 1 : 2) << c.locale << ": " << c.b;
+    FoldedIndex index;
+    EXPECT_EQ(index.Find(texts, c.b), c.equal ? 1 : 2) << "by the index: " << c.b;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +50,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Turkish dotted and dotless i: the locale's own case rules, not ASCII's.
         CaseCase{"tr_TR.UTF-8", "I", "\xc4\xb1", true}, CaseCase{"tr_TR.UTF-8", "I", "i", false},
         CaseCase{"de_DE.UTF-8", "I", "i", true}));
+
+// The index must answer as the whole search does while its list grows past each resize of its
+// table, with equal names (the first counts) and bytes that do not decode.
+TEST(FoldedIndexTest, FindsWhatTheWholeSearchFindsAsTheListGrows) {
+    const test::LocaleScope scope("ru_RU.UTF-8");
+    const std::vector<std::string> wanted{"\xd0\x90\xd0\x9d\xd0\x9d\xd0\x90", // АННА
+                                          "name 17", "NAME 2999", "Name 3000", "", "\xff",
+                                          "nobody"};
+    EntryList list;
+    FoldedIndex index;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 700 == 3)
+            list.push_back(i % 2 ? "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0" : "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0");
+        else if (i == 1500)
+            list.push_back("\xff");
+        else
+            list.push_back((i % 3 ? "Name " : "NAME ") + std::to_string(i));
+        if (i % 97 != 0 && i != 2999)
+            continue;
+        for (const std::string& text : wanted) {
+            ASSERT_EQ(index.Find(list, text), FindIgnoringCase(list, text))
+                << list.size() << " entries, looking for " << text;
+        }
+    }
+    EXPECT_EQ(index.Find(list, "name 17"), 17);
+    EXPECT_EQ(index.Find(list, "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0"), 3);
+
+    // A list replaced by another of the same length is another list once the index is cleared.
+    list = EntryList(std::vector<std::string>(3000, "Vera"));
+    index.Clear();
+    EXPECT_EQ(index.Find(list, "name 17"), -1);
+    EXPECT_EQ(index.Find(list, "VERA"), 0);
+    // One that shrank is noticed without.
+    list = EntryList{"Gleb", "Vera"};
+    EXPECT_EQ(index.Find(list, "vera"), 1);
+}
 
 } // namespace
 } // namespace keldora

@@ -190,6 +190,54 @@ TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
 }
 
+// An appending change is undone by cutting the lists back, any other from a copy: both must give
+// the lists as they were, after a change that throws and after a save that fails, which the next
+// change starts again from.
+TEST_F(PeopleListsTest, EitherKindOfChangeIsUndoneToTheListsBeforeIt) {
+    using Kind = PeopleLists::ChangeKind;
+    const auto appendVera = [](PeopleLists& changed) {
+        changed.AppendPerson("Vera", Day(1960, 3, 1));
+    };
+    for (const Kind kind : {Kind::Any, Kind::AppendsOnly}) {
+        SCOPED_TRACE(kind == Kind::Any ? "any change" : "appends only");
+        LoadFrom("Anna\r\n");
+        EXPECT_THROW(lists.ChangePeopleLists(
+                         [&](PeopleLists& changed) {
+                             appendVera(changed);
+                             changed.nameList.push_back("half");
+                             throw EConvertError::InvalidDate("x");
+                         },
+                         kind),
+                     EConvertError);
+        EXPECT_EQ(lists.nameList, EntryList{"Anna"});
+        EXPECT_EQ(lists.dateList, EntryList{"1.1.2000"});
+
+        // date.txt's new bytes go past the limit: every save fails, and the lists keep the
+        // change until the next one starts again from before it.
+        WriteBytes("date.txt", std::string(3000, '1') + "\r\n");
+        lists.LoadPeopleLists();
+        const int status = test::RunWithFileSizeLimit(3000, [&] {
+            try {
+                lists.ChangePeopleLists(appendVera, kind);
+                return 1;
+            } catch (const EWriteError&) {
+            }
+            if (lists.nameList != EntryList{"Anna", "Vera"})
+                return 2;
+            try {
+                lists.ChangePeopleLists([](PeopleLists&) {}, kind);
+                return 3;
+            } catch (const EWriteError&) {
+            }
+            return lists.nameList == EntryList{"Anna"} &&
+                           lists.dateList == EntryList{std::string(3000, '1')}
+                       ? 0
+                       : 4;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
 TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
     LoadFrom("\xEF\xBB\xBF" "Anna\r\n");
     EXPECT_EQ(lists.nameList, EntryList{"Anna"});

@@ -51,6 +51,7 @@ private slots:
     void ChoosingTheLaterOfTwoEqualNamesGivesTheFirstOnesDate();
     void ArrowKeysStepThroughTheList();
     void ArrowKeysStepThroughTheOpenList();
+    void TheOpenListShowsEightRowsEachAsHighAsAnEntry();
     void SteppingOntoAFailingEntryClosesTheList();
     void FailedLookupsKeepThePicker_data();
     void FailedLookupsKeepThePicker();
@@ -181,6 +182,32 @@ void SelectionTest::ArrowKeysStepThroughTheOpenList() {
     QVERIFY(!list.isVisible());
     QCOMPARE(box.currentText(), QString("Olga"));
     QCOMPARE(ValueText(*form_->DateTimePicker1), QString("1985-11-20 14:41:09"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+void SelectionTest::TheOpenListShowsEightRowsEachAsHighAsAnEntry() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("Name " + std::to_string(i));
+    OpenWith(names, std::vector<std::string>(names.size(), "01.03.1990"));
+    QAbstractItemView& list = OpenList(*form_->ComboBox2);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    const int entryHeight =
+        list.itemDelegate()->sizeHint(option, list.model()->index(0, 0)).height();
+    QVERIFY(entryHeight > 0);
+    for (const int row : {0, 7, 39})
+        QCOMPARE(list.visualRect(list.model()->index(row, 0)).height(), entryHeight);
+    // The list is sized for eight rows, a ninth partly shown at most.
+    const int shown = list.viewport()->height();
+    QVERIFY2(shown >= 8 * entryHeight && shown < 9 * entryHeight,
+             qPrintable(QString("%1 pixels for rows of %2").arg(shown).arg(entryHeight)));
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Name 39"));
+    QVERIFY(list.viewport()->rect().contains(list.visualRect(list.currentIndex())));
+    QTest::keyClick(&list, Qt::Key_Home);
+    QCOMPARE(form_->ComboBox2->currentText(), QString("Name 0"));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
