@@ -55,30 +55,28 @@ std::string SharedCycles(const PersonDay& both, bool SharedDay::*kind) {
     return text.empty() ? "-" : text;
 }
 
-void WriteTable(const DayRange& range, const Person& first, const Person& second,
-                std::string& out) {
-    Table table({{"Date"},
-                 {"Physical"},
-                 {"Emotional"},
-                 {"Intellectual"},
-                 {"Both high"},
-                 {"Both critical"}});
-    table.ReserveRows(static_cast<std::size_t>(range.days));
+void WriteDaysTable(const DayRange& range, const Person& first, const Person& second,
+                    std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(range.days));
     for (int day = 0; day < range.days; ++day) {
         const DateValue value = range.first + day;
         const PersonDay both = DayOfBoth(value, first, second);
-        table.Add(IsoDateText(value));
+        std::vector<std::string>& row = rows.emplace_back();
+        row.push_back(IsoDateText(value));
         for (const Cycle cycle : AllCycles) {
             const auto c = static_cast<std::size_t>(cycle);
             std::string states(CycleStateName(both.first[c]));
             states += '/';
             states += CycleStateName(both.second[c]);
-            table.Add(states);
+            row.push_back(std::move(states));
         }
-        table.Add(SharedCycles(both, &SharedDay::high));
-        table.Add(SharedCycles(both, &SharedDay::critical));
+        row.push_back(SharedCycles(both, &SharedDay::high));
+        row.push_back(SharedCycles(both, &SharedDay::critical));
     }
-    table.RenderTo(out);
+    WriteTable(
+        {{"Date"}, {"Physical"}, {"Emotional"}, {"Intellectual"}, {"Both high"}, {"Both critical"}},
+        rows, out);
 }
 
 void WriteJson(const DayRange& range, const Person& first, const Person& second, std::string& out) {
@@ -247,7 +245,7 @@ void RunDays(const DaysOptions& options, std::string& out) {
     else if (options.ics)
         WriteIcs(range, persons[0], persons[1], out);
     else
-        WriteTable(range, persons[0], persons[1], out);
+        WriteDaysTable(range, persons[0], persons[1], out);
 }
 
 } // namespace

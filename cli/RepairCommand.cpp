@@ -34,15 +34,14 @@ void ShowWhereTheyPart(const PeopleLists& lists, std::string& said) {
     said += std::string(NameFileName) + " holds " + std::to_string(names) + " entries and " +
             DateFileName + " " + std::to_string(dates) + "; they part at position " +
             std::to_string(parted) + ":\n";
-    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}});
     const std::size_t from = parted >= 3 ? parted - 3 : 0;
     const std::size_t to = std::min(std::max(names, dates), parted + 3);
-    for (std::size_t position = from; position < to; ++position) {
-        table.Add(static_cast<std::int64_t>(position));
-        table.Add(position < names ? lists.nameList[position] : std::string_view("(none)"));
-        table.Add(position < dates ? lists.dateList[position] : std::string_view("(none)"));
-    }
-    table.RenderTo(said);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t position = from; position < to; ++position)
+        rows.push_back({std::to_string(position),
+                        position < names ? std::string(lists.nameList[position]) : "(none)",
+                        position < dates ? std::string(lists.dateList[position]) : "(none)"});
+    WriteTable({{"Position", Align::Right}, {"Name"}, {"Date text"}}, rows, said);
 }
 
 // The mends on lists as they stand; what was done is told in said. Throws NothingChanged when
@@ -106,7 +105,8 @@ void RunRepair(const RepairOptions& options, std::string& out) {
     // The C locale's set is ASCII: every letter of an 8-bit set would fail to convert.
     if (!options.fromCharset.empty() && LocaleCharset() == "ANSI_X3.4-1968")
         throw EKeldoraError("The locale's character set is ASCII, which holds none of the letters "
-                            "of " + options.fromCharset +
+                            "of " +
+                            options.fromCharset +
                             ": run with the locale the list is for (LC_ALL=ru_RU.UTF-8, ...)");
     const PeopleLists loaded = LoadLists();
     for (const bool isName : {true, false})
@@ -137,8 +137,8 @@ void RunRepair(const RepairOptions& options, std::string& out) {
 
 void AddRepairCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<RepairOptions>();
-    CLI::App* command = app.add_subcommand(
-        "repair", "Mend name.txt and date.txt where that needs no guessing");
+    CLI::App* command =
+        app.add_subcommand("repair", "Mend name.txt and date.txt where that needs no guessing");
     command->footer(ListCommandFooter(
         "Drops a byte-order mark and the empty lines at the end of the lists (positions\n"
         "where neither file holds more than an empty line), and says what it did. When the\n"
