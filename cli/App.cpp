@@ -23,6 +23,8 @@ std::unique_ptr<CLI::App> MakeApp(std::string& out) {
     AddRepairCommand(*app, out);
     AddImportCommand(*app, out);
     AddExportCommand(*app, out);
+    AddChartCommand(*app, out);
+    AddDaysCommand(*app, out);
     return app;
 }
 

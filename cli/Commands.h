@@ -15,6 +15,8 @@ void AddListCommand(CLI::App& app, std::string& out);
 void AddAddCommand(CLI::App& app, std::string& out);
 void AddRankCommand(CLI::App& app, std::string& out);
 void AddMatrixCommand(CLI::App& app, std::string& out);
+void AddChartCommand(CLI::App& app, std::string& out);
+void AddDaysCommand(CLI::App& app, std::string& out);
 void AddCheckCommand(CLI::App& app, std::string& out);
 void AddRemoveCommand(CLI::App& app, std::string& out);
 void AddRenameCommand(CLI::App& app, std::string& out);

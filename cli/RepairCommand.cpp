@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace keldora::cli {
 
@@ -39,8 +41,8 @@ void ShowWhereTheyPart(const PeopleLists& lists, std::string& said) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t position = from; position < to; ++position)
         rows.push_back({std::to_string(position),
-                        std::string(position < names ? lists.nameList[position] : "(none)"),
-                        std::string(position < dates ? lists.dateList[position] : "(none)")});
+                        position < names ? std::string(lists.nameList[position]) : "(none)",
+                        position < dates ? std::string(lists.dateList[position]) : "(none)"});
     WriteTable({{"Position", Align::Right}, {"Name"}, {"Date text"}}, rows, said);
 }
 
@@ -105,7 +107,8 @@ void RunRepair(const RepairOptions& options, std::string& out) {
     // The C locale's set is ASCII: every letter of an 8-bit set would fail to convert.
     if (!options.fromCharset.empty() && LocaleCharset() == "ANSI_X3.4-1968")
         throw EKeldoraError("The locale's character set is ASCII, which holds none of the letters "
-                            "of " + options.fromCharset +
+                            "of " +
+                            options.fromCharset +
                             ": run with the locale the list is for (LC_ALL=ru_RU.UTF-8, ...)");
     const PeopleLists loaded = LoadLists();
     for (const bool isName : {true, false})
@@ -136,8 +139,8 @@ void RunRepair(const RepairOptions& options, std::string& out) {
 
 void AddRepairCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<RepairOptions>();
-    CLI::App* command = app.add_subcommand(
-        "repair", "Mend name.txt and date.txt where that needs no guessing");
+    CLI::App* command =
+        app.add_subcommand("repair", "Mend name.txt and date.txt where that needs no guessing");
     command->footer(ListCommandFooter(
         "Drops a byte-order mark and the empty lines at the end of the lists (positions\n"
         "where neither file holds more than an empty line), and says what it did. When the\n"
