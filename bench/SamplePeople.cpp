@@ -36,33 +36,32 @@ std::string_view Pick(Generator& generator, const Names& names) {
 
 // More names for the mix, so that the lists are not sixteen names over and over.
 constexpr std::array<std::string_view, 24> MoreLatinFirstNames{
-    "Alexander", "Bea",   "Christopher", "Dominique", "Elisabeth", "Frederik",
-    "Gabriel",   "Hanna", "Isabella",    "Jo",        "Konstantin", "Liv",
-    "Magdalena", "Noah",  "Olivia",      "Pjotr",     "Quentin",    "Rosa",
-    "Sebastian", "Tom",   "Ulrike",      "Valentina", "William",    "Yusuf"};
+    "Alexander", "Bea",  "Christopher", "Dominique", "Elisabeth", "Frederik",  "Gabriel", "Hanna",
+    "Isabella",  "Jo",   "Konstantin",  "Liv",       "Magdalena", "Noah",      "Olivia",  "Pjotr",
+    "Quentin",   "Rosa", "Sebastian",   "Tom",       "Ulrike",    "Valentina", "William", "Yusuf"};
 constexpr std::array<std::string_view, 24> MoreLatinSurnames{
-    "Andersson",  "Bianchi",   "Castellanos", "Dubois",    "Eriksen",   "Fitzgerald",
-    "García",     "Hoffmann",  "Iglesias",    "Jankowski", "Kowalczyk", "Lefebvre",
-    "Martínez",   "Nakamura",  "O'Brien",     "Papadakis", "Quiroga",   "Rasmussen",
-    "Schneider",  "Thompson",  "Van der Berg", "Wiśniewski", "Yılmaz",  "Zimmermann"};
-constexpr std::array<std::string_view, 12> AccentedNames{
-    "Zoë",     "José",     "Ærin",   "Øyvind",  "Müller", "Øster",
-    "Ångström", "Šimek",   "Łucja",  "Çelik",   "Ñúñez",  "Dvořák"};
+    "Andersson", "Bianchi",  "Castellanos",  "Dubois",     "Eriksen",   "Fitzgerald",
+    "García",    "Hoffmann", "Iglesias",     "Jankowski",  "Kowalczyk", "Lefebvre",
+    "Martínez",  "Nakamura", "O'Brien",      "Papadakis",  "Quiroga",   "Rasmussen",
+    "Schneider", "Thompson", "Van der Berg", "Wiśniewski", "Yılmaz",    "Zimmermann"};
+constexpr std::array<std::string_view, 12> AccentedNames{"Zoë",    "José",  "Ærin",     "Øyvind",
+                                                         "Müller", "Øster", "Ångström", "Šimek",
+                                                         "Łucja",  "Çelik", "Ñúñez",    "Dvořák"};
 constexpr std::array<std::string_view, 20> MoreCyrillicFirstNames{
-    "Александр", "Алёна",     "Богдан",  "Валентина", "Григорий", "Евгения", "Ефим",
-    "Зоя",       "Константин", "Людмила", "Мирон",    "Наталья",  "Олег",    "Прасковья",
-    "Родион",    "Станислава", "Фёдор",   "Юлия",     "Ярослав",  "Эльвира"};
+    "Александр", "Алёна",      "Богдан",  "Валентина", "Григорий", "Евгения", "Ефим",
+    "Зоя",       "Константин", "Людмила", "Мирон",     "Наталья",  "Олег",    "Прасковья",
+    "Родион",    "Станислава", "Фёдор",   "Юлия",      "Ярослав",  "Эльвира"};
 constexpr std::array<std::string_view, 16> MoreCyrillicSurnames{
-    "Волкова",  "Гончаренко", "Дмитриев",   "Ёлкина",   "Жуковский", "Зайцева",
-    "Морозов",  "Новикова",   "Орлов",      "Пастернак", "Рябинина", "Степанов",
-    "Тихонова", "Фёдоров",    "Шевченко",   "Щербакова"};
+    "Волкова",  "Гончаренко", "Дмитриев", "Ёлкина",    "Жуковский", "Зайцева",
+    "Морозов",  "Новикова",   "Орлов",    "Пастернак", "Рябинина",  "Степанов",
+    "Тихонова", "Фёдоров",    "Шевченко", "Щербакова"};
 constexpr std::array<std::string_view, 12> GreekNames{
-    "Αλέξανδρος", "Ελένη",   "Γιώργος",  "Μαρία",  "Νίκος",      "Σοφία",
+    "Αλέξανδρος",   "Ελένη",        "Γιώργος",   "Μαρία",  "Νίκος",    "Σοφία",
     "Παπαδόπουλος", "Κωνσταντίνου", "Δημητρίου", "Ιωάννα", "Χριστίνα", "Ωραιόπουλος"};
 // Two terminal columns a letter: what lines up a table is not the count of letters.
 constexpr std::array<std::string_view, 12> EastAsianNames{
-    "王伟", "李娜", "张敏", "刘洋", "陈静", "杨帆", "佐藤 花子", "鈴木 一郎", "高橋 健", "김민준",
-    "이서연", "박지훈"};
+    "王伟",      "李娜",      "张敏",    "刘洋",   "陈静",   "杨帆",
+    "佐藤 花子", "鈴木 一郎", "高橋 健", "김민준", "이서연", "박지훈"};
 
 std::size_t Letters(std::string_view text) {
     std::size_t letters = 0;
@@ -74,7 +73,8 @@ std::size_t Letters(std::string_view text) {
 // One to four words of the script, kept to 3 to 40 letters.
 template <typename Generator> std::string MixedName(Generator& generator) {
     const auto script = static_cast<unsigned>(generator() % 100);
-    const auto shape = static_cast<unsigned>(generator() % 10); // 1: one word, 2-6: two, 7-8: three, 9: four
+    const auto shape =
+        static_cast<unsigned>(generator() % 10); // 1: one word, 2-6: two, 7-8: three, 9: four
     const std::size_t words = shape == 0 ? 1 : shape < 7 ? 2 : shape < 9 ? 3 : 4;
     std::string name;
     const auto add = [&](std::string_view word, char separator = ' ') {

@@ -167,10 +167,9 @@ template <class Control> Control* Find(const TForm1& form, const char* name) {
 }
 
 void Run(TForm1& form, int rounds, Figures& figures) {
-    const std::array<NameBox*, 4> boxes{Find<NameBox>(form, "ComboBox4"),
-                                        Find<NameBox>(form, "ComboBox1"),
-                                        Find<NameBox>(form, "ComboBox2"),
-                                        Find<NameBox>(form, "ComboBox3")};
+    const std::array<NameBox*, 4> boxes{
+        Find<NameBox>(form, "ComboBox4"), Find<NameBox>(form, "ComboBox1"),
+        Find<NameBox>(form, "ComboBox2"), Find<NameBox>(form, "ComboBox3")};
     const auto openList = [](NameBox* box) {
         return TimeToIdle([box] { PostKey(box, Qt::Key_F4); });
     };

@@ -59,8 +59,8 @@ std::string JsonText(const std::vector<ExportedPerson>& people,
         item["name"] = people[i].name;
         item["date"] = people[i].date ? nlohmann::ordered_json(IsoDate(*people[i].date))
                                       : nlohmann::ordered_json(nullptr);
-        item["date_text"] = dateTexts[i] ? nlohmann::ordered_json(*dateTexts[i])
-                                         : nlohmann::ordered_json(nullptr);
+        item["date_text"] =
+            dateTexts[i] ? nlohmann::ordered_json(*dateTexts[i]) : nlohmann::ordered_json(nullptr);
         out += i == 0 ? "\n" : ",\n";
         out += item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }

@@ -104,7 +104,8 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (const auto iso = text("date")) {
             const IsoBirthday read = ReadIsoBirthday(*iso);
             date = read.date;
-            reason = quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
+            reason =
+                quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
         } else if (const auto dateText = text("date_text")) {
             try {
                 date = DecodeDateValue(ParseDateText(*dateText)).date;
@@ -163,8 +164,8 @@ void RunImport(const ImportOptions& options, std::string& out) {
                 found.birthday.name = text.FromUtf8(found.birthday.name);
                 birthdays.push_back(std::move(found));
             } catch (const ECharsetError& error) {
-                records.skipped.push_back({found.line, "'" + found.birthday.name + "': " +
-                                                           error.what()});
+                records.skipped.push_back(
+                    {found.line, "'" + found.birthday.name + "': " + error.what()});
             }
         }
     }
@@ -235,16 +236,17 @@ void AddImportCommand(CLI::App& app, std::string& out) {
         "Example:\n"
         "  keldora-cli import contacts.vcf --dry-run\n"
         "  keldora-cli import people.csv --name-column Nickname --date-column 3"));
-    command->add_option("file", options->file, "The file to import")
-        ->required()
-        ->type_name("FILE");
-    command->add_option("--format", options->format, "The file's format, when its name does not tell")
+    command->add_option("file", options->file, "The file to import")->required()->type_name("FILE");
+    command
+        ->add_option("--format", options->format, "The file's format, when its name does not tell")
         ->check(CLI::IsMember({"vcf", "csv", "ics", "json"}));
-    command->add_option("--name-column", options->nameColumn,
-                        "csv: the column of the names, by its header or its number from 1")
+    command
+        ->add_option("--name-column", options->nameColumn,
+                     "csv: the column of the names, by its header or its number from 1")
         ->type_name("COLUMN");
-    command->add_option("--date-column", options->dateColumn,
-                        "csv: the column of the birth dates, by its header or its number from 1")
+    command
+        ->add_option("--date-column", options->dateColumn,
+                     "csv: the column of the birth dates, by its header or its number from 1")
         ->type_name("COLUMN");
     command->add_flag("--dry-run", options->dryRun, "Show what would be added; change nothing");
     command->callback([options, &out] { RunImport(*options, out); });

@@ -57,7 +57,8 @@ std::chrono::year_month_day LocalToday() {
     std::tm local{};
     localtime_r(&now, &local);
     using namespace std::chrono;
-    return year_month_day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+    return year_month_day{year{local.tm_year + 1900},
+                          month{static_cast<unsigned>(local.tm_mon + 1)},
                           day{static_cast<unsigned>(local.tm_mday)}};
 }
 

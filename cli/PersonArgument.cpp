@@ -16,8 +16,8 @@ std::string NoPersonMessage(std::string_view name) {
 void WarnIfPartial(const char* fileName, const ListFileState& state) {
     if (!state.nulOffset)
         return;
-    const std::string warning = std::string("Warning: ") + fileName + " holds a NUL byte at offset " +
-                                std::to_string(*state.nulOffset) +
+    const std::string warning = std::string("Warning: ") + fileName +
+                                " holds a NUL byte at offset " + std::to_string(*state.nulOffset) +
                                 ": the bytes after it are not shown, and it is not saved over.\n";
     std::fwrite(warning.data(), 1, warning.size(), stderr);
 }

@@ -13,7 +13,8 @@ PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
     command
         .add_option("arguments", words_->words,
                     takesValue ? "The listed name (the first equal to it without regard to "
-                                 "case), then the " + words_->valueName
+                                 "case), then the " +
+                                     words_->valueName
                                : std::string("The listed name (the first equal to it without "
                                              "regard to case)"))
         ->type_name(shape)

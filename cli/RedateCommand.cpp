@@ -19,8 +19,7 @@ void RunRedate(const PersonSelection& selection, std::string& out) {
     if (!date)
         throw EConvertError::InvalidDate(selection.Value());
     // As add writes it: the short date format with a four-digit year.
-    const std::string dateText =
-        FormatDateText(*date, CurrentShortDateFormat(), YearDigits::Four);
+    const std::string dateText = FormatDateText(*date, CurrentShortDateFormat(), YearDigits::Four);
     std::string said;
     ChangeLists([&](PeopleLists& lists) {
         const std::size_t position = ChosenPosition(lists, choice);

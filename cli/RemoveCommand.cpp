@@ -29,8 +29,7 @@ void RunRemove(const PersonSelection& selection, std::string& out) {
 } // namespace
 
 void AddRemoveCommand(CLI::App& app, std::string& out) {
-    CLI::App* command =
-        app.add_subcommand("remove", "Take a person out of name.txt and date.txt");
+    CLI::App* command = app.add_subcommand("remove", "Take a person out of name.txt and date.txt");
     auto selection = std::make_shared<PersonSelection>(*command);
     command->footer(ListCommandFooter(
         "Removes the name and its date text at the same position, so that every later person\n"

@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>

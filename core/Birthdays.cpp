@@ -27,8 +27,8 @@ bool IsTimePart(std::string_view text) {
     if (text.empty())
         return false;
     for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == ':' || c == '.' || c == ',' || c == 'Z' ||
-              c == '+' || c == '-'))
+        if (!((c >= '0' && c <= '9') || c == ':' || c == '.' || c == ',' || c == 'Z' || c == '+' ||
+              c == '-'))
             return false;
     return true;
 }
@@ -58,8 +58,8 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
         if ((rest.size() == 4 && AllDigits(rest)) ||
             (rest.size() == 5 && rest[2] == '-' && AllDigits(rest.substr(0, 2)) &&
              AllDigits(rest.substr(3))))
-            return {std::nullopt, "a birthday without a year (" + Quoted(whole) +
-                                      ") cannot be listed"};
+            return {std::nullopt,
+                    "a birthday without a year (" + Quoted(whole) + ") cannot be listed"};
         return {};
     }
     std::string_view y, m, d;

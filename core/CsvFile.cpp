@@ -97,8 +97,8 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
                         ++i;
                         break;
                     }
-                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() ||
-                                                                text[i + 1] != '\n')))
+                    if (text[i] == '\n' ||
+                        (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
                         ++line;
                     field += text[i++];
                 }
@@ -139,8 +139,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     if (columns.name) {
         name.whole = NamedColumn(header, *columns.name, "name");
     } else {
-        name.whole = FindHeader(header, {"name", "fullname", "displayname", "fn", "person",
-                                         "contact", "contactname"});
+        name.whole = FindHeader(
+            header, {"name", "fullname", "displayname", "fn", "person", "contact", "contactname"});
         if (!name.whole) {
             name.given = FindHeader(header, {"firstname", "givenname", "given"});
             name.family = FindHeader(header, {"lastname", "familyname", "surname", "family"});
@@ -152,9 +152,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     std::size_t dateColumn = 0;
     if (columns.date) {
         dateColumn = NamedColumn(header, *columns.date, "date");
-    } else if (const auto found =
-                   FindHeader(header, {"birthday", "birthdate", "dateofbirth", "dob", "bday",
-                                       "born", "date"})) {
+    } else if (const auto found = FindHeader(header, {"birthday", "birthdate", "dateofbirth", "dob",
+                                                      "bday", "born", "date"})) {
         dateColumn = *found;
     } else {
         throw ECsvError("No date column in the header (" + HeaderList(header) +

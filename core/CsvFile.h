@@ -40,7 +40,8 @@ struct CsvColumns {
 // The first record is the header; each later one is a birthday when its name is not empty and
 // its date reads as ISO 8601 (1993-01-02, 19930102, with a time part) or as a date text by the
 // format (two-digit years in the window around currentYear). Other records are skipped with their
-// reason; blank lines and rows of empty cells are no records. Throws ECsvError when a column is not in the header.
+// reason; blank lines and rows of empty cells are no records. Throws ECsvError when a column is not
+// in the header.
 BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
                         const ShortDateFormat& format, int currentYear);
 

@@ -9,8 +9,8 @@ namespace keldora {
 
 using DateValue = double;
 
-inline constexpr std::chrono::sys_days DateValueEpoch{
-    std::chrono::year{1899} / std::chrono::December / 30};
+inline constexpr std::chrono::sys_days DateValueEpoch{std::chrono::year{1899} /
+                                                      std::chrono::December / 30};
 
 // The first and last day that dates may take (years 1 to 9999).
 inline constexpr std::chrono::year_month_day FirstDate{std::chrono::year{1} / 1 / 1};

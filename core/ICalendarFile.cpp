@@ -51,9 +51,9 @@ void Finish(const Event& event, BirthdayRecords& records) {
     }
     const IsoBirthday read = ReadIsoBirthday(value);
     if (!read.date) {
-        records.skipped.push_back(
-            {event.line, read.reason.empty() ? quoted + " starts on no date: '" + value + "'"
-                                             : quoted + ": " + read.reason});
+        records.skipped.push_back({event.line, read.reason.empty()
+                                                   ? quoted + " starts on no date: '" + value + "'"
+                                                   : quoted + ": " + read.reason});
         return;
     }
     if (!event.rule || !IsYearly(event.rule->value)) {

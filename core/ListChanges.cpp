@@ -63,8 +63,7 @@ void RenamePersonAt(PeopleLists& lists, std::size_t position, std::string_view n
 void RedatePersonAt(PeopleLists& lists, std::size_t position, std::string_view dateText) {
     if (position >= lists.dateList.size())
         throw ENoSuchPersonError("No date text at position " + Shown(position) + ": " +
-                                 DateFileName + " holds " +
-                                 std::to_string(lists.dateList.size()) +
+                                 DateFileName + " holds " + std::to_string(lists.dateList.size()) +
                                  " entries, so a date there would stand beside another name "
                                  "(see repair)");
     lists.dateList.replace(position, dateText);
@@ -112,8 +111,8 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
         for (std::size_t position = 0; position < list.size(); ++position) {
             const std::string_view entry = list[position];
             if (toUtf8 && IsUtf8BeyondAscii(entry)) {
-                change.keptAsUtf8.push_back({position, isName, std::string(entry),
-                                             std::string(entry)});
+                change.keptAsUtf8.push_back(
+                    {position, isName, std::string(entry), std::string(entry)});
                 into.push_back(entry);
                 continue;
             }
@@ -145,8 +144,7 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
             return std::nullopt;
         try {
             return sys_days{
-                DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
-                    .date};
+                DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear)).date};
         } catch (const EConvertError&) {
             return std::nullopt;
         }

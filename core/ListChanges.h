@@ -72,8 +72,8 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
 // A birthday to import and what became of it.
 struct ImportOutcome {
     std::size_t line;
-    std::string name;     // in the lists' character set
-    std::string dateText; // as written into the date list
+    std::string name;                    // in the lists' character set
+    std::string dateText;                // as written into the date list
     std::optional<std::size_t> position; // where it was added; nothing when skipped
     std::string reason;                  // why it was skipped
 };

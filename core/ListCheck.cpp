@@ -23,7 +23,8 @@ std::u32string FoldKey(std::string_view text) {
     std::mbstate_t state{};
     for (std::size_t pos = 0; pos < text.size();) {
         wchar_t wide = 0;
-        const std::size_t length = std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
+        const std::size_t length =
+            std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
         if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
             state = std::mbstate_t{};
             key += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[pos]));
@@ -51,15 +52,24 @@ std::string Quoted(std::string_view entry) {
 
 std::string_view ProblemKindName(ProblemKind kind) {
     switch (kind) {
-    case ProblemKind::MarkedFile: return "byte_order_mark";
-    case ProblemKind::BytesAfterNul: return "bytes_after_nul";
-    case ProblemKind::LengthsDiffer: return "lengths_differ";
-    case ProblemKind::EmptyName: return "empty_name";
-    case ProblemKind::ControlCharacter: return "control_character";
-    case ProblemKind::DateDoesNotRead: return "date_does_not_read";
-    case ProblemKind::DateInFuture: return "date_in_future";
-    case ProblemKind::SameName: return "same_name";
-    case ProblemKind::SamePerson: return "same_person";
+    case ProblemKind::MarkedFile:
+        return "byte_order_mark";
+    case ProblemKind::BytesAfterNul:
+        return "bytes_after_nul";
+    case ProblemKind::LengthsDiffer:
+        return "lengths_differ";
+    case ProblemKind::EmptyName:
+        return "empty_name";
+    case ProblemKind::ControlCharacter:
+        return "control_character";
+    case ProblemKind::DateDoesNotRead:
+        return "date_does_not_read";
+    case ProblemKind::DateInFuture:
+        return "date_in_future";
+    case ProblemKind::SameName:
+        return "same_name";
+    case ProblemKind::SamePerson:
+        return "same_person";
     }
     return "unknown";
 }
@@ -84,8 +94,8 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                                           int currentYear, year_month_day today) {
     std::vector<ListProblem> problems;
     const auto fileProblem = [&problems](ProblemKind kind, const char* file, std::string text) {
-        problems.push_back({kind, std::string(file), std::nullopt, std::nullopt,
-                            std::string(file) + ": " + text});
+        problems.push_back(
+            {kind, std::string(file), std::nullopt, std::nullopt, std::string(file) + ": " + text});
     };
     for (const auto& [file, facts] : {std::pair{NameFileName, &lists.NameFileState()},
                                       std::pair{DateFileName, &lists.DateFileState()}}) {
@@ -107,8 +117,8 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                                       : "positions " + std::to_string(shorter) + " to " +
                                             std::to_string(longer - 1) + " have";
         text += names > dates ? " a name but no date text" : " a date text but no name";
-        problems.push_back({ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt,
-                            text});
+        problems.push_back(
+            {ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt, text});
     }
 
     std::unordered_map<std::u32string, std::vector<std::size_t>> seen; // key: earlier positions
@@ -116,7 +126,8 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
     for (std::size_t position = 0; position < std::max(names, dates); ++position) {
         const auto personProblem = [&problems, position](ProblemKind kind, std::string text,
                                                          std::optional<std::size_t> first = {}) {
-            problems.push_back({kind, std::nullopt, position, first, Position(position) + ": " + text});
+            problems.push_back(
+                {kind, std::nullopt, position, first, Position(position) + ": " + text});
         };
         std::optional<std::string_view> name;
         if (position < names)

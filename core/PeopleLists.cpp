@@ -151,8 +151,7 @@ void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& cha
 
 void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
     // Formatted first: a value that cannot be written leaves both lists as they were.
-    const std::string dateText =
-        FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
+    const std::string dateText = FormatDateText(value, CurrentShortDateFormat(), YearDigits::Four);
     nameList.push_back(name);
     try {
         dateList.push_back(dateText);

@@ -219,8 +219,7 @@ void RemoveStaleTemporaries(const std::vector<std::string>& fileNames) {
         if (!target)
             continue;
         const fs::path folder = FolderOf(*target);
-        const std::string prefix =
-            "." + target->filename().string() + std::string(TemporaryMark);
+        const std::string prefix = "." + target->filename().string() + std::string(TemporaryMark);
         DIR* listing = ::opendir(folder.c_str());
         if (!listing)
             continue;

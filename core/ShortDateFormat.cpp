@@ -276,8 +276,8 @@ ShortDateFormat ShortDateFormatFromLocale() {
     };
     static constexpr nl_item longMonths[] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                              MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-    static constexpr nl_item shortMonths[] = {ABMON_1, ABMON_2, ABMON_3,  ABMON_4,
-                                              ABMON_5, ABMON_6, ABMON_7,  ABMON_8,
+    static constexpr nl_item shortMonths[] = {ABMON_1, ABMON_2,  ABMON_3,  ABMON_4,
+                                              ABMON_5, ABMON_6,  ABMON_7,  ABMON_8,
                                               ABMON_9, ABMON_10, ABMON_11, ABMON_12};
     static constexpr nl_item longDays[] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
     static constexpr nl_item shortDays[] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4,
@@ -298,8 +298,12 @@ void ReadShortDateFormat() {
     ResetCaseRules();
 }
 
-const ShortDateFormat& CurrentShortDateFormat() { return ProcessFormat(); }
+const ShortDateFormat& CurrentShortDateFormat() {
+    return ProcessFormat();
+}
 
-void SetShortDateFormat(ShortDateFormat format) { ProcessFormat() = std::move(format); }
+void SetShortDateFormat(ShortDateFormat format) {
+    ProcessFormat() = std::move(format);
+}
 
 } // namespace keldora

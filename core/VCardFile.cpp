@@ -102,9 +102,8 @@ void Finish(const Card& card, BirthdayRecords& records) {
     // Apple's address book writes a birthday without a year as that year with a mark.
     if (const auto omitted = bday.Parameter("X-APPLE-OMIT-YEAR");
         omitted && *omitted == IsoDate(*read.date).substr(0, 4)) {
-        records.skipped.push_back(
-            {card.line, "'" + *name + "': a birthday without a year ('" + text +
-                            "') cannot be listed"});
+        records.skipped.push_back({card.line, "'" + *name + "': a birthday without a year ('" +
+                                                  text + "') cannot be listed"});
         return;
     }
     records.found.push_back({card.line, Birthday{*name, *read.date}});

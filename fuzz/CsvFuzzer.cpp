@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::CheckRecords(records, text);
-    fuzz::CheckReadBack(records, ReadCsv(WriteCsv(fuzz::People(records)), CsvColumns{}, format,
-                                         2025));
+    fuzz::CheckReadBack(records,
+                        ReadCsv(WriteCsv(fuzz::People(records)), CsvColumns{}, format, 2025));
     return 0;
 }

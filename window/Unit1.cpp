@@ -159,28 +159,30 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     ownLists_.clear();
 
     // Each row shows one person: the main row the first, the comparison rows the next three.
-    const std::array<DatePicker*, 4> pickers{ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3,
-                                             ui_->DateTimePicker4};
+    const std::array<DatePicker*, 4> pickers{ui_->DateTimePicker1, ui_->DateTimePicker2,
+                                             ui_->DateTimePicker3, ui_->DateTimePicker4};
     for (std::size_t row = 0; row < pickers.size(); ++row)
         pickers[row]->SetDate(
             keldora::ParseDateText(people_.DateTextAt(static_cast<std::ptrdiff_t>(row))));
-    const std::array<NameBox*, 4> boxes{ui_->ComboBox4, ui_->ComboBox1, ui_->ComboBox2, ui_->ComboBox3};
+    const std::array<NameBox*, 4> boxes{ui_->ComboBox4, ui_->ComboBox1, ui_->ComboBox2,
+                                        ui_->ComboBox3};
     for (std::size_t row = 0; row < boxes.size(); ++row)
         boxes[row]->ShowEntry(static_cast<std::ptrdiff_t>(row));
 }
 
 void TForm1::Button1Click(QObject* /*sender*/) {
-    compatibility_.DayOffsetStep(
-        ui_->DateTimePicker1->Value(),
-        {ui_->DateTimePicker2->Value(), ui_->DateTimePicker3->Value(), ui_->DateTimePicker4->Value()});
+    compatibility_.DayOffsetStep(ui_->DateTimePicker1->Value(),
+                                 {ui_->DateTimePicker2->Value(), ui_->DateTimePicker3->Value(),
+                                  ui_->DateTimePicker4->Value()});
 }
 
 void TForm1::Button2Click(QObject* sender) {
     // The handler bound to the hidden Button1's click, called directly: no click is simulated.
     Button1Click(sender);
     compatibility_.PercentageStep();
-    const std::array<std::array<QLabel*, 3>, 3> grid{
-        {{ui_->Label1, ui_->Label2, ui_->Label3}, {ui_->Label21, ui_->Label22, ui_->Label23}, {ui_->Label31, ui_->Label32, ui_->Label33}}};
+    const std::array<std::array<QLabel*, 3>, 3> grid{{{ui_->Label1, ui_->Label2, ui_->Label3},
+                                                      {ui_->Label21, ui_->Label22, ui_->Label23},
+                                                      {ui_->Label31, ui_->Label32, ui_->Label33}}};
     for (const keldora::Cycle cycle : keldora::AllCycles)
         for (int person = 0; person < 3; ++person)
             grid[static_cast<std::size_t>(person)][static_cast<std::size_t>(cycle)]->setText(

@@ -104,7 +104,12 @@ const CliCase Cases[] = {
      "replace it\n"
      "name.txt holds 2 entries and date.txt 3: position 2 has a date text but no name\n",
      ""},
-    {"check_without_a_file", {Names, std::nullopt}, {"check"}, 1, "", "Cannot open file date.txt.\n"},
+    {"check_without_a_file",
+     {Names, std::nullopt},
+     {"check"},
+     1,
+     "",
+     "Cannot open file date.txt.\n"},
 
     // remove
     {"remove_by_name_any_case",
@@ -228,7 +233,11 @@ const CliCase Cases[] = {
      "",
      Files{*Troubled.names, "03/01/1990\r\n03/01/1991\r\n02/28/1989\r\n07/04/1970\r\n"
                             "3/1/1990\r\n01/01/2999\r\n"}},
-    {"redate_bad_date", Listed, {"redate", "anna", "31/02/1990"}, 1, "",
+    {"redate_bad_date",
+     Listed,
+     {"redate", "anna", "31/02/1990"},
+     1,
+     "",
      "'31/02/1990' is not a valid date.\n"},
     {"redate_past_the_date_list",
      Unpaired,
@@ -391,7 +400,11 @@ const CliCase Cases[] = {
      "",
      Files{"Anna\r\n", "03/01/1990\r\n"},
      {{"latin1.csv", "name,date\nJ\xfcrgen,1990-03-01\nAnna,1990-03-01\n"}}},
-    {"import_missing_file", Listed, {"import", "nothing.vcf"}, 1, "",
+    {"import_missing_file",
+     Listed,
+     {"import", "nothing.vcf"},
+     1,
+     "",
      "Cannot open file nothing.vcf.\n"},
     {"import_format_unknown",
      Listed,
@@ -414,7 +427,9 @@ const CliCase Cases[] = {
      {"Anna\r\nJ\xfcrgen\r\n", "03/01/1990\r\n03/01/1991\r\n"},
      {"export", "--format", "json"},
      1,
-     "[\n" R"({"name":"Anna","date":"1990-03-01","date_text":"03/01/1990"})" "\n]\n",
+     "[\n"
+     R"({"name":"Anna","date":"1990-03-01","date_text":"03/01/1990"})"
+     "\n]\n",
      "Not exported: position 1 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
      "convert the list with repair --from-charset\n"
      "1 entry could not be exported whole.\n"},
@@ -554,7 +569,8 @@ TEST_P(CliRoundTripTest, ExportImportsBackToTheSameLists) {
     TempFolder from;
     from.Put("name.txt", RoundTripLists.names);
     from.Put("date.txt", RoundTripLists.dates);
-    const CliResult exported = RunCli(from.Path(), {"export", "--format", format, "-o", file}, utf8);
+    const CliResult exported =
+        RunCli(from.Path(), {"export", "--format", format, "-o", file}, utf8);
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
 
     TempFolder to;
@@ -571,8 +587,7 @@ TEST_P(CliRoundTripTest, ExportImportsBackToTheSameLists) {
     EXPECT_EQ(to.Get("name.txt"), RoundTripLists.names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CliRoundTripTest,
-                         testing::Values("csv", "json", "vcf", "ics"));
+INSTANTIATE_TEST_SUITE_P(Formats, CliRoundTripTest, testing::Values("csv", "json", "vcf", "ics"));
 
 } // namespace
 } // namespace keldora::test

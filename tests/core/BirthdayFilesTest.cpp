@@ -59,7 +59,10 @@ const SampleCase Samples[] = {
       {8, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2",
        "1979-04-12"},
       // The encoding named bare, as vCard 2.1 allows.
-      {19, "\xc3\x85sa \xc3\x96" "berg", "1990-01-01"}},
+      {19,
+       "\xc3\x85sa \xc3\x96"
+       "berg",
+       "1990-01-01"}},
      {{13, "'Norbert Nobody' has no birthday (BDAY)"}}},
     {"address-book-3.0.vcf",
      Reader::VCard,
@@ -96,9 +99,15 @@ TEST_P(BirthdayFilesTest, FindsEachBirthdayAndSaysWhyTheOthersAreLeftOut) {
     const ShortDateFormat format{"M/d/yyyy", '/'};
     BirthdayRecords records;
     switch (sample.reader) {
-    case Reader::VCard: records = ReadVCards(text); break;
-    case Reader::Csv: records = ReadCsv(text, CsvColumns{}, format, 2025); break;
-    case Reader::ICalendar: records = ReadICalendar(text); break;
+    case Reader::VCard:
+        records = ReadVCards(text);
+        break;
+    case Reader::Csv:
+        records = ReadCsv(text, CsvColumns{}, format, 2025);
+        break;
+    case Reader::ICalendar:
+        records = ReadICalendar(text);
+        break;
     }
     std::vector<Found> found;
     for (const FoundBirthday& each : records.found)
@@ -150,13 +159,13 @@ TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
         {"", true},
         {"J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x8e\x82", true},
         {"\xed\x9f\xbf\xf4\x8f\xbf\xbf", true}, // the last before the surrogates, U+10FFFF
-        {"J\xfcrgen", false},                         // Latin-1
-        {"\xc8\xe2\xe0\xed", false},                 // CP1251
-        {"\xc0\xaf", false},                         // overlong
-        {"\xe0\x9f\xbf", false},                     // overlong
-        {"\xed\xa0\x80", false},                     // a surrogate
-        {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
-        {"\xe2\x82", false},                         // cut short
+        {"J\xfcrgen", false},                   // Latin-1
+        {"\xc8\xe2\xe0\xed", false},            // CP1251
+        {"\xc0\xaf", false},                    // overlong
+        {"\xe0\x9f\xbf", false},                // overlong
+        {"\xed\xa0\x80", false},                // a surrogate
+        {"\xf4\x90\x80\x80", false},            // past U+10FFFF
+        {"\xe2\x82", false},                    // cut short
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);

@@ -33,36 +33,46 @@ TEST_P(EqualIgnoringCaseTest, ComparesWholeTextsByTheLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EqualIgnoringCaseTest,
-    ::testing::Values(
-        CaseCase{"C", "Anna", "aNNA", true}, CaseCase{"C", "Anna", "Ann", false},
-        CaseCase{"C", "Anna", "Anna ", false}, CaseCase{"C", "", "", true},
-        CaseCase{"C", "", "a", false},
-        // The C locale knows no letters beyond ASCII: the bytes must match.
-        CaseCase{"C", "\xc3\x89va", "\xc3\x89VA", true},
-        CaseCase{"C", "\xc3\x89va", "\xc3\xa9va", false},
-        CaseCase{"ru_RU.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0",
-                 "\xd0\xb0\xd0\x9d\xd0\x9d\xd0\x90", true}, // Анна / аННА
-        CaseCase{"de_DE.UTF-8", "\xc3\x89va", "\xc3\xa9VA", true},
-        // Bytes that do not decode compare as bytes, also next to letters that do.
-        CaseCase{"de_DE.UTF-8", "\xff" "Anna", "\xff" "anna", true},
-        CaseCase{"de_DE.UTF-8", "\xff", "\xfe", false},
-        CaseCase{"de_DE.UTF-8", "\xc3", "\xc3\xa9", false},
-        // Turkish dotted and dotless i: the locale's own case rules, not ASCII's.
-        CaseCase{"tr_TR.UTF-8", "I", "\xc4\xb1", true}, CaseCase{"tr_TR.UTF-8", "I", "i", false},
-        CaseCase{"de_DE.UTF-8", "I", "i", true}));
+    ::testing::Values(CaseCase{"C", "Anna", "aNNA", true}, CaseCase{"C", "Anna", "Ann", false},
+                      CaseCase{"C", "Anna", "Anna ", false}, CaseCase{"C", "", "", true},
+                      CaseCase{"C", "", "a", false},
+                      // The C locale knows no letters beyond ASCII: the bytes must match.
+                      CaseCase{"C", "\xc3\x89va", "\xc3\x89VA", true},
+                      CaseCase{"C", "\xc3\x89va", "\xc3\xa9va", false},
+                      CaseCase{"ru_RU.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0",
+                               "\xd0\xb0\xd0\x9d\xd0\x9d\xd0\x90", true}, // Анна / аННА
+                      CaseCase{"de_DE.UTF-8", "\xc3\x89va", "\xc3\xa9VA", true},
+                      // Bytes that do not decode compare as bytes, also next to letters that do.
+                      CaseCase{"de_DE.UTF-8",
+                               "\xff"
+                               "Anna",
+                               "\xff"
+                               "anna",
+                               true},
+                      CaseCase{"de_DE.UTF-8", "\xff", "\xfe", false},
+                      CaseCase{"de_DE.UTF-8", "\xc3", "\xc3\xa9", false},
+                      // Turkish dotted and dotless i: the locale's own case rules, not ASCII's.
+                      CaseCase{"tr_TR.UTF-8", "I", "\xc4\xb1", true},
+                      CaseCase{"tr_TR.UTF-8", "I", "i", false},
+                      CaseCase{"de_DE.UTF-8", "I", "i", true}));
 
 // The index must answer as the whole search does while its list grows past each resize of its
 // table, with equal names (the first counts) and bytes that do not decode.
 TEST(FoldedIndexTest, FindsWhatTheWholeSearchFindsAsTheListGrows) {
     const test::LocaleScope scope("ru_RU.UTF-8");
     const std::vector<std::string> wanted{"\xd0\x90\xd0\x9d\xd0\x9d\xd0\x90", // АННА
-                                          "name 17", "NAME 2999", "Name 3000", "", "\xff",
+                                          "name 17",
+                                          "NAME 2999",
+                                          "Name 3000",
+                                          "",
+                                          "\xff",
                                           "nobody"};
     EntryList list;
     FoldedIndex index;
     for (int i = 0; i < 3000; ++i) {
         if (i % 700 == 3)
-            list.push_back(i % 2 ? "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0" : "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0");
+            list.push_back(i % 2 ? "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0"
+                                 : "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0");
         else if (i == 1500)
             list.push_back("\xff");
         else

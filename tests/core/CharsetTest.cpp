@@ -31,31 +31,35 @@ TEST_P(ConvertCharsetTest, ConvertsOrNamesTheFirstByteItCannot) {
         return;
     }
     const auto convert = [&] { ConvertCharset(c.bytes, c.from, c.to, c.rule); };
-    EXPECT_THAT(convert, test::FailsWith<ECharsetError>(std::string("The text cannot be converted from ") +
-                                                        c.from + " to " + c.to + " at byte " +
-                                                        std::to_string(c.failAt + 1)))
+    EXPECT_THAT(convert, test::FailsWith<ECharsetError>(
+                             std::string("The text cannot be converted from ") + c.from + " to " +
+                             c.to + " at byte " + std::to_string(c.failAt + 1)))
         << c.what;
-    EXPECT_THAT(convert, testing::Throws<ECharsetError>(
-                             testing::Property(&ECharsetError::Offset, c.failAt)))
+    EXPECT_THAT(convert,
+                testing::Throws<ECharsetError>(testing::Property(&ECharsetError::Offset, c.failAt)))
         << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConvertCharsetTest,
     ::testing::Values(
-        ConvertCase{"8-bit to UTF-8", IvanCp1251, "CP1251", "UTF-8", Unconvertible::Fail,
-                    IvanUtf8},
-        ConvertCase{"UTF-8 to 8-bit", IvanUtf8, "UTF-8", "CP1251", Unconvertible::Fail,
-                    IvanCp1251},
+        ConvertCase{"8-bit to UTF-8", IvanCp1251, "CP1251", "UTF-8", Unconvertible::Fail, IvanUtf8},
+        ConvertCase{"UTF-8 to 8-bit", IvanUtf8, "UTF-8", "CP1251", Unconvertible::Fail, IvanCp1251},
         ConvertCase{"empty", "", "UTF-8", "CP1251", Unconvertible::Fail, ""},
         ConvertCase{"a character the 8-bit set lacks", "ab\xe6\x97\xa5", "UTF-8", "CP1251",
                     Unconvertible::Fail, "", 2},
-        ConvertCase{"a byte that is no UTF-8", "A\xff" "B", "UTF-8", "UTF-16LE",
-                    Unconvertible::Fail, "", 1},
-        ConvertCase{"cut inside a character", "A\xd0", "UTF-8", "CP1251", Unconvertible::Fail,
-                    "", 1},
-        ConvertCase{"shown with the replacement character", "A\xff" "B\xd0", "UTF-8", "UTF-8",
-                    Unconvertible::Replace, "A\xef\xbf\xbd" "B\xef\xbf\xbd"},
+        ConvertCase{"a byte that is no UTF-8",
+                    "A\xff"
+                    "B",
+                    "UTF-8", "UTF-16LE", Unconvertible::Fail, "", 1},
+        ConvertCase{"cut inside a character", "A\xd0", "UTF-8", "CP1251", Unconvertible::Fail, "",
+                    1},
+        ConvertCase{"shown with the replacement character",
+                    "A\xff"
+                    "B\xd0",
+                    "UTF-8", "UTF-8", Unconvertible::Replace,
+                    "A\xef\xbf\xbd"
+                    "B\xef\xbf\xbd"},
         ConvertCase{"shown with a question mark where the set has no replacement character",
                     "x\xe6\x97\xa5y", "UTF-8", "CP1251", Unconvertible::Replace, "x???y"}));
 

@@ -78,14 +78,14 @@ TEST_P(DayOffsetTest, RoundsTheDifferenceHalfToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     DateValues, DayOffsetTest,
-    ::testing::Values(
-        OffsetCase{"noon to next midnight, +0.5", 100.5, 101.0, 0},
-        OffsetCase{"+1.5", 100.5, 102.0, 2}, OffsetCase{"-0.5", 101.0, 100.5, 0},
-        OffsetCase{"-1.5", 102.0, 100.5, -2}, OffsetCase{"+2.5", 100.5, 103.0, 2},
-        OffsetCase{"23:00 to 01:00 the next day", 100.0 + 23.0 / 24, 101.0 + 1.0 / 24, 0},
-        OffsetCase{"31 Dec 1899 noon to 29 Dec 1899 noon", 1.5, -1.5, -3},
-        OffsetCase{"1 Mar 1990 to 1 Mar 1991", 32933.6, 33298.6, 365},
-        OffsetCase{"1 Mar 1990 to 20 Nov 1985", 32933.25, 31371.25, -1562}));
+    ::testing::Values(OffsetCase{"noon to next midnight, +0.5", 100.5, 101.0, 0},
+                      OffsetCase{"+1.5", 100.5, 102.0, 2}, OffsetCase{"-0.5", 101.0, 100.5, 0},
+                      OffsetCase{"-1.5", 102.0, 100.5, -2}, OffsetCase{"+2.5", 100.5, 103.0, 2},
+                      OffsetCase{"23:00 to 01:00 the next day", 100.0 + 23.0 / 24, 101.0 + 1.0 / 24,
+                                 0},
+                      OffsetCase{"31 Dec 1899 noon to 29 Dec 1899 noon", 1.5, -1.5, -3},
+                      OffsetCase{"1 Mar 1990 to 1 Mar 1991", 32933.6, 33298.6, 365},
+                      OffsetCase{"1 Mar 1990 to 20 Nov 1985", 32933.25, 31371.25, -1562}));
 
 TEST(Compatibility, StoredResultsAreZeroUntilTheFirstCalculation) {
     const Compatibility compatibility;

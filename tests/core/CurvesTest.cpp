@@ -128,8 +128,11 @@ TEST(MakeChartData, DatesTodayAndSharedDaysOnlyForTwo) {
 TEST(MakeChartData, DaysPastTheLastDateFail) {
     const DateValue lastDay = Day(9999, 12, 31);
     EXPECT_NO_THROW(MakeChartData({{"Anna", Birth}}, lastDay, 1, 0));
-    EXPECT_THAT([&] { MakeChartData({{"Anna", Birth}}, lastDay, 2, 0); },
-                test::FailsWith<EConvertError>("The days run past 31 December 9999"));
+    EXPECT_THAT(
+        [&] {
+            MakeChartData({{"Anna", Birth}}, lastDay, 2, 0);
+        },
+        test::FailsWith<EConvertError>("The days run past 31 December 9999"));
 }
 
 TEST(DayOf, DropsTheTimeOfDayOnBothSidesOf1899) {

@@ -35,30 +35,30 @@ TEST_P(FormatDateTextTest, WritesEachTokenOfThePattern) {
 // 26 May 1989 was a Friday, 6 March 1989 a Monday.
 INSTANTIATE_TEST_SUITE_P(
     Tokens, FormatDateTextTest,
-    ::testing::Values(
-        FormatCase{"dd.MM.yyyy", '.', Day(1989, 5, 26), "26.05.1989"},
-        FormatCase{"dd/MM/yyyy", '.', Day(1989, 3, 6), "06.03.1989"},
-        FormatCase{"M/d/yy", '/', Day(1989, 5, 26), "5/26/89"},
-        FormatCase{"M/d/yyyy", '-', Day(1989, 5, 26), "5-26-1989"},
-        FormatCase{"yyyy-MM-dd", '-', Day(1989, 5, 26), "1989-05-26"},
-        FormatCase{"d m", '/', Day(1989, 3, 6), "6 3"},
-        FormatCase{"ddd dddd ddddd", '/', Day(1989, 3, 6), "Mon Monday Monday"},
-        FormatCase{"mmm mmmm MMMMMM", '/', Day(1989, 3, 6), "Mar March March"},
-        FormatCase{"dD mM", '/', Day(1989, 3, 6), "66 33"},
-        FormatCase{"y yy yyy yyyyy", '/', Day(1989, 3, 6), "89 89 1989 1989"},
-        FormatCase{"yy yyyy", '/', Day(5, 1, 2), "05 0005"},
-        FormatCase{"yy", '/', Day(2000, 1, 2), "00"},
-        FormatCase{"dd 'de' mmmm", '/', Day(1989, 5, 26), "26 de May"},
-        FormatCase{"d \"d/m 'y'\" m", '/', Day(1989, 5, 26), "26 d/m 'y' 5"},
-        FormatCase{"d 'never closed d/m", '/', Day(1989, 5, 26), "26 never closed d/m"},
-        FormatCase{"dd hh:nn:ss ampm", '/', Day(1989, 5, 26), "26 :: 5p5"},
-        FormatCase{"dd#mm%y!", '/', Day(1989, 5, 26), "26#05%89!"},
-        FormatCase{"//", ':', Day(1989, 5, 26), "::"},
-        FormatCase{"dd.mm.yyyy", '.', -1.25, "29.12.1899"},
-        FormatCase{"dd.mm.yyyy", '.', -0.75, "30.12.1899"},
-        // Rounded to the millisecond before the day is taken.
-        FormatCase{"dd.mm.yyyy", '.', 1.0 - 1e-10, "31.12.1899"},
-        FormatCase{"dd.mm.yyyy", '.', 1.0 - 1e-3, "30.12.1899"}));
+    ::testing::Values(FormatCase{"dd.MM.yyyy", '.', Day(1989, 5, 26), "26.05.1989"},
+                      FormatCase{"dd/MM/yyyy", '.', Day(1989, 3, 6), "06.03.1989"},
+                      FormatCase{"M/d/yy", '/', Day(1989, 5, 26), "5/26/89"},
+                      FormatCase{"M/d/yyyy", '-', Day(1989, 5, 26), "5-26-1989"},
+                      FormatCase{"yyyy-MM-dd", '-', Day(1989, 5, 26), "1989-05-26"},
+                      FormatCase{"d m", '/', Day(1989, 3, 6), "6 3"},
+                      FormatCase{"ddd dddd ddddd", '/', Day(1989, 3, 6), "Mon Monday Monday"},
+                      FormatCase{"mmm mmmm MMMMMM", '/', Day(1989, 3, 6), "Mar March March"},
+                      FormatCase{"dD mM", '/', Day(1989, 3, 6), "66 33"},
+                      FormatCase{"y yy yyy yyyyy", '/', Day(1989, 3, 6), "89 89 1989 1989"},
+                      FormatCase{"yy yyyy", '/', Day(5, 1, 2), "05 0005"},
+                      FormatCase{"yy", '/', Day(2000, 1, 2), "00"},
+                      FormatCase{"dd 'de' mmmm", '/', Day(1989, 5, 26), "26 de May"},
+                      FormatCase{"d \"d/m 'y'\" m", '/', Day(1989, 5, 26), "26 d/m 'y' 5"},
+                      FormatCase{"d 'never closed d/m", '/', Day(1989, 5, 26),
+                                 "26 never closed d/m"},
+                      FormatCase{"dd hh:nn:ss ampm", '/', Day(1989, 5, 26), "26 :: 5p5"},
+                      FormatCase{"dd#mm%y!", '/', Day(1989, 5, 26), "26#05%89!"},
+                      FormatCase{"//", ':', Day(1989, 5, 26), "::"},
+                      FormatCase{"dd.mm.yyyy", '.', -1.25, "29.12.1899"},
+                      FormatCase{"dd.mm.yyyy", '.', -0.75, "30.12.1899"},
+                      // Rounded to the millisecond before the day is taken.
+                      FormatCase{"dd.mm.yyyy", '.', 1.0 - 1e-10, "31.12.1899"},
+                      FormatCase{"dd.mm.yyyy", '.', 1.0 - 1e-3, "30.12.1899"}));
 
 TEST(FormatDateText, StopsAfter256Characters) {
     std::string pattern;
@@ -128,8 +128,9 @@ TEST_P(ParseDateTextTest, ReadsOrRefusesTheText) {
     const auto& c = GetParam();
     const ShortDateFormat format = Format(c.pattern, c.separator);
     if (c.expected == Fails) {
-        EXPECT_THAT([&] { ParseDateText(c.text, format, c.currentYear); },
-                    test::FailsWith<EConvertError>(std::string("'") + c.text + "' is not a valid date"));
+        EXPECT_THAT(
+            [&] { ParseDateText(c.text, format, c.currentYear); },
+            test::FailsWith<EConvertError>(std::string("'") + c.text + "' is not a valid date"));
     } else {
         EXPECT_EQ(ParseDateText(c.text, format, c.currentYear), c.expected) << c.text;
     }
@@ -137,32 +138,32 @@ TEST_P(ParseDateTextTest, ReadsOrRefusesTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     DayMonthYear, ParseDateTextTest,
-    ::testing::Values(
-        ParseCase{"dd.MM.yyyy", '.', 2025, "6.03.1989", Day(1989, 3, 6)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "06.03.1989.", Day(1989, 3, 6)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, " 6 . 03 . 1989 ", Day(1989, 3, 6)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "  6  .  03  .  1989  .  ", Day(1989, 3, 6)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05", Day(2025, 5, 26)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.1989x", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26-05-1989", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "31.02.1989", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "29.02.1900", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "29.02.2000", Day(2000, 2, 29)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "   ", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.19890", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.0089", Day(89, 5, 26)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.10000", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "1.1.0", Day(2000, 1, 1)},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "1.1.000", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "0.1.2000", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "1.13.2000", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "\t6.03.1989", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "6..03.1989", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "6.03.1989..", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "+6.03.1989", Fails},
-        ParseCase{"dd.MM.yyyy", '.', 2025, "31.12.9999", Day(9999, 12, 31)}));
+    ::testing::Values(ParseCase{"dd.MM.yyyy", '.', 2025, "6.03.1989", Day(1989, 3, 6)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "06.03.1989.", Day(1989, 3, 6)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, " 6 . 03 . 1989 ", Day(1989, 3, 6)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "  6  .  03  .  1989  .  ",
+                                Day(1989, 3, 6)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05", Day(2025, 5, 26)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.1989x", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26-05-1989", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "31.02.1989", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "29.02.1900", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "29.02.2000", Day(2000, 2, 29)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "   ", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.19890", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.0089", Day(89, 5, 26)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "26.05.10000", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "1.1.0", Day(2000, 1, 1)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "1.1.000", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "0.1.2000", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "1.13.2000", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "\t6.03.1989", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "6..03.1989", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "6.03.1989..", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "+6.03.1989", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "31.12.9999", Day(9999, 12, 31)}));
 
 INSTANTIATE_TEST_SUITE_P(
     CenturyWindow, ParseDateTextTest,

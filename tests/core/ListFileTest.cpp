@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\rb", {"a", "", "b"}},
                       SplitCase{"a\r\nb\r\n", {"a", "b"}}, SplitCase{"a\r", {"a"}},
                       SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
-                      SplitCase{"a\0b\r\n"s, {"a"}}, SplitCase{"\0a\r\n"s, {}},
-                      SplitCase{"", {}}, SplitCase{"  a  \r\n", {"  a  "}},
+                      SplitCase{"a\0b\r\n"s, {"a"}}, SplitCase{"\0a\r\n"s, {}}, SplitCase{"", {}},
+                      SplitCase{"  a  \r\n", {"  a  "}},
                       SplitCase{"\xff\xfe\r\n\xc3\xa9", {"\xff\xfe", "\xc3\xa9"}}));
 
 // Lines are scanned several bytes at a time: each kind of byte at each place of a longer line,
@@ -122,8 +122,8 @@ TEST_F(ListFileTest, AFileThatCannotBeOpenedLeavesTheListUntouched) {
 TEST_F(ListFileTest, SavingWritesThroughASymlinkAndKeepsPermissions) {
     fs::create_directory("real");
     WriteBytes("real/list", "old\r\n");
-    fs::permissions("real/list", fs::perms::owner_read | fs::perms::owner_write |
-                                     fs::perms::group_read);
+    fs::permissions("real/list",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/list", "name.txt");
     WriteListFile("name.txt", {"new"});
     EXPECT_TRUE(fs::is_symlink("name.txt"));

@@ -39,10 +39,20 @@ TEST(SafeDisplayText, ShowsEveryControlAndOverrideAsAQuestionMark) {
     const SafeTextCase cases[] = {
         {"en_US.UTF-8", "plain text", "plain text"},
         {"en_US.UTF-8", "\x1b[31mred\x7f\ttab", "?[31mred??tab"},
-        {"en_US.UTF-8", "C1 \xc2\x9b" "31m and raw \x9b", "C1 ?31m and raw ?"},
-        {"en_US.UTF-8", "\xe2\x80\xae" "evil\xe2\x81\xa6", "?evil?"},
-        {"en_US.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff"},
-        {"C", "\x9b" "31m \xe9t\xe9", "?31m \xe9t\xe9"},
+        {"en_US.UTF-8",
+         "C1 \xc2\x9b"
+         "31m and raw \x9b",
+         "C1 ?31m and raw ?"},
+        {"en_US.UTF-8",
+         "\xe2\x80\xae"
+         "evil\xe2\x81\xa6",
+         "?evil?"},
+        {"en_US.UTF-8", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff",
+         "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0 \xff"},
+        {"C",
+         "\x9b"
+         "31m \xe9t\xe9",
+         "?31m \xe9t\xe9"},
     };
     for (const SafeTextCase& c : cases) {
         const test::LocaleScope locale(c.locale);
@@ -125,8 +135,7 @@ TEST_F(PeopleListsTest, TwoDigitYearsInOldFilesStillLoad) {
     WriteBytes("name.txt", "Old\r\n");
     WriteBytes("date.txt", "26.05.89\r\n");
     lists.LoadPeopleLists();
-    EXPECT_EQ(ParseDateText(lists.DateTextAt(0), CurrentShortDateFormat(), 2025),
-              Day(1989, 5, 26));
+    EXPECT_EQ(ParseDateText(lists.DateTextAt(0), CurrentShortDateFormat(), 2025), Day(1989, 5, 26));
 }
 
 TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
@@ -137,9 +146,8 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
     // name.txt's new bytes stay under the limit, date.txt's go past it: neither file is replaced.
     const test::ChildEnd end = test::RunInChild(
         [&] {
-            const bool failed =
-                testing::Value([&] { lists.AddPerson("Vera", Day(1960, 3, 1)); },
-                               test::FailsWith<EWriteError>("Stream write error"));
+            const bool failed = testing::Value([&] { lists.AddPerson("Vera", Day(1960, 3, 1)); },
+                                               test::FailsWith<EWriteError>("Stream write error"));
             return failed && lists.nameList.size() == 2 && lists.dateList.size() == 2 ? 0 : 1;
         },
         {.maxFileBytes = 3000});
@@ -248,12 +256,14 @@ TEST_F(PeopleListsTest, EitherKindOfChangeIsUndoneToTheListsBeforeIt) {
 }
 
 TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
-    LoadFrom("\xEF\xBB\xBF" "Anna\r\n");
+    LoadFrom("\xEF\xBB\xBF"
+             "Anna\r\n");
     EXPECT_EQ(lists.nameList, EntryList{"Anna"});
     EXPECT_TRUE(lists.NameFileState().byteOrderMark);
     EXPECT_FALSE(lists.DateFileState().byteOrderMark);
     lists.AddPerson("Boris", Day(1960, 3, 1));
-    EXPECT_EQ(ReadBytes("name.txt"), "\xEF\xBB\xBF" "Anna\r\nBoris\r\n");
+    EXPECT_EQ(ReadBytes("name.txt"), "\xEF\xBB\xBF"
+                                     "Anna\r\nBoris\r\n");
     lists.ChangePeopleLists([](PeopleLists& changed) { changed.DropByteOrderMarks(); });
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\n");
 }

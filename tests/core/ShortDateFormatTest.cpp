@@ -26,35 +26,29 @@ TEST_P(ShortDateFormatFromPosixTest, TurnsTheLocaleFormatIntoPatternAndSeparator
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ShortDateFormatFromPosixTest,
-    ::testing::Values(PosixCase{"%m/%d/%y", "mm/dd/yy", '/'},
-                      PosixCase{"%d.%m.%Y", "dd/mm/yyyy", '.'},
-                      PosixCase{"%Y-%m-%d", "yyyy/mm/dd", '-'},
-                      PosixCase{"%F", "yyyy/mm/dd", '-'}, PosixCase{"%D", "mm/dd/yy", '/'},
-                      PosixCase{"%e/%-m/%Y", "d/m/yyyy", '/'},
-                      PosixCase{"%Od.%Om.%EY", "dd/mm/yyyy", '.'},
-                      PosixCase{"%d'%m'%Y", "dd/mm/yyyy", '\''},
-                      // Blanks around the separator, and a separator after the year, stay.
-                      PosixCase{"%d. %m. %Y", "dd/' 'mm/' 'yyyy", '.'},
-                      PosixCase{"%Y.%m.%d.", "yyyy/mm/dd/", '.'},
-                      PosixCase{" %d.%m.%Y ", "' 'dd/mm/yyyy' '", '.'},
-                      PosixCase{"%OC%Oy-%m-%d", "yyyy/mm/dd", '-'},
-                      // Texts that would not read back: the numbers alone, in the order of the
-                      // first date field, joined by the separator.
-                      PosixCase{"%d %b %Y", "dd/mm/yyyy", '/'},
-                      PosixCase{"%d. %b %Y", "dd/mm/yyyy", '.'},
-                      PosixCase{"%A, %B %d, %Y", "mm/dd/yyyy", '/'},
-                      PosixCase{"%a, %Y.eko %bren %da", "yyyy/mm/dd", '/'},
-                      PosixCase{"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "yyyy/mm/dd", '/'},
-                      PosixCase{"%Y.%d.%m", "yyyy/mm/dd", '.'},
-                      PosixCase{"%d/%m-%Y", "dd/mm/yyyy", '/'},
-                      PosixCase{"%d %m %Y", "dd/mm/yyyy", '/'},
-                      PosixCase{"%d.%m.%Y dm", "dd/mm/yyyy", '.'},
-                      PosixCase{"%d.%m.%Y %H:%M", "dd/mm/yyyy", '.'},
-                      PosixCase{"%-d.%-m", "d/m/yyyy", '.'},
-                      PosixCase{"%A, %B %d", "mm/dd/yyyy", '/'},
-                      // Nothing of a date: the defaults.
-                      PosixCase{"", "m/d/yy", '/'}, PosixCase{"%H:%M", "m/d/yy", '/'},
-                      PosixCase{"%A", "m/d/yy", '/'}));
+    ::testing::Values(
+        PosixCase{"%m/%d/%y", "mm/dd/yy", '/'}, PosixCase{"%d.%m.%Y", "dd/mm/yyyy", '.'},
+        PosixCase{"%Y-%m-%d", "yyyy/mm/dd", '-'}, PosixCase{"%F", "yyyy/mm/dd", '-'},
+        PosixCase{"%D", "mm/dd/yy", '/'}, PosixCase{"%e/%-m/%Y", "d/m/yyyy", '/'},
+        PosixCase{"%Od.%Om.%EY", "dd/mm/yyyy", '.'}, PosixCase{"%d'%m'%Y", "dd/mm/yyyy", '\''},
+        // Blanks around the separator, and a separator after the year, stay.
+        PosixCase{"%d. %m. %Y", "dd/' 'mm/' 'yyyy", '.'},
+        PosixCase{"%Y.%m.%d.", "yyyy/mm/dd/", '.'},
+        PosixCase{" %d.%m.%Y ", "' 'dd/mm/yyyy' '", '.'},
+        PosixCase{"%OC%Oy-%m-%d", "yyyy/mm/dd", '-'},
+        // Texts that would not read back: the numbers alone, in the order of the
+        // first date field, joined by the separator.
+        PosixCase{"%d %b %Y", "dd/mm/yyyy", '/'}, PosixCase{"%d. %b %Y", "dd/mm/yyyy", '.'},
+        PosixCase{"%A, %B %d, %Y", "mm/dd/yyyy", '/'},
+        PosixCase{"%a, %Y.eko %bren %da", "yyyy/mm/dd", '/'},
+        PosixCase{"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "yyyy/mm/dd", '/'},
+        PosixCase{"%Y.%d.%m", "yyyy/mm/dd", '.'}, PosixCase{"%d/%m-%Y", "dd/mm/yyyy", '/'},
+        PosixCase{"%d %m %Y", "dd/mm/yyyy", '/'}, PosixCase{"%d.%m.%Y dm", "dd/mm/yyyy", '.'},
+        PosixCase{"%d.%m.%Y %H:%M", "dd/mm/yyyy", '.'}, PosixCase{"%-d.%-m", "d/m/yyyy", '.'},
+        PosixCase{"%A, %B %d", "mm/dd/yyyy", '/'},
+        // Nothing of a date: the defaults.
+        PosixCase{"", "m/d/yy", '/'}, PosixCase{"%H:%M", "m/d/yy", '/'},
+        PosixCase{"%A", "m/d/yy", '/'}));
 
 // Whatever the locale's format, what it writes reads back as the same day.
 class PosixRoundTripTest : public ::testing::TestWithParam<const char*> {};
@@ -66,12 +60,12 @@ TEST_P(PosixRoundTripTest, EveryDayReadsBack) {
                       << format.separator << "): " << failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, PosixRoundTripTest,
-    ::testing::Values("%d%m%Y", "%Y %m %d", "%m-%Y-%d", "%d/%d/%Y", "%y", "%B %Y", "%e.%e.%e",
-                      "%d-%m-%Y-", "%%%d%%%m%%%Y", "%d\"%m\"%Y", "x%d.%m.%Y", "%d . %m . %Y",
-                      "%d.%m.%Y x", "%d..%m..%Y", "%C%y/%m/%d", "%d/%m/%C", "%Ey/%Om/%Od", "%",
-                      "%d/%m/%Y%"));
+INSTANTIATE_TEST_SUITE_P(Formats, PosixRoundTripTest,
+                         ::testing::Values("%d%m%Y", "%Y %m %d", "%m-%Y-%d", "%d/%d/%Y", "%y",
+                                           "%B %Y", "%e.%e.%e", "%d-%m-%Y-", "%%%d%%%m%%%Y",
+                                           "%d\"%m\"%Y", "x%d.%m.%Y", "%d . %m . %Y", "%d.%m.%Y x",
+                                           "%d..%m..%Y", "%C%y/%m/%d", "%d/%m/%C", "%Ey/%Om/%Od",
+                                           "%", "%d/%m/%Y%"));
 
 TEST(ShortDateFormatFromPosix, AnOverlongPatternCountsAsUnreadable) {
     const ShortDateFormat format = ShortDateFormatFromPosix("%d.%m.%Y" + std::string(300, 'x'));
@@ -109,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"fr_CH.UTF-8", "dd/' 'mm/' 'yy", '.', "janvier", "26. 05. 89"},
                       // Month names, and the year, month and day words, would not read back.
                       LocaleCase{"nb_NO.UTF-8", "dd/mm/yyyy", '.', "januar", "26.05.1989"},
-                      LocaleCase{"ja_JP.UTF-8", "yyyy/mm/dd", '/', "1\xe6\x9c\x88",
-                                 "1989/05/26"}));
+                      LocaleCase{"ja_JP.UTF-8", "yyyy/mm/dd", '/', "1\xe6\x9c\x88", "1989/05/26"}));
 
 TEST(LocaleFormat, ReadShortDateFormatFollowsTheProcessLocale) {
     {

@@ -50,8 +50,8 @@ TEST(ListCommandWriters, RemoveRenameRedateImportAndAddAtOnceLoseNothing) {
     test::WriteBytes("date.txt", dates);
     test::WriteBytes("cards.vcf", cards);
 
-    // Listed 0 to 9 go, 10 to 19 are renamed, 20 to 29 get a new date; adds and an import meanwhile.
-    // The expected list, by name: the number of its date.
+    // Listed 0 to 9 go, 10 to 19 are renamed, 20 to 29 get a new date; adds and an import
+    // meanwhile. The expected list, by name: the number of its date.
     std::map<std::string, int> expected;
     std::vector<std::vector<std::string>> commands;
     for (int i = 0; i < Listed; ++i) {

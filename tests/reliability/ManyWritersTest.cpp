@@ -27,8 +27,8 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 std::string IsoDate(int dayNumber) {
-    const auto day = std::chrono::year_month_day(std::chrono::sys_days(
-        std::chrono::year(1950) / 1 / 1) + std::chrono::days(dayNumber));
+    const auto day = std::chrono::year_month_day(
+        std::chrono::sys_days(std::chrono::year(1950) / 1 / 1) + std::chrono::days(dayNumber));
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
                   static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
@@ -145,9 +145,16 @@ const HostileCase HostileCases[] = {
     {"Utf16Files",
      [] {
          PlainLists();
-         OwnedFile("name.txt", std::string("\xFF\xFE" "A\0n\0n\0a\0\r\0\n\0", 14), Owner, Owner,
-                   0644);
-         OwnedFile("date.txt", std::string("\xFF\xFE" "1\0\r\0\n\0", 8), Owner, Owner, 0644);
+         OwnedFile("name.txt",
+                   std::string("\xFF\xFE"
+                               "A\0n\0n\0a\0\r\0\n\0",
+                               14),
+                   Owner, Owner, 0644);
+         OwnedFile("date.txt",
+                   std::string("\xFF\xFE"
+                               "1\0\r\0\n\0",
+                               8),
+                   Owner, Owner, 0644);
      },
      AsOwner,
      {"add", "Dora", "1990-01-02"},
@@ -220,7 +227,9 @@ const HostileCase HostileCases[] = {
     {"ControlCharactersInMessagesAreShownSafely",
      PlainLists,
      AsOwner,
-     {"add", "Clara", "\x1b]0;owned\x07\xc2\x9b" "31m\xe2\x80\xae"},
+     {"add", "Clara",
+      "\x1b]0;owned\x07\xc2\x9b"
+      "31m\xe2\x80\xae"},
      1,
      "'?]0;owned??31m?' is not a valid date.\n",
      {}},
@@ -253,7 +262,7 @@ TEST_P(HostileFileTest, LeavesTheFilesAsTheyMustBe) {
 
     std::map<std::string, struct stat> before;
     for (const char* file : {"name.txt", "date.txt"})
-        if (struct stat info {}; ::stat(file, &info) == 0)
+        if (struct stat info{}; ::stat(file, &info) == 0)
             before[file] = info;
 
     test::ProgramOptions options;
@@ -294,9 +303,11 @@ TEST(SafeSave, FollowsLinksInStickyFoldersOnlyAsTheKernelWould) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             test::BecomeUser(AsOwner);
-            const bool refused =
-                testing::Value([] { SaveFilesTogether({{"name.txt", {"new\r\n"}}}); },
-                               test::FailsWith<EFCreateError>("Cannot create file name.txt"));
+            const bool refused = testing::Value(
+                [] {
+                    SaveFilesTogether({{"name.txt", {"new\r\n"}}});
+                },
+                test::FailsWith<EFCreateError>("Cannot create file name.txt"));
             std::_Exit(refused ? 1 : 0);
         }
         EXPECT_TRUE(test::WaitForChild(child).Exited(linkOwner == Owner ? 0 : 1)) << linkOwner;

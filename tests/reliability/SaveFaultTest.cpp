@@ -157,7 +157,8 @@ void AddUnderFault(const SaveFault& fault, Driver driver, const fs::path& folder
     EXPECT_EQ(TakeSnapshot(folder), expected);
 }
 
-// Runs one add of the new person by the driver, as the unprivileged user in the current folder; true when it succeeded.
+// Runs one add of the new person by the driver, as the unprivileged user in the current folder;
+// true when it succeeded.
 bool Add(Driver driver) {
     if (driver == Driver::Core) {
         return test::RunInChild(
@@ -170,9 +171,8 @@ bool Add(Driver driver) {
                    {.unprivileged = true})
             .Exited(0);
     }
-    const test::ProgramRun run = test::RunProgram(test::CliProgram(),
-                                                  {"add", NewName, NewDateArgument},
-                                                  {.unprivileged = true});
+    const test::ProgramRun run = test::RunProgram(
+        test::CliProgram(), {"add", NewName, NewDateArgument}, {.unprivileged = true});
     EXPECT_EQ(run.err, "");
     return run.end.Exited(0);
 }
@@ -194,9 +194,7 @@ TEST_P(SaveFaultTest, KeepsEveryOldByteAndReportsTheFault) {
 
 class SymlinkTest : public ::testing::TestWithParam<Driver> {
 protected:
-    void SetUp() override {
-        ReadShortDateFormat();
-    }
+    void SetUp() override { ReadShortDateFormat(); }
     test::TempFolder folder;
 };
 

@@ -96,7 +96,9 @@ void ApplicationTest::TheFullStopRule_data() {
     QTest::newRow("a byte of another code page is above the full stop")
         << std::string("Cannot open file \xD0\xB0") << QString::fromUtf8("Cannot open file а.");
     QTest::newRow("controls and overrides in a quoted text show as question marks")
-        << std::string("'\x1b]0;x\x07\xc2\x9b" "1m\xe2\x80\xae" "y' is not a valid date")
+        << std::string("'\x1b]0;x\x07\xc2\x9b"
+                       "1m\xe2\x80\xae"
+                       "y' is not a valid date")
         << "'?]0;x??1m?y' is not a valid date.";
 }
 

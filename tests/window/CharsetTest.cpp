@@ -46,11 +46,12 @@ void CharsetTest::cleanup() {
 
 void CharsetTest::NamesAreShownInTheLocalesSet() {
     const QStringList shown{"Анна", "Борис", "Вера", "Глеб"};
-    QCOMPARE((QStringList{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
-                          ShownText(*Box(*form_, "ComboBox2")), ShownText(*Box(*form_, "ComboBox3"))}),
-             shown);
-    for (const keldora::NameBox* box :
-         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
+    QCOMPARE(
+        (QStringList{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
+                     ShownText(*Box(*form_, "ComboBox2")), ShownText(*Box(*form_, "ComboBox3"))}),
+        shown);
+    for (const keldora::NameBox* box : {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"),
+                                        Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(ItemTexts(*box), shown);
     // The entries themselves stay the file's bytes.
     QCOMPARE(Box(*form_, "ComboBox1")->Text(), Names[1]);

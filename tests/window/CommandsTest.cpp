@@ -17,9 +17,11 @@ const std::string NameBytes = "Anna\r\nBoris\r\nVera\r\nGleb\r\n";
 const std::string DateBytes = "01.03.1990\r\n13.03.1990\r\n15.03.1990\r\n18.03.1990\r\n";
 
 QStringList Grid(const TForm1& form) {
-    return {ValueBox(form, "Label1")->text(),  ValueBox(form, "Label2")->text(),  ValueBox(form, "Label3")->text(),
-            ValueBox(form, "Label21")->text(), ValueBox(form, "Label22")->text(), ValueBox(form, "Label23")->text(),
-            ValueBox(form, "Label31")->text(), ValueBox(form, "Label32")->text(), ValueBox(form, "Label33")->text()};
+    return {ValueBox(form, "Label1")->text(),  ValueBox(form, "Label2")->text(),
+            ValueBox(form, "Label3")->text(),  ValueBox(form, "Label21")->text(),
+            ValueBox(form, "Label22")->text(), ValueBox(form, "Label23")->text(),
+            ValueBox(form, "Label31")->text(), ValueBox(form, "Label32")->text(),
+            ValueBox(form, "Label33")->text()};
 }
 
 QStringList Texts(const TForm1& form) {
@@ -28,8 +30,9 @@ QStringList Texts(const TForm1& form) {
 }
 
 QStringList Values(const TForm1& form) {
-    return {ValueText(*Picker(form, "DateTimePicker1")), ValueText(*Picker(form, "DateTimePicker2")),
-            ValueText(*Picker(form, "DateTimePicker3")), ValueText(*Picker(form, "DateTimePicker4"))};
+    return {
+        ValueText(*Picker(form, "DateTimePicker1")), ValueText(*Picker(form, "DateTimePicker2")),
+        ValueText(*Picker(form, "DateTimePicker3")), ValueText(*Picker(form, "DateTimePicker4"))};
 }
 
 const QStringList WorkedExample{"2", "16", "28", "18", "2", "16", "44", "20", "2"};
@@ -124,8 +127,8 @@ void CommandsTest::AddNameAppendsToEveryListAndBothFiles() {
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes + "Dmitri\r\n");
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes + "02.03.1990\r\n");
     const QStringList names{"Anna", "Boris", "Vera", "Gleb", "Dmitri"};
-    for (const keldora::NameBox* box :
-         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
+    for (const keldora::NameBox* box : {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"),
+                                        Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(ItemTexts(*box), names);
     QCOMPARE(ItemTexts(*DateListBox(*form_)).last(), QString("02.03.1990"));
     QCOMPARE(Texts(*form_), texts);
@@ -189,7 +192,8 @@ void CommandsTest::TheAddedPersonCanBeChosen() {
     // The new entry gives its row the stored date at that picker's own time of day.
     TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
     case_->TakeFailures();
-    StepDay(*Picker(*form_, "DateTimePicker1"), Qt::Key_Down); // the day wraps within March: 31.03.1990
+    StepDay(*Picker(*form_, "DateTimePicker1"),
+            Qt::Key_Down); // the day wraps within March: 31.03.1990
     Click(Button(*form_, "Button3"));
     Box(*form_, "ComboBox3")->setFocus();
     QTest::keyClick(Box(*form_, "ComboBox3"), Qt::Key_End);
@@ -254,8 +258,8 @@ void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
     QCOMPARE(case_->TakeFailures(), (QList<Failure>{{"Window_commands", "Stream write error."}}));
     QCOMPARE(case_->ReadBytes("name.txt"), NameBytes);
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
-    for (const keldora::NameBox* box :
-         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
+    for (const keldora::NameBox* box : {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"),
+                                        Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(box->itemText(4), QString("Dmitri"));
     QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 5);
 

@@ -123,10 +123,12 @@ void LayoutTest::ControlsStandWhereTheLayoutPutsThem() {
 
 void LayoutTest::TabVisitsTheControlsInTheirOrder() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Picker(*form_, "DateTimePicker1")));
-    const QList<QWidget*> order{Picker(*form_, "DateTimePicker2"), Button(*form_, "Button2"),         Box(*form_, "ComboBox1"),
-                                Button(*form_, "Button3"),         Box(*form_, "ComboBox2"),       Box(*form_, "ComboBox3"),
-                                Picker(*form_, "DateTimePicker3"), Picker(*form_, "DateTimePicker4"), Box(*form_, "ComboBox4"),
-                                Picker(*form_, "DateTimePicker1")};
+    const QList<QWidget*> order{
+        Picker(*form_, "DateTimePicker2"), Button(*form_, "Button2"),
+        Box(*form_, "ComboBox1"),          Button(*form_, "Button3"),
+        Box(*form_, "ComboBox2"),          Box(*form_, "ComboBox3"),
+        Picker(*form_, "DateTimePicker3"), Picker(*form_, "DateTimePicker4"),
+        Box(*form_, "ComboBox4"),          Picker(*form_, "DateTimePicker1")};
     // A control whose editor has the focus counts as focused.
     const auto focused = [] {
         QWidget* widget = QApplication::focusWidget();
@@ -210,7 +212,8 @@ void LayoutTest::AScreenReaderHearsTheBoxesAndLabels() {
     // Which box is which the description tells: on Linux a box's name is its text.
     QCOMPARE(hears(Box(*form_, "ComboBox1"), QAccessible::Description), QString("Person 1's name"));
     QCOMPARE(hears(Box(*form_, "ComboBox1"), QAccessible::Value), QString("Boris"));
-    QCOMPARE(hears(Box(*form_, "ComboBox4"), QAccessible::Description), QString("Main person's name"));
+    QCOMPARE(hears(Box(*form_, "ComboBox4"), QAccessible::Description),
+             QString("Main person's name"));
     QCOMPARE(hears(Picker(*form_, "DateTimePicker3"), QAccessible::Description),
              QString("Person 2's birth date"));
     QCOMPARE(hears(Picker(*form_, "DateTimePicker3"), QAccessible::Value), QString("15.03.1990"));

@@ -2,7 +2,6 @@
 // is kept by the window's Add name, and shown in its boxes.
 #include "WindowTestSupport.h"
 
-
 using namespace keldora::test;
 
 namespace {
@@ -31,9 +30,10 @@ void ManyWritersTest::AddNameKeepsWhatTheCommandLineSaved() {
     const QStringList texts = Texts(*form_);
     for (int i = 1; i <= 5; ++i) {
         // In this test's locale, as the window.
-        const ProgramRun add = RunProgram(
-            KELDORA_CLI_PROGRAM, {"add", "Cli " + std::to_string(i), "1991-01-0" + std::to_string(i)},
-            {.environment = {}});
+        const ProgramRun add =
+            RunProgram(KELDORA_CLI_PROGRAM,
+                       {"add", "Cli " + std::to_string(i), "1991-01-0" + std::to_string(i)},
+                       {.environment = {}});
         QCOMPARE(add.end.exitStatus, 0);
     }
     TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
@@ -49,8 +49,8 @@ void ManyWritersTest::AddNameKeepsWhatTheCommandLineSaved() {
                          "02.01.1991\r\n03.01.1991\r\n04.01.1991\r\n05.01.1991\r\n01.03.1990\r\n"));
     const QStringList names{"Anna",  "Boris", "Vera",  "Gleb",  "Cli 1",
                             "Cli 2", "Cli 3", "Cli 4", "Cli 5", "Dmitri"};
-    for (const keldora::NameBox* box :
-         {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"), Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
+    for (const keldora::NameBox* box : {Box(*form_, "ComboBox1"), Box(*form_, "ComboBox2"),
+                                        Box(*form_, "ComboBox3"), Box(*form_, "ComboBox4")})
         QCOMPARE(ItemTexts(*box), names);
     QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 10);
     // The rows keep what they showed.

@@ -254,7 +254,8 @@ void SelectionTest::FailedLookupsKeepThePicker() {
 }
 
 void SelectionTest::ChoosingANameChangesOnlyItsRowsPicker() {
-    const QStringList textsBefore{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
+    const QStringList textsBefore{ShownText(*Box(*form_, "ComboBox4")),
+                                  ShownText(*Box(*form_, "ComboBox1")),
                                   ShownText(*Box(*form_, "ComboBox3"))};
     const QStringList valuesBefore{ValueText(*Picker(*form_, "DateTimePicker1")),
                                    ValueText(*Picker(*form_, "DateTimePicker2")),
@@ -262,10 +263,12 @@ void SelectionTest::ChoosingANameChangesOnlyItsRowsPicker() {
     ClickEntry(OpenList(*Box(*form_, "ComboBox2")), 0);
     QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Anna"));
     QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1990-03-01 15:08:28"));
-    QCOMPARE((QStringList{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
-                          ShownText(*Box(*form_, "ComboBox3"))}),
-             textsBefore);
-    QCOMPARE((QStringList{ValueText(*Picker(*form_, "DateTimePicker1")), ValueText(*Picker(*form_, "DateTimePicker2")),
+    QCOMPARE(
+        (QStringList{ShownText(*Box(*form_, "ComboBox4")), ShownText(*Box(*form_, "ComboBox1")),
+                     ShownText(*Box(*form_, "ComboBox3"))}),
+        textsBefore);
+    QCOMPARE((QStringList{ValueText(*Picker(*form_, "DateTimePicker1")),
+                          ValueText(*Picker(*form_, "DateTimePicker2")),
                           ValueText(*Picker(*form_, "DateTimePicker4"))}),
              valuesBefore);
     QCOMPARE(ValueBox(*form_, "Label21")->text(), QString("Label1"));

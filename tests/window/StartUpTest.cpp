@@ -110,8 +110,10 @@ void StartUpTest::FillsTheRowsAndLists() {
     const QList<Failure> expected =
         failure.isEmpty() ? QList<Failure>() : QList<Failure>{{"Window_startup", failure}};
     QCOMPARE(windowCase.TakeFailures(), expected);
-    QCOMPARE((Dates{ShownDate(*Picker(form, "DateTimePicker1")), ShownDate(*Picker(form, "DateTimePicker2")),
-                    ShownDate(*Picker(form, "DateTimePicker3")), ShownDate(*Picker(form, "DateTimePicker4"))}),
+    QCOMPARE((Dates{ShownDate(*Picker(form, "DateTimePicker1")),
+                    ShownDate(*Picker(form, "DateTimePicker2")),
+                    ShownDate(*Picker(form, "DateTimePicker3")),
+                    ShownDate(*Picker(form, "DateTimePicker4"))}),
              pickers);
     QCOMPARE((QStringList{ShownText(*Box(form, "ComboBox4")), ShownText(*Box(form, "ComboBox1")),
                           ShownText(*Box(form, "ComboBox2")), ShownText(*Box(form, "ComboBox3"))}),

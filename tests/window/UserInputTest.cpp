@@ -214,8 +214,10 @@ void UserInputTest::EnterAndSpacePressAFocusedButton() {
     QTest::keyClick(pressed, Qt::Key(key));
     QVERIFY(case_->TakeFailures().isEmpty());
     if (button == "Button2") {
-        QCOMPARE((QStringList{ValueBox(*form_, "Label1")->text(), ValueBox(*form_, "Label2")->text(), ValueBox(*form_, "Label3")->text()}),
-                 (QStringList{"2", "16", "28"}));
+        QCOMPARE(
+            (QStringList{ValueBox(*form_, "Label1")->text(), ValueBox(*form_, "Label2")->text(),
+                         ValueBox(*form_, "Label3")->text()}),
+            (QStringList{"2", "16", "28"}));
         QCOMPARE(case_->ReadBytes("name.txt"), std::string("Anna\r\nBoris\r\nVera\r\nGleb\r\n"));
     } else {
         // One press adds one person.
