@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -199,22 +200,70 @@ std::optional<std::string> ReadListFileBytes(const std::string& fileName) {
     return bytes;
 }
 
-FileDigest DigestOf(std::string_view bytes) {
-    // Eight bytes at a time through a multiply-rotate mix, then the tail; the size stands beside
-    // it. Not for adversaries (whoever may write the files can change them anyway), only so that
-    // two different contents practically never agree.
-    constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15, K2 = 0xC2B2AE3D27D4EB4F;
-    std::uint64_t hash = K2 ^ bytes.size();
+namespace {
+constexpr std::uint64_t DigestK1 = 0x9E3779B97F4A7C15, DigestK2 = 0xC2B2AE3D27D4EB4F;
+
+std::uint64_t DigestMix(std::uint64_t lane, std::uint64_t word) {
+    return std::rotl(lane ^ (word * DigestK1), 31) * DigestK2;
+}
+} // namespace
+
+// Four lanes, each taking every fourth word of the bytes through a multiply-rotate mix, then the
+// tail and the size. Not for adversaries (whoever may write the files can change them anyway),
+// only so that two different contents practically never agree. Four lanes rather than one
+// chain: each mix waits for the one before it, and a save digests every byte of both lists
+// twice, before and after it writes them.
+void FileDigester::Add(std::string_view bytes) {
+    size_ += bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t taken = std::min(bytes.size(), BlockSize - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, bytes.data(), taken);
+        pendingSize_ += taken;
+        bytes.remove_prefix(taken);
+        if (pendingSize_ < BlockSize)
+            return;
+        AddBlocks(pending_.data(), 1);
+        pendingSize_ = 0;
+    }
+    const std::size_t blocks = bytes.size() / BlockSize;
+    AddBlocks(bytes.data(), blocks);
+    bytes.remove_prefix(blocks * BlockSize);
+    if (!bytes.empty()) // an empty view may have no data at all
+        std::memcpy(pending_.data(), bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
+}
+
+void FileDigester::AddBlocks(const char* bytes, std::size_t blocks) {
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    for (std::size_t block = 0; block < blocks; ++block, bytes += BlockSize) {
+        a = DigestMix(a, WordAt(bytes));
+        b = DigestMix(b, WordAt(bytes + 8));
+        c = DigestMix(c, WordAt(bytes + 16));
+        d = DigestMix(d, WordAt(bytes + 24));
+    }
+    lanes_ = {a, b, c, d};
+}
+
+FileDigest FileDigester::Result() const {
+    std::uint64_t hash = DigestK2 ^ size_;
+    for (const std::uint64_t lane : lanes_)
+        hash = DigestMix(hash, lane);
     std::size_t pos = 0;
-    for (; pos + 8 <= bytes.size(); pos += 8)
-        hash = std::rotl(hash ^ (WordAt(bytes.data() + pos) * K1), 31) * K2;
+    for (; pos + 8 <= pendingSize_; pos += 8)
+        hash = DigestMix(hash, WordAt(pending_.data() + pos));
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + pos, bytes.size() - pos);
-    hash = std::rotl(hash ^ (tail * K1), 31) * K2;
+    std::memcpy(&tail, pending_.data() + pos, pendingSize_ - pos);
+    hash = DigestMix(hash, tail);
     hash ^= hash >> 33;
-    hash *= K1;
+    hash *= DigestK1;
     hash ^= hash >> 29;
-    return FileDigest{true, bytes.size(), hash};
+    return FileDigest{true, size_, hash};
+}
+
+FileDigest DigestOf(std::string_view bytes) {
+    FileDigester digester;
+    digester.Add(bytes);
+    return digester.Result();
 }
 
 void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state) {
