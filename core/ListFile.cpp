@@ -89,6 +89,45 @@ std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
     return pos;
 }
 
+// The bytes of word that are zero, each marked by its high bit, exactly.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
+}
+
+// Appends the end of each line that ends in CR LF from the start of bytes, as long as the lines
+// hold no other CR, LF or NUL, eight bytes at a time; returns where such lines stop. Found one
+// line at a time, short lines cost their load mostly in the search's start and end, and in the
+// processor's guesses of where a line ends: here the first two line ends of a word are written
+// whether or not it has them, and counted only if it has.
+std::size_t CrLfLineEnds(std::string_view bytes, std::size_t lineFeeds,
+                         std::vector<std::size_t>& lineEnds) {
+    const std::size_t first = lineEnds.size();
+    lineEnds.resize(first + lineFeeds + 2); // and room for the two written past the last
+    std::size_t* const ends = lineEnds.data() + first;
+    std::size_t count = 0;
+    std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
+    for (std::size_t pos = 0; pos + 8 <= bytes.size(); pos += 8) {
+        const std::uint64_t word = WordAt(bytes.data() + pos);
+        std::uint64_t lf = ZeroBytes(word ^ (EachByte * '\n'));
+        const std::uint64_t cr = ZeroBytes(word ^ (EachByte * '\r'));
+        // Every CR followed by an LF, every LF after a CR, and no NUL.
+        if (((cr << 8) | crBefore) != lf || ZeroBytes(word) != 0)
+            break;
+        crBefore = cr >> 56;
+        const auto write = [&] {
+            ends[count] = pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
+            count += lf != 0;
+            lf &= lf - 1;
+        };
+        write();
+        write();
+        while (lf != 0) // lines of fewer than three bytes
+            write();
+    }
+    lineEnds.resize(first + count);
+    return count == 0 ? 0 : ends[count - 1];
+}
+
 // The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
 // million offsets by doubling touches twice the memory.
 std::size_t CountLineFeeds(std::string_view bytes) {
@@ -143,10 +182,12 @@ namespace {
 // line without one) is split by SplitEntriesInto, copied.
 void TakeEntries(std::string bytes, EntryList& list) {
     std::vector<std::size_t> lineEnds;
+    std::size_t lineFeeds = 0;
     std::size_t pos = 0;
     try {
         // And a last line without a line end, and room for the entries a session adds.
-        lineEnds.reserve(CountLineFeeds(bytes) + 1 + AppendRoom / 16);
+        lineFeeds = CountLineFeeds(bytes);
+        lineEnds.reserve(lineFeeds + 2 + AppendRoom / 16);
         AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
     } catch (const std::exception&) {
         // Only a hint, as in SplitEntriesInto.
@@ -157,6 +198,7 @@ void TakeEntries(std::string bytes, EntryList& list) {
         list = EntryList(std::move(bytes), std::move(lineEnds));
     };
     try {
+        pos = CrLfLineEnds(bytes, lineFeeds, lineEnds);
         for (;;) {
             const std::size_t stop = LineEnd(bytes, pos);
             if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
