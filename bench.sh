@@ -95,6 +95,14 @@ if [ -x "$cli" ]; then
         dd if=date.txt of=.copy-date conv=fsync status=none' \
       -- "$work/add-$count" "$cli" add "Bench Person" "$day"
   done
+  # A chart loads its module and Qt, paints and encodes: four persons over a leap year, each
+  # format, against a command that loads neither.
+  for format in png svg pdf; do
+    collect "$timer" \
+      --what "keldora-cli chart, 4 persons × 366 days, .$format, against --version" \
+      -- "$work/none" "$cli" --version -- "$work/none" "$cli" chart 1990-03-01 1990-03-13 \
+      1985-11-20 2001-01-01 --from 2024-01-01 --days 366 -o "$work/chart.$format"
+  done
   # Peers: the same ranking by a short Python script and by awk and sort; we keep 3x ahead.
   people="$work/people-1000000"
   if command -v python3 >/dev/null; then

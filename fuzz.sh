@@ -14,7 +14,8 @@ seconds=${1:-180}
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(fuzz_parse_date_text fuzz_format_date_text fuzz_list_file fuzz_short_date_format)
+  targets=(fuzz_parse_date_text fuzz_format_date_text fuzz_list_file fuzz_short_date_format
+    fuzz_vcard fuzz_csv fuzz_icalendar)
 
 "$here/scripts/install-deps"
 cmake --preset fuzz -S "$here" >/dev/null

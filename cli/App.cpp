@@ -16,6 +16,15 @@ std::unique_ptr<CLI::App> MakeApp(std::string& out) {
     AddAddCommand(*app, out);
     AddRankCommand(*app, out);
     AddMatrixCommand(*app, out);
+    AddCheckCommand(*app, out);
+    AddRemoveCommand(*app, out);
+    AddRenameCommand(*app, out);
+    AddRedateCommand(*app, out);
+    AddRepairCommand(*app, out);
+    AddImportCommand(*app, out);
+    AddExportCommand(*app, out);
+    AddChartCommand(*app, out);
+    AddDaysCommand(*app, out);
     return app;
 }
 

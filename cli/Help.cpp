@@ -22,4 +22,12 @@ std::string CommandFooter(std::string_view notes) {
     return footer;
 }
 
+std::string ListCommandFooter(std::string_view notes) {
+    std::string footer(notes);
+    footer += "\n\n";
+    // CommonHelp without what a PERSON is.
+    footer += CommonHelp.substr(CommonHelp.find("The lists are"));
+    return footer;
+}
+
 } // namespace keldora::cli

@@ -1,5 +1,6 @@
 // keldora-cli: the people lists and their compatibility percentages from the command line.
 #include "App.h"
+#include "Commands.h"
 #include "Errors.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
@@ -48,6 +49,13 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         // --help and --version end the parse too, as successes.
         return app->exit(error) == 0 ? 0 : ExitUsage;
+    } catch (const keldora::cli::ShownFailure& failure) {
+        const bool written = WriteOutput(out);
+        if (*failure.what() != '\0')
+            WriteError(failure.what());
+        if (!written)
+            WriteError(keldora::EWriteError().what());
+        return ExitFailure;
     } catch (const keldora::EKeldoraError& error) {
         WriteError(error.what());
         return ExitFailure;

@@ -45,6 +45,30 @@ void EntryList::pop_back() {
     text_.resize(lineEnds_.empty() ? 0 : lineEnds_.back());
 }
 
+void EntryList::erase(std::size_t position) {
+    const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
+    const std::size_t removed = lineEnds_[position] - start;
+    text_.erase(start, removed);
+    lineEnds_.erase(lineEnds_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (std::size_t i = position; i < lineEnds_.size(); ++i)
+        lineEnds_[i] -= removed;
+}
+
+void EntryList::replace(std::size_t position, std::string_view entry) {
+    const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
+    const std::size_t oldSize = lineEnds_[position] - start - 2;
+    try {
+        // A copy first: entry may point into this very list.
+        text_.replace(start, oldSize, std::string(entry));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    } catch (const std::length_error&) {
+        throw EOutOfResources();
+    }
+    for (std::size_t i = position; i < lineEnds_.size(); ++i)
+        lineEnds_[i] = lineEnds_[i] - oldSize + entry.size();
+}
+
 void EntryList::clear() {
     text_.clear();
     lineEnds_.clear();

@@ -54,6 +54,11 @@ public:
 
     void push_back(std::string_view entry);
     void pop_back();
+    // Removes the entry at position (< size()); the others keep their bytes and their order.
+    void erase(std::size_t position);
+    // Puts entry in place of the one at position (< size()). Throws EOutOfResources when the list
+    // cannot hold it; the list is then as it was.
+    void replace(std::size_t position, std::string_view entry);
     void clear();
     // Room for entries more entries of textBytes bytes in all, so that appending them allocates
     // nothing.

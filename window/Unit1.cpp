@@ -5,7 +5,9 @@
 #include "Errors.h"
 #include "LocaleText.h"
 
+#include <QContextMenuEvent>
 #include <QFont>
+#include <QMenu>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -25,6 +28,9 @@ namespace {
 
 // The mark of a comparison row whose date was changed by hand.
 const std::string AnonymousMark = "Anonimus";
+
+// The days the chart window shows from today, as many as a chart file shows unless told.
+constexpr int ChartDays = 31;
 
 // A number of the stored layout's date texts, which are written d.mm.yyyy whatever the locale.
 std::optional<unsigned> LayoutNumber(std::string_view& text, bool last) {
@@ -262,4 +268,41 @@ void TForm1::DateTimePicker3Change(QObject* /*sender*/) {
 }
 void TForm1::DateTimePicker4Change(QObject* /*sender*/) {
     MarkAnonymous(*ComboBox3);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* showChart = menu->addAction(tr("Show chart\u2026"));
+    showChart->setObjectName(QStringLiteral("ShowChart"));
+    connect(showChart, &QAction::triggered, this, [this, showChart] {
+        keldora::Application::Instance().Guard([&] { ShowChartClick(showChart); });
+    });
+    menu->popup(event->globalPos());
+}
+
+void TForm1::ShowChartClick(QObject* /*sender*/) {
+    const std::array<std::pair<NameBox*, DatePicker*>, 4> rows{{{ComboBox4, DateTimePicker1},
+                                                                {ComboBox1, DateTimePicker2},
+                                                                {ComboBox2, DateTimePicker3},
+                                                                {ComboBox3, DateTimePicker4}}};
+    std::vector<keldora::ChartPerson> persons;
+    for (const auto& [box, picker] : rows) {
+        // The curves start at the birth day's 00:00, whatever time of day the picker keeps.
+        const keldora::DateValue birth = keldora::DayOf(picker->Value());
+        std::string label = box->Text();
+        if (label.empty())
+            label = keldora::FormatDateText(birth);
+        persons.push_back({std::move(label), birth});
+    }
+    const keldora::DateValue today = keldora::LocalToday();
+    keldora::ChartData chart = keldora::MakeChartData(std::move(persons), today, ChartDays, today);
+    if (chartWindow_ != nullptr) {
+        chartWindow_->SetChart(std::move(chart));
+    } else {
+        chartWindow_ = new keldora::ChartWindow(std::move(chart), this);
+    }
+    chartWindow_->show();
+    chartWindow_->raise();
+    chartWindow_->activateWindow();
 }

@@ -2,11 +2,13 @@
 // and the result grid, with start-up and the reactions to the user.
 #pragma once
 
+#include "ChartWindow.h"
 #include "Compatibility.h"
 #include "EntryListModel.h"
 #include "PeopleLists.h"
 #include "ui_Unit1.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -41,9 +43,19 @@ public:
     void DateTimePicker2Change(QObject* sender);
     void DateTimePicker3Change(QObject* sender);
     void DateTimePicker4Change(QObject* sender);
+    // Show chart: the four rows' people, from today, in the chart window; opens it, or shows the
+    // rows afresh in the one already open.
+    void ShowChartClick(QObject* sender);
+
+    // The chart window while it is open, else null.
+    keldora::ChartWindow* ChartView() const { return chartWindow_; }
 
     const keldora::PeopleLists& People() const { return people_; }
     const keldora::Compatibility& Results() const { return compatibility_; }
+
+protected:
+    // A right click anywhere the name boxes and pickers have no menu of their own.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // A list of a name box's own, until start-up gives the box the name list.
@@ -64,6 +76,7 @@ private:
     keldora::EntryListModel nameList_{people_.nameList};
     keldora::EntryListModel dateList_{people_.dateList};
     std::vector<std::unique_ptr<OwnList>> ownLists_;
+    QPointer<keldora::ChartWindow> chartWindow_;
 };
 
 // The one main window, set before its controls are built.

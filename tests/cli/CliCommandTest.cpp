@@ -1,6 +1,6 @@
 // Each command run on small lists in a fresh folder: its output, its errors, its exit status, and
 // the list files afterwards, byte for byte.
-#include "CliRun.h"
+#include "CliCase.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,6 @@ namespace keldora::test {
 namespace {
 
 using namespace std::string_literals;
-
-struct Files {
-    std::optional<std::string> names; // nothing: no name.txt
-    std::optional<std::string> dates; // nothing: no date.txt
-};
-
-struct CliCase {
-    std::string name;
-    Files before;
-    std::vector<std::string> arguments;
-    int exitStatus;
-    std::string out;
-    std::string err;
-    std::optional<Files> after = std::nullopt; // nothing: both files exactly as before
-};
-
-void PrintTo(const CliCase& cliCase, std::ostream* os) {
-    *os << cliCase.name;
-}
 
 // Main person 1 March 1990; Boris 365 days later, Clara 1562 days earlier.
 const std::string Names = "Anna\r\nBoris\r\nClara\r\n";
@@ -465,19 +446,7 @@ const CliCase Cases[] = {
 class CliCommandTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliCommandTest, OutputStatusAndFiles) {
-    const CliCase& c = GetParam();
-    CliFolder folder;
-    folder.Put("name.txt", c.before.names);
-    folder.Put("date.txt", c.before.dates);
-
-    const CliResult result = RunCli(folder.Path(), c.arguments);
-
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    const Files expected = c.after.value_or(c.before);
-    EXPECT_EQ(folder.Get("name.txt"), expected.names) << "name.txt";
-    EXPECT_EQ(folder.Get("date.txt"), expected.dates) << "date.txt";
+    CheckCliCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliCommandTest, testing::ValuesIn(Cases),

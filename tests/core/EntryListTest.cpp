@@ -52,6 +52,25 @@ TEST(EntryList, ShrinksAndGrowsAgain) {
     EXPECT_EQ(list.Text(), "");
 }
 
+TEST(EntryList, ErasesAndReplacesInPlace) {
+    EntryList list{"first", "", "third", "last"};
+    list.replace(1, "second, longer than before");
+    list.replace(2, "3");
+    EXPECT_EQ(list, (EntryList{"first", "second, longer than before", "3", "last"}));
+    list.replace(0, list[3]); // an entry of the list itself
+    list.erase(1);
+    EXPECT_EQ(list, (EntryList{"last", "3", "last"}));
+    EXPECT_EQ(list.Text(), "last\r\n3\r\nlast\r\n");
+    list.erase(2);
+    list.erase(0);
+    EXPECT_EQ(list, EntryList{"3"});
+    list.erase(0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.Text(), "");
+    list.push_back("again");
+    EXPECT_EQ(list, EntryList{"again"});
+}
+
 TEST(EntryList, IteratesAtRandom) {
     const EntryList list{"a", "b", "c", "d"};
     auto it = list.begin() + 2;

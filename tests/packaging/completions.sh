@@ -34,7 +34,8 @@ lines() { printf '%s\n' "$@" | sort; }
 
 # words typed | what is offered (one a line; bash shows names quoted as they must be typed)
 expect bash "a command" "$(bash_offers keldora-cli ra)" rank
-expect bash "every command" "$(bash_offers keldora-cli '')" "$(lines add compat list matrix rank)"
+expect bash "every command" "$(bash_offers keldora-cli '')" \
+  "$(lines add chart check compat days export import list matrix rank redate remove rename repair)"
 expect bash "a person from name.txt" "$(bash_offers keldora-cli compat An)" \
   "$(lines 'Andrei\ Petrov' Anna 'An\$\(touch\ ran\)')"
 expect bash "a person after an option" "$(bash_offers keldora-cli compat --json Anna B)" Boris

@@ -2,11 +2,13 @@
 # `cmake --install` into an empty prefix: exactly the files of installed-files.txt (the programs,
 # nothing of the tests, benchmarks or fuzz targets), each desktop file valid under Debian's
 # validators, icons at their sizes, manuals that man renders without a warning, and the installed
-# keldora-cli running. Usage: install.sh BUILD_DIR EXPECTED_LIST APP_ID
+# keldora-cli running, its chart module found where it is installed.
+# Usage: install.sh BUILD_DIR EXPECTED_LIST APP_ID LIBDIR
 set -euo pipefail
 build=$1
 expected=$2
 id=$3
+libdir=$4
 for tool in desktop-file-validate appstreamcli man file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
 done
@@ -16,7 +18,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-if ! diff -u <(sed "s/@ID@/$id/" "$expected" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort); then
+if ! diff -u <(sed "s/@ID@/$id/; s|@LIBDIR@|$libdir|" "$expected" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort); then
   fail "the installed files differ from $expected (- expected, + installed)"
 fi
 
@@ -44,6 +46,11 @@ done
 
 version=$("$prefix/bin/keldora-cli" --version) || fail "the installed keldora-cli --version failed"
 [[ $version =~ ^keldora-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "keldora-cli --version says '$version'"
+
+# The chart module is found from the installed program, not from the build beside it.
+"$prefix/bin/keldora-cli" chart 1990-03-01 --days 3 -o "$prefix/chart.svg" ||
+  fail "the installed keldora-cli chart failed"
+grep -q "<svg" "$prefix/chart.svg" || fail "the installed keldora-cli chart wrote no SVG"
 
 [ "$failed" = 0 ] && echo "PASS: $(wc -l <"$expected") files installed and valid"
 exit "$failed"

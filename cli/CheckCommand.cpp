@@ -1,0 +1,70 @@
+// check: every problem of the lists, one line each, changing nothing.
+#include "Commands.h"
+#include "DateText.h"
+#include "Help.h"
+#include "JsonLines.h"
+#include "ListAccess.h"
+
+#include <memory>
+
+namespace keldora::cli {
+
+namespace {
+
+struct CheckOptions {
+    bool json = false;
+};
+
+void RunCheck(const CheckOptions& options, std::string& out) {
+    const PeopleLists lists = LoadLists();
+    const std::vector<ListProblem> problems =
+        CheckPeopleLists(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
+    for (const ListProblem& problem : problems) {
+        if (!options.json) {
+            out += problem.message;
+            out += '\n';
+            continue;
+        }
+        JsonLine line(out);
+        line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
+        if (problem.position)
+            line.Integer("position", static_cast<std::int64_t>(*problem.position));
+        else
+            line.Null("position");
+        if (problem.firstPosition)
+            line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
+        else
+            line.Null("first_position");
+        line.Text("message", problem.message).End();
+    }
+    if (!problems.empty())
+        throw ShownFailure();
+    if (!options.json)
+        out += "No problems: " + std::to_string(lists.nameList.size()) +
+               " people, each with a name and a date text that reads\n";
+}
+
+} // namespace
+
+void AddCheckCommand(CLI::App& app, std::string& out) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command =
+        app.add_subcommand("check", "Report every problem of name.txt and date.txt");
+    command->footer(ListCommandFooter(
+        "Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
+        "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
+        "a control character in a name, a date text that does not read (and why), a birth\n"
+        "date in the future, a name listed twice without regard to case (a lookup finds the\n"
+        "first only), and the same person (name and date) listed twice. Exit status 0 when\n"
+        "there is none, 1 when something is reported. repair mends what needs no guessing.\n"
+        "\n"
+        "Example:\n"
+        "  keldora-cli check\n"
+        "  keldora-cli check --json"));
+    command->add_flag("--json", options->json,
+                      "One JSON object per problem and line: kind, file, position, "
+                      "first_position, message");
+    command->callback([options, &out] { RunCheck(*options, out); });
+}
+
+} // namespace keldora::cli

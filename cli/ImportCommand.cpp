@@ -1,0 +1,253 @@
+// import FILE: people from an address book (vCard), a spreadsheet (CSV), a calendar (iCalendar)
+// or an export of ours (JSON), added in one save.
+#include "Charset.h"
+#include "Commands.h"
+#include "CsvFile.h"
+#include "DateText.h"
+#include "DateValue.h"
+#include "Help.h"
+#include "ICalendarFile.h"
+#include "ListAccess.h"
+#include "ListChanges.h"
+#include "VCardFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace keldora::cli {
+
+namespace {
+
+struct ImportOptions {
+    std::string file;
+    std::string format;
+    std::optional<std::string> nameColumn;
+    std::optional<std::string> dateColumn;
+    bool dryRun = false;
+};
+
+std::string ReadWholeFile(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file || std::filesystem::is_directory(fileName))
+        throw EFOpenError(fileName);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
+        throw EReadError();
+    return bytes;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// By --format, else by the file's extension, else by how the text begins.
+std::string FormatOf(const ImportOptions& options, std::string_view bytes) {
+    if (!options.format.empty())
+        return options.format;
+    const std::string extension =
+        LowerAscii(std::filesystem::path(options.file).extension().string());
+    if (extension == ".vcf" || extension == ".vcard")
+        return "vcf";
+    if (extension == ".ics" || extension == ".ical" || extension == ".ifb")
+        return "ics";
+    if (extension == ".csv")
+        return "csv";
+    if (extension == ".json")
+        return "json";
+    std::string_view start = WithoutByteOrderMark(bytes);
+    while (!start.empty() && (start.front() == ' ' || start.front() == '\r' ||
+                              start.front() == '\n' || start.front() == '\t'))
+        start.remove_prefix(1);
+    const std::string head = LowerAscii(std::string(start.substr(0, 15)));
+    if (head.starts_with("begin:vcard"))
+        return "vcf";
+    if (head.starts_with("begin:vcalendar"))
+        return "ics";
+    if (head.starts_with("[") || head.starts_with("{"))
+        return "json";
+    throw EKeldoraError("Cannot tell the format of " + options.file +
+                        ": name it with --format (vcf, csv, ics or json)");
+}
+
+// What export --format json writes: an array of objects with a name and a date (YYYY-MM-DD, or
+// failing that the date_text by the short date format). Records are counted from 1.
+BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
+    const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+    if (document.is_discarded() || !document.is_array())
+        throw EKeldoraError(fileName + " is not a JSON array of people");
+    BirthdayRecords records;
+    std::size_t number = 0;
+    for (const nlohmann::json& item : document) {
+        ++number;
+        const auto text = [&item](const char* key) -> std::optional<std::string> {
+            if (!item.is_object() || !item.contains(key) || !item[key].is_string())
+                return std::nullopt;
+            return item[key].get<std::string>();
+        };
+        const std::optional<std::string> name = text("name");
+        if (const auto problem = NameProblem(name.value_or(""))) {
+            records.skipped.push_back({number, *problem});
+            continue;
+        }
+        const std::string quoted = "'" + *name + "'";
+        std::optional<std::chrono::year_month_day> date;
+        std::string reason;
+        if (const auto iso = text("date")) {
+            const IsoBirthday read = ReadIsoBirthday(*iso);
+            date = read.date;
+            reason = quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
+        } else if (const auto dateText = text("date_text")) {
+            try {
+                date = DecodeDateValue(ParseDateText(*dateText)).date;
+            } catch (const EConvertError& error) {
+                reason = error.what();
+            }
+        } else {
+            reason = quoted + " has no birth date";
+        }
+        if (date)
+            records.found.push_back({number, Birthday{*name, *date}});
+        else
+            records.skipped.push_back({number, reason});
+    }
+    return records;
+}
+
+struct Row {
+    std::size_t line;
+    std::string text;
+};
+
+void RunImport(const ImportOptions& options, std::string& out) {
+    const std::string bytes = ReadWholeFile(options.file);
+    const std::string format = FormatOf(options, bytes);
+    BirthdayRecords records;
+    if (format == "vcf")
+        records = ReadVCards(bytes);
+    else if (format == "ics")
+        records = ReadICalendar(bytes);
+    else if (format == "csv")
+        records = ReadCsv(bytes, CsvColumns{options.nameColumn, options.dateColumn},
+                          CurrentShortDateFormat(), LocalCurrentYear());
+    else
+        records = ReadJson(bytes, options.file);
+    if (records.found.empty() && records.skipped.empty())
+        throw EKeldoraError(options.file + " holds no " +
+                            (format == "vcf"   ? std::string("vCard")
+                             : format == "ics" ? std::string("event")
+                                               : std::string("record")));
+    const std::string record = format == "json" ? "item " : "line ";
+
+    // Names into the lists' character set; one that it cannot hold is skipped.
+    std::vector<Row> rows;
+    std::vector<FoundBirthday> birthdays;
+    {
+        FileText text;
+        for (FoundBirthday& found : records.found) {
+            if (!IsValidUtf8(found.birthday.name)) {
+                records.skipped.push_back({found.line, "'" + found.birthday.name +
+                                                           "': the name is not UTF-8; save the "
+                                                           "file as UTF-8 and import it again"});
+                continue;
+            }
+            try {
+                found.birthday.name = text.FromUtf8(found.birthday.name);
+                birthdays.push_back(std::move(found));
+            } catch (const ECharsetError& error) {
+                records.skipped.push_back({found.line, "'" + found.birthday.name + "': " +
+                                                           error.what()});
+            }
+        }
+    }
+    for (const SkippedRecord& skipped : records.skipped)
+        rows.push_back({skipped.line, "Skipped " + record + std::to_string(skipped.line) + ": " +
+                                          Shown(skipped.reason) + "\n"});
+
+    std::vector<ImportOutcome> outcomes;
+    const auto importInto = [&](PeopleLists& lists) {
+        if (lists.nameList.size() != lists.dateList.size())
+            throw EKeldoraError(std::string(NameFileName) + " holds " +
+                                std::to_string(lists.nameList.size()) + " entries and " +
+                                DateFileName + " " + std::to_string(lists.dateList.size()) +
+                                ": the new people would stand against the wrong dates; mend the "
+                                "lists first (check, repair)");
+        outcomes = ImportBirthdays(lists, birthdays, CurrentShortDateFormat(), LocalCurrentYear(),
+                                   LocalToday());
+    };
+    if (options.dryRun) {
+        PeopleLists lists = LoadLists(true);
+        importInto(lists);
+    } else {
+        ChangeLists(importInto);
+    }
+
+    std::size_t added = 0;
+    const std::string verb = options.dryRun ? "Would add '" : "Added '";
+    for (const ImportOutcome& outcome : outcomes) {
+        if (outcome.position) {
+            ++added;
+            rows.push_back({outcome.line, verb + Shown(outcome.name) + "' with the date text '" +
+                                              outcome.dateText + "' at position " +
+                                              std::to_string(*outcome.position) + "\n"});
+        } else {
+            rows.push_back({outcome.line, "Skipped " + record + std::to_string(outcome.line) +
+                                              ": " + Shown(outcome.reason) + "\n"});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.line < b.line; });
+    for (const Row& row : rows)
+        out += row.text;
+    const std::size_t skipped = rows.size() - added;
+    out += std::string(options.dryRun ? "Would add " : "Added ") + std::to_string(added) +
+           (added == 1 ? " person" : " people") + ", skipped " + std::to_string(skipped) +
+           (options.dryRun ? " (dry run: nothing was changed)\n" : "\n");
+}
+
+} // namespace
+
+void AddImportCommand(CLI::App& app, std::string& out) {
+    auto options = std::make_shared<ImportOptions>();
+    CLI::App* command = app.add_subcommand(
+        "import", "Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list");
+    command->footer(ListCommandFooter(
+        "The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
+        "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
+        "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
+        "csv (RFC 4180): a header row; the name and date columns are found by their header\n"
+        "(Name, Full name, First name and Last name; Birthday, Date of birth, Date, ...) or\n"
+        "named with --name-column/--date-column (a header or a number from 1); dates as\n"
+        "YYYY-MM-DD or in the short date format. ics: yearly all-day events, SUMMARY as the\n"
+        "name. json: what export --format json writes. Every record that is not added is\n"
+        "shown with its line and reason; a person already listed (the same name without\n"
+        "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
+        "All of it is added in one save, or nothing.\n"
+        "\n"
+        "Example:\n"
+        "  keldora-cli import contacts.vcf --dry-run\n"
+        "  keldora-cli import people.csv --name-column Nickname --date-column 3"));
+    command->add_option("file", options->file, "The file to import")
+        ->required()
+        ->type_name("FILE");
+    command->add_option("--format", options->format, "The file's format, when its name does not tell")
+        ->check(CLI::IsMember({"vcf", "csv", "ics", "json"}));
+    command->add_option("--name-column", options->nameColumn,
+                        "csv: the column of the names, by its header or its number from 1")
+        ->type_name("COLUMN");
+    command->add_option("--date-column", options->dateColumn,
+                        "csv: the column of the birth dates, by its header or its number from 1")
+        ->type_name("COLUMN");
+    command->add_flag("--dry-run", options->dryRun, "Show what would be added; change nothing");
+    command->callback([options, &out] { RunImport(*options, out); });
+}
+
+} // namespace keldora::cli

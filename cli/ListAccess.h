@@ -1,0 +1,50 @@
+// The people lists as the list commands use them: loaded with what the load saw of each file,
+// and changed only through the one locked, both-or-neither save.
+#pragma once
+
+#include "ListCheck.h"
+#include "PeopleLists.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace keldora::cli {
+
+// Loads both lists; their file states tell what else the files held (a byte-order mark, a NUL).
+// A folder with neither file is an empty list when emptyWhenMissing (a list not begun yet:
+// import starts it as add does); otherwise the load's failure stands.
+PeopleLists LoadLists(bool emptyWhenMissing = false);
+
+// The lists' one locked read-check-change-save (PeopleLists::ChangePeopleLists): change runs on
+// the lists as they stand on disk under the lock, then both files are saved, or neither when
+// change throws. A folder with neither file starts a new list.
+void ChangeLists(const std::function<void(PeopleLists&)>& change);
+
+// Names between the lists' character set (the locale's) and the UTF-8 of the files of other
+// programs. A UTF-8 locale, and the C locale, which says nothing of bytes beyond ASCII, pass the
+// bytes as they are; any other set is converted. Throws ECharsetError for a name that does not
+// convert.
+class FileText {
+public:
+    FileText();
+    ~FileText();
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    std::string ToUtf8(std::string_view listed);
+    std::string FromUtf8(std::string_view text);
+
+private:
+    struct Converters;
+    std::unique_ptr<Converters> converters_;
+};
+
+// Today by the local clock.
+std::chrono::year_month_day LocalToday();
+
+// A name or a date text as a message shows it: control characters as \xNN.
+std::string Shown(std::string_view entry);
+
+} // namespace keldora::cli

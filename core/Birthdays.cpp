@@ -1,0 +1,160 @@
+#include "Birthdays.h"
+
+namespace keldora {
+
+using namespace std::chrono;
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+unsigned DigitsValue(std::string_view digits) {
+    unsigned value = 0;
+    for (const char c : digits)
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// What may follow a date's 'T': hours, minutes, seconds, fractions, a zone.
+bool IsTimePart(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || c == ':' || c == '.' || c == ',' || c == 'Z' ||
+              c == '+' || c == '-'))
+            return false;
+    return true;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace
+
+IsoBirthday ReadIsoBirthday(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    const std::string_view whole = text;
+    if (const std::size_t t = text.find_first_of("Tt"); t != std::string_view::npos) {
+        if (!IsTimePart(text.substr(t + 1)))
+            return {};
+        text = text.substr(0, t);
+    }
+    if (text.starts_with("--")) {
+        const std::string_view rest = text.substr(2);
+        if ((rest.size() == 4 && AllDigits(rest)) ||
+            (rest.size() == 5 && rest[2] == '-' && AllDigits(rest.substr(0, 2)) &&
+             AllDigits(rest.substr(3))))
+            return {std::nullopt, "a birthday without a year (" + Quoted(whole) +
+                                      ") cannot be listed"};
+        return {};
+    }
+    std::string_view y, m, d;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        y = text.substr(0, 4);
+        m = text.substr(5, 2);
+        d = text.substr(8, 2);
+    } else if (text.size() == 8) {
+        y = text.substr(0, 4);
+        m = text.substr(4, 2);
+        d = text.substr(6, 2);
+    } else {
+        return {};
+    }
+    if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d))
+        return {};
+    const year_month_day date{year{static_cast<int>(DigitsValue(y))}, month{DigitsValue(m)},
+                              day{DigitsValue(d)}};
+    if (!date.ok() || date.year() < year{1})
+        return {std::nullopt, Quoted(whole) + " is not a valid date"};
+    return {date, {}};
+}
+
+std::string IsoDate(year_month_day date) {
+    std::string text = BasicIsoDate(date);
+    text.insert(6, 1, '-');
+    text.insert(4, 1, '-');
+    return text;
+}
+
+std::string BasicIsoDate(year_month_day date) {
+    std::string text = "00000000";
+    const auto put = [&text](std::size_t end, unsigned number) {
+        for (std::size_t i = end; number > 0 && i > 0; number /= 10)
+            text[--i] = static_cast<char>('0' + number % 10);
+    };
+    put(4, static_cast<unsigned>(static_cast<int>(date.year())));
+    put(6, static_cast<unsigned>(date.month()));
+    put(8, static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::optional<std::string> NameProblem(std::string_view name) {
+    if (name.empty())
+        return "no name";
+    if (name.find_first_of(std::string_view("\r\n", 2)) != std::string_view::npos)
+        return "the name " + Quoted(name.substr(0, name.find_first_of("\r\n"))) +
+               "... holds a line break";
+    if (name.find('\0') != std::string_view::npos)
+        return "the name holds a NUL byte";
+    return std::nullopt;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0; // shorter forms are overlong
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text;
+}
+
+} // namespace keldora

@@ -1,0 +1,64 @@
+// Birthdays as other programs keep them (address books, spreadsheets, calendars): what a reader
+// of their files found, what it left out and why, and the dates those files write.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldora {
+
+struct Birthday {
+    std::string name; // UTF-8, as the file gave it: never empty, no CR, LF or NUL
+    std::chrono::year_month_day date;
+};
+
+struct FoundBirthday {
+    std::size_t line = 0; // where its record starts in the file, from 1
+    Birthday birthday;
+};
+
+// A record that holds no birthday that could be listed, with the reason for the user.
+struct SkippedRecord {
+    std::size_t line = 0;
+    std::string reason;
+};
+
+struct BirthdayRecords {
+    std::vector<FoundBirthday> found;
+    std::vector<SkippedRecord> skipped;
+};
+
+// A person to write out: the name in UTF-8 and the birth date, if the date text read.
+struct ExportedPerson {
+    std::string name;
+    std::optional<std::chrono::year_month_day> date;
+};
+
+// A date as exporters write a birthday: 1993-01-02 or 19930102, either maybe followed by a time
+// part ("T000000Z"). A date without a year (--0102, --01-02) or a day that does not exist give
+// the reason; text of another shape gives neither date nor reason.
+struct IsoBirthday {
+    std::optional<std::chrono::year_month_day> date;
+    std::string reason;
+};
+IsoBirthday ReadIsoBirthday(std::string_view text);
+
+// YYYY-MM-DD, and YYYYMMDD for the forms that write no hyphens.
+std::string IsoDate(std::chrono::year_month_day date);
+std::string BasicIsoDate(std::chrono::year_month_day date);
+
+// Why a name cannot stand in the name list, or nothing when it can.
+std::optional<std::string> NameProblem(std::string_view name);
+
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF): what the files of other programs must hold.
+bool IsValidUtf8(std::string_view text);
+
+// The text without a UTF-8 byte-order mark in front.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+} // namespace keldora

@@ -1,0 +1,236 @@
+#include "ContentLines.h"
+
+namespace keldora {
+
+namespace {
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        c = AsciiUpper(c);
+    return upper;
+}
+
+struct PhysicalLine {
+    std::string_view text;
+    std::size_t number;
+};
+
+std::vector<PhysicalLine> SplitLines(std::string_view text) {
+    std::vector<PhysicalLine> lines;
+    std::size_t number = 1;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back({text.substr(start), number});
+            break;
+        }
+        lines.push_back({text.substr(start, end - start), number});
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+        ++number;
+    }
+    return lines;
+}
+
+bool IsQuotedPrintable(std::string_view logicalLine) {
+    const std::size_t colon = logicalLine.find(':');
+    const std::string head = AsciiUpper(logicalLine.substr(0, colon));
+    return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// "NAME;P=V;Q="x:y":VALUE" split; false when there is no colon outside quotes.
+bool ParseLine(std::string_view text, ContentLine& line) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] != ';' && text[i] != ':')
+        ++i;
+    if (i == text.size())
+        return false;
+    std::string_view name = text.substr(0, i);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
+        name.remove_prefix(dot + 1);
+    line.name = AsciiUpper(name);
+    while (i < text.size() && text[i] == ';') {
+        ++i;
+        const std::size_t nameStart = i;
+        while (i < text.size() && text[i] != '=' && text[i] != ';' && text[i] != ':')
+            ++i;
+        std::string parameterName = AsciiUpper(text.substr(nameStart, i - nameStart));
+        std::string parameterValue;
+        if (i < text.size() && text[i] == '=') {
+            ++i;
+            while (i < text.size() && text[i] != ';' && text[i] != ':') {
+                if (text[i] == '"') {
+                    const std::size_t close = text.find('"', i + 1);
+                    if (close == std::string_view::npos)
+                        return false;
+                    parameterValue.append(text.substr(i + 1, close - i - 1));
+                    i = close + 1;
+                } else {
+                    parameterValue += text[i++];
+                }
+            }
+        } else {
+            // vCard 2.1 writes bare parameters: "TEL;HOME:" is TYPE=HOME, and
+            // "N;QUOTED-PRINTABLE:" is ENCODING=QUOTED-PRINTABLE.
+            const bool encoding = parameterName == "QUOTED-PRINTABLE" ||
+                                  parameterName == "BASE64" || parameterName == "8BIT" ||
+                                  parameterName == "7BIT";
+            parameterValue = parameterName;
+            parameterName = encoding ? "ENCODING" : "TYPE";
+        }
+        line.parameters.emplace_back(std::move(parameterName), std::move(parameterValue));
+    }
+    if (i == text.size() || text[i] != ':')
+        return false;
+    line.value = std::string(text.substr(i + 1));
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string_view> ContentLine::Parameter(std::string_view parameterName) const {
+    for (const auto& [key, text] : parameters)
+        if (key == parameterName)
+            return std::string_view(text);
+    return std::nullopt;
+}
+
+std::vector<ContentLine> ReadContentLines(std::string_view text) {
+    const std::vector<PhysicalLine> lines = SplitLines(text);
+    std::vector<ContentLine> contentLines;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        std::string logical(lines[i].text);
+        const std::size_t number = lines[i].number;
+        ++i;
+        for (;;) {
+            if (i < lines.size() && !lines[i].text.empty() &&
+                (lines[i].text[0] == ' ' || lines[i].text[0] == '\t')) {
+                logical.append(lines[i].text.substr(1));
+                ++i;
+            } else if (i < lines.size() && !logical.empty() && logical.back() == '=' &&
+                       IsQuotedPrintable(logical)) {
+                logical.pop_back(); // a soft line break
+                logical.append(lines[i].text);
+                ++i;
+            } else {
+                break;
+            }
+        }
+        ContentLine line;
+        line.line = number;
+        if (ParseLine(logical, line))
+            contentLines.push_back(std::move(line));
+    }
+    return contentLines;
+}
+
+std::string UnescapeText(std::string_view value) {
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        text += next == 'n' || next == 'N' ? '\n' : next;
+    }
+    return text;
+}
+
+std::vector<std::string> SplitStructured(std::string_view value) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (i == value.size() || value[i] == ';') {
+            parts.push_back(UnescapeText(value.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string EscapeText(std::string_view text) {
+    std::string value;
+    value.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' || c == ',' || c == ';') {
+            value += '\\';
+            value += c;
+        } else if (c == '\r' || c == '\n') {
+            value += "\\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string DecodeQuotedPrintable(std::string_view value) {
+    std::string bytes;
+    bytes.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size()) {
+            const int high = HexValue(value[i + 1]);
+            const int low = HexValue(value[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += value[i];
+    }
+    return bytes;
+}
+
+void AppendFolded(std::string& out, std::string_view line) {
+    constexpr std::size_t MaxLineBytes = 75;
+    std::size_t limit = MaxLineBytes;
+    while (line.size() > limit) {
+        std::size_t cut = limit;
+        // Back to the start of a UTF-8 sequence: its continuation bytes are 10xxxxxx.
+        while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.append(line.substr(0, cut)).append("\r\n ");
+        line.remove_prefix(cut);
+        limit = MaxLineBytes - 1; // the blank that starts a continuation counts
+    }
+    out.append(line).append("\r\n");
+}
+
+bool EqualAsciiIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace keldora

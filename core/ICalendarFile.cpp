@@ -1,0 +1,136 @@
+#include "ICalendarFile.h"
+
+#include "ContentLines.h"
+
+#include <optional>
+
+namespace keldora {
+
+using namespace std::chrono;
+
+namespace {
+
+struct Event {
+    std::size_t line = 0;
+    std::optional<ContentLine> summary;
+    std::optional<ContentLine> start;
+    std::optional<ContentLine> rule;
+};
+
+// FREQ=YEARLY among the rule's parts, in any letter case and order.
+bool IsYearly(std::string_view rule) {
+    std::size_t start = 0;
+    while (start <= rule.size()) {
+        const std::size_t end = std::min(rule.find(';', start), rule.size());
+        if (EqualAsciiIgnoringCase(rule.substr(start, end - start), "FREQ=YEARLY"))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void Finish(const Event& event, BirthdayRecords& records) {
+    const std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
+    if (const auto problem = NameProblem(name)) {
+        records.skipped.push_back(
+            {event.line, *problem == "no name" ? "the event has no name (SUMMARY)" : *problem});
+        return;
+    }
+    const std::string quoted = "'" + name + "'";
+    if (!event.start) {
+        records.skipped.push_back({event.line, quoted + " has no start date (DTSTART)"});
+        return;
+    }
+    const std::string& value = event.start->value;
+    const auto type = event.start->Parameter("VALUE");
+    const bool dateOnly = type ? EqualAsciiIgnoringCase(*type, "DATE")
+                               : value.find_first_of("Tt") == std::string::npos;
+    if (!dateOnly) {
+        records.skipped.push_back({event.line, quoted + " is not an all-day event"});
+        return;
+    }
+    const IsoBirthday read = ReadIsoBirthday(value);
+    if (!read.date) {
+        records.skipped.push_back(
+            {event.line, read.reason.empty() ? quoted + " starts on no date: '" + value + "'"
+                                             : quoted + ": " + read.reason});
+        return;
+    }
+    if (!event.rule || !IsYearly(event.rule->value)) {
+        records.skipped.push_back({event.line, quoted + " is not a yearly event"});
+        return;
+    }
+    records.found.push_back({event.line, Birthday{name, *read.date}});
+}
+
+} // namespace
+
+BirthdayRecords ReadICalendar(std::string_view text) {
+    BirthdayRecords records;
+    std::optional<Event> event;
+    // Components nest (an alarm inside an event): only the event's own properties count.
+    std::vector<std::string> open;
+    for (ContentLine& line : ReadContentLines(WithoutByteOrderMark(text))) {
+        if (line.name == "BEGIN") {
+            std::string component;
+            for (const char c : line.value)
+                component += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            if (component == "VEVENT" && !event)
+                event = Event{line.line, {}, {}, {}};
+            open.push_back(std::move(component));
+            continue;
+        }
+        if (line.name == "END") {
+            if (!open.empty()) {
+                if (open.back() == "VEVENT" && event) {
+                    // Only the event that was opened last closes here.
+                    bool nestedEvent = false;
+                    for (std::size_t i = 0; i + 1 < open.size(); ++i)
+                        nestedEvent = nestedEvent || open[i] == "VEVENT";
+                    if (!nestedEvent) {
+                        Finish(*event, records);
+                        event.reset();
+                    }
+                }
+                open.pop_back();
+            }
+            continue;
+        }
+        if (!event || open.empty() || open.back() != "VEVENT")
+            continue;
+        if (line.name == "SUMMARY" && !event->summary)
+            event->summary = std::move(line);
+        else if (line.name == "DTSTART" && !event->start)
+            event->start = std::move(line);
+        else if (line.name == "RRULE" && !event->rule)
+            event->rule = std::move(line);
+    }
+    if (event)
+        records.skipped.push_back({event->line, "the event is not closed (END:VEVENT)"});
+    return records;
+}
+
+std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
+    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
+                      "CALSCALE:GREGORIAN\r\n";
+    for (std::size_t position = 0; position < people.size(); ++position) {
+        const ExportedPerson& person = people[position];
+        if (!person.date)
+            continue;
+        const std::string date = BasicIsoDate(*person.date);
+        out += "BEGIN:VEVENT\r\n";
+        AppendFolded(out, "UID:" + std::to_string(position) + "-" + date + "@keldora");
+        AppendFolded(out, "DTSTAMP:" + std::string(stamp));
+        out += "DTSTART;VALUE=DATE:" + date + "\r\n";
+        // A yearly rule skips the years without 29 February; the last day of February is
+        // that birthday in every year.
+        const bool leapDay = person.date->month() == February && person.date->day() == day{29};
+        out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
+        AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
+        out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    }
+    out += "END:VCALENDAR\r\n";
+    return out;
+}
+
+} // namespace keldora

@@ -1,0 +1,193 @@
+#include "ListChanges.h"
+
+#include "CaseCompare.h"
+#include "Charset.h"
+#include "DateText.h"
+#include "Errors.h"
+
+#include <algorithm>
+#include <map>
+
+namespace keldora {
+
+using namespace std::chrono;
+
+namespace {
+
+// Text added in UTF-8 since the list moved: converting it again would garble it.
+bool IsUtf8BeyondAscii(std::string_view text) {
+    return IsValidUtf8(text) && std::any_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 0x80;
+           });
+}
+
+bool IsUtf8Name(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name == "UTF8";
+}
+
+std::string Shown(std::size_t position) {
+    return std::to_string(position);
+}
+
+} // namespace
+
+std::size_t ChosenPosition(const PeopleLists& lists, const PersonChoice& choice) {
+    if (choice.position) {
+        if (*choice.position >= lists.nameList.size())
+            throw ENoSuchPersonError("No person at position " + Shown(*choice.position) + ": " +
+                                     NameFileName + " holds " +
+                                     std::to_string(lists.nameList.size()) + " names");
+        return *choice.position;
+    }
+    const std::ptrdiff_t found = lists.FindName(choice.name.value_or(""));
+    if (found < 0)
+        throw ENoSuchPersonError("No person named " + choice.name.value_or(""));
+    return static_cast<std::size_t>(found);
+}
+
+void RemovePersonAt(PeopleLists& lists, std::size_t position) {
+    if (position < lists.nameList.size())
+        lists.nameList.erase(position);
+    if (position < lists.dateList.size())
+        lists.dateList.erase(position);
+}
+
+void RenamePersonAt(PeopleLists& lists, std::size_t position, std::string_view name) {
+    lists.nameList.replace(position, name);
+}
+
+void RedatePersonAt(PeopleLists& lists, std::size_t position, std::string_view dateText) {
+    if (position >= lists.dateList.size())
+        throw ENoSuchPersonError("No date text at position " + Shown(position) + ": " +
+                                 DateFileName + " holds " +
+                                 std::to_string(lists.dateList.size()) +
+                                 " entries, so a date there would stand beside another name "
+                                 "(see repair)");
+    lists.dateList.replace(position, dateText);
+}
+
+std::size_t DropEmptyTrailingLines(PeopleLists& lists) {
+    std::size_t dropped = 0;
+    for (;;) {
+        const std::size_t length = std::max(lists.nameList.size(), lists.dateList.size());
+        if (length == 0)
+            break;
+        const std::size_t last = length - 1;
+        const bool nameEmpty = last >= lists.nameList.size() || lists.nameList[last].empty();
+        const bool dateEmpty = last >= lists.dateList.size() || lists.dateList[last].empty();
+        if (!nameEmpty || !dateEmpty)
+            break;
+        RemovePersonAt(lists, last);
+        ++dropped;
+    }
+    return dropped;
+}
+
+std::vector<UnpairedEntry> DropUnpaired(PeopleLists& lists) {
+    std::vector<UnpairedEntry> dropped;
+    const std::size_t shorter = std::min(lists.nameList.size(), lists.dateList.size());
+    const bool namesLonger = lists.nameList.size() > shorter;
+    EntryList& longer = namesLonger ? lists.nameList : lists.dateList;
+    for (std::size_t position = shorter; position < longer.size(); ++position)
+        dropped.push_back({position, namesLonger, std::string(longer[position])});
+    while (longer.size() > shorter)
+        longer.pop_back();
+    return dropped;
+}
+
+CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
+                                  const std::string& to) {
+    CharsetConverter converter(from, to);
+    const bool toUtf8 = IsUtf8Name(to);
+    CharsetChange change;
+    PeopleLists converted;
+    for (const bool isName : {true, false}) {
+        const EntryList& list = isName ? lists.nameList : lists.dateList;
+        EntryList& into = isName ? converted.nameList : converted.dateList;
+        into.reserve(list.size(), list.Text().size());
+        for (std::size_t position = 0; position < list.size(); ++position) {
+            const std::string_view entry = list[position];
+            if (toUtf8 && IsUtf8BeyondAscii(entry)) {
+                change.keptAsUtf8.push_back({position, isName, std::string(entry),
+                                             std::string(entry)});
+                into.push_back(entry);
+                continue;
+            }
+            std::string after;
+            try {
+                after = converter.Convert(entry);
+            } catch (const ECharsetError& error) {
+                throw ECharsetError(std::string(isName ? NameFileName : DateFileName) +
+                                        " position " + Shown(position) + ": " + error.what(),
+                                    error.Offset());
+            }
+            if (after != entry)
+                change.converted.push_back({position, isName, std::string(entry), after});
+            into.push_back(after);
+        }
+    }
+    lists.nameList = std::move(converted.nameList);
+    lists.dateList = std::move(converted.dateList);
+    return change;
+}
+
+std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
+                                           const std::vector<FoundBirthday>& birthdays,
+                                           const ShortDateFormat& format, int currentYear,
+                                           year_month_day today) {
+    // The day of each listed person, by position, read once.
+    const auto listedDay = [&](std::size_t position) -> std::optional<sys_days> {
+        if (position >= lists.dateList.size())
+            return std::nullopt;
+        try {
+            return sys_days{
+                DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                    .date};
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    std::multimap<sys_days, std::size_t> byDay; // listed people by birth date
+    for (std::size_t position = 0; position < lists.nameList.size(); ++position)
+        if (const auto listed = listedDay(position))
+            byDay.emplace(*listed, position);
+
+    std::vector<ImportOutcome> outcomes;
+    outcomes.reserve(birthdays.size());
+    for (const FoundBirthday& found : birthdays) {
+        ImportOutcome outcome{found.line, found.birthday.name, {}, std::nullopt, {}};
+        const sys_days day{found.birthday.date};
+        outcome.dateText =
+            FormatDateText(EncodeDateValue(found.birthday.date), format, YearDigits::Four);
+        if (day > sys_days{today}) {
+            outcome.reason = "'" + found.birthday.name + "' born " + IsoDate(found.birthday.date) +
+                             ": the birth date lies in the future";
+            outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        const auto [first, last] = byDay.equal_range(day);
+        for (auto it = first; it != last; ++it) {
+            if (EqualIgnoringCase(lists.nameList[it->second], found.birthday.name)) {
+                outcome.reason = "'" + found.birthday.name + "' born " +
+                                 IsoDate(found.birthday.date) + " is listed already at position " +
+                                 Shown(it->second);
+                break;
+            }
+        }
+        if (outcome.reason.empty()) {
+            const std::size_t position = lists.nameList.size();
+            lists.nameList.push_back(found.birthday.name);
+            lists.dateList.push_back(outcome.dateText);
+            byDay.emplace(day, position);
+            outcome.position = position;
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+} // namespace keldora

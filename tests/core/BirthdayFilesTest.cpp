@@ -1,0 +1,170 @@
+// The readers of other programs' birthday files, on samples shaped as address books, phones,
+// spreadsheets and calendars write them: every birthday found with its line, every record left
+// out with its line and reason.
+#include "CsvFile.h"
+#include "ICalendarFile.h"
+#include "VCardFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace keldora::test {
+namespace {
+
+enum class Reader { VCard, Csv, ICalendar };
+
+struct Found {
+    std::size_t line;
+    std::string name;
+    std::string date; // YYYY-MM-DD
+    bool operator==(const Found&) const = default;
+};
+
+struct Skipped {
+    std::size_t line;
+    std::string reason;
+    bool operator==(const Skipped&) const = default;
+};
+
+void PrintTo(const Found& found, std::ostream* os) {
+    *os << found.line << " '" << found.name << "' " << found.date;
+}
+void PrintTo(const Skipped& skipped, std::ostream* os) {
+    *os << skipped.line << " " << skipped.reason;
+}
+
+struct SampleCase {
+    std::string file; // in samples/
+    Reader reader;
+    std::vector<Found> found;
+    std::vector<Skipped> skipped;
+};
+
+void PrintTo(const SampleCase& sample, std::ostream* os) {
+    *os << sample.file;
+}
+
+const SampleCase Samples[] = {
+    {"phone-2.1.vcf",
+     Reader::VCard,
+     {{1, "J\xc3\xbcrgen M\xc3\xbcller", "1985-11-20"},
+      // No FN: N's parts as given name, then family name; CHARSET converted to UTF-8.
+      {8, "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2",
+       "1979-04-12"},
+      // The encoding named bare, as vCard 2.1 allows.
+      {19, "\xc3\x85sa \xc3\x96" "berg", "1990-01-01"}},
+     {{13, "'Norbert Nobody' has no birthday (BDAY)"}}},
+    {"address-book-3.0.vcf",
+     Reader::VCard,
+     {{1, "Dora Lind", "1992-07-15"},
+      // Folded: the blank that starts the next line is the fold, the second one is text.
+      {19, "Alexandra Victoria Josephine Stone-Featherington-Smythe of Lower Wallop and District",
+       "1961-12-31"}},
+     {{11, "'Emil Berg': a birthday without a year ('1604-02-29') cannot be listed"}}},
+    {"contacts-4.0.vcf",
+     Reader::VCard,
+     {{11, "Gustav", "1993-01-02"}},
+     {{1, "'Frida': a birthday without a year ('--0102') cannot be listed"},
+      {6, "the birthday of 'Great-grandfather' is no date: 'circa 1800'"},
+      {17, "'Hanna': '19930231' is not a valid date"},
+      {22, "the card is not closed (END:VCARD)"}}},
+    {"contacts-export.csv",
+     Reader::Csv,
+     {{2, "Dora Lind", "1992-07-15"}, {4, "Jo, Jr. Quincy", "1970-01-01"}},
+     {{3, "'Emil Berg': a birthday without a year ('--02-29') cannot be listed"},
+      {7, "'Frida' has no birth date"}}},
+    {"calendar.ics",
+     Reader::ICalendar,
+     {{13, "Dora Lind", "1992-07-15"}, {37, "Emil Berg, the younger", "1988-02-29"}},
+     {{25, "'Annual review' is not an all-day event"},
+      {31, "'Bins out' is not a yearly event"},
+      {43, "'Dentist' is not a yearly event"}}},
+};
+
+class BirthdayFilesTest : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(BirthdayFilesTest, FindsEachBirthdayAndSaysWhyTheOthersAreLeftOut) {
+    const SampleCase& sample = GetParam();
+    const std::string text = ReadBytes(std::filesystem::path(KELDORA_TEST_SAMPLES) / sample.file);
+    const ShortDateFormat format{"M/d/yyyy", '/'};
+    BirthdayRecords records;
+    switch (sample.reader) {
+    case Reader::VCard: records = ReadVCards(text); break;
+    case Reader::Csv: records = ReadCsv(text, CsvColumns{}, format, 2025); break;
+    case Reader::ICalendar: records = ReadICalendar(text); break;
+    }
+    std::vector<Found> found;
+    for (const FoundBirthday& each : records.found)
+        found.push_back({each.line, each.birthday.name, IsoDate(each.birthday.date)});
+    std::vector<Skipped> skipped;
+    for (const SkippedRecord& each : records.skipped)
+        skipped.push_back({each.line, each.reason});
+    EXPECT_EQ(found, sample.found);
+    EXPECT_EQ(skipped, sample.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, BirthdayFilesTest, testing::ValuesIn(Samples),
+                         [](const testing::TestParamInfo<SampleCase>& param) {
+                             std::string name = param.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(CsvTest, RecordsFollowRfc4180) {
+    const std::vector<CsvRecord> records =
+        ReadCsvRecords("a,\"b,c\",\"d\"\"e\"\r\n\"two\r\nlines\",\n\nlast");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].fields, (std::vector<std::string>{"a", "b,c", "d\"e"}));
+    EXPECT_EQ(records[1].line, 2u);
+    EXPECT_EQ(records[1].fields, (std::vector<std::string>{"two\r\nlines", ""}));
+    EXPECT_EQ(records[3].line, 5u);
+    EXPECT_EQ(records[3].fields, (std::vector<std::string>{"last"}));
+}
+
+TEST(CsvTest, FailuresSayWhatIsWrong) {
+    const ShortDateFormat format{"M/d/yyyy", '/'};
+    const auto failure = [&](const std::string& text, const CsvColumns& columns) {
+        try {
+            ReadCsv(text, columns, format, 2025);
+        } catch (const ECsvError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure(ReadBytes(std::filesystem::path(KELDORA_TEST_SAMPLES) / "semicolons.csv"),
+                      {}),
+              "No name column in the header ('Name;Geburtstag'): name it with --name-column");
+    EXPECT_EQ(failure("name,date\n\"Dora,1992-07-15\n", {}),
+              "The quote opened on line 2 is never closed");
+    EXPECT_EQ(failure("name,born\nDora,1992-07-15\n", {std::nullopt, "4"}),
+              "The header has no date column '4'");
+}
+
+TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x8e\x82", true},
+        {"\xed\x9f\xbf\xf4\x8f\xbf\xbf", true}, // the last before the surrogates, U+10FFFF
+        {"J\xfcrgen", false},                         // Latin-1
+        {"\xc8\xe2\xe0\xed", false},                 // CP1251
+        {"\xc0\xaf", false},                         // overlong
+        {"\xe0\x9f\xbf", false},                     // overlong
+        {"\xed\xa0\x80", false},                     // a surrogate
+        {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
+        {"\xe2\x82", false},                         // cut short
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);
+}
+
+} // namespace
+} // namespace keldora::test
