@@ -7,8 +7,8 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -150,7 +150,8 @@ public:
             wrong |= continuation ^ ((lead << 8) | carried);
             carried = lead >> 56;
             for (std::uint64_t leads = lead; leads != 0; leads &= leads - 1) {
-                const auto byte = static_cast<unsigned char>(word >> (std::countr_zero(leads) & ~7));
+                const auto byte =
+                    static_cast<unsigned char>(word >> (std::countr_zero(leads) & ~7));
                 wrong |= kinds_[byte] != Lead;
             }
             // The high bits, one per byte, summed into the top byte.

@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <new>
+#include <optional>
 
 namespace keldora {
 
@@ -115,7 +115,8 @@ std::size_t CrLfLineEnds(std::string_view bytes, std::size_t lineFeeds,
             break;
         crBefore = cr >> 56;
         const auto write = [&] {
-            ends[count] = pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
+            ends[count] =
+                pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
             count += lf != 0;
             lf &= lf - 1;
         };
