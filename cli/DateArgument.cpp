@@ -38,6 +38,10 @@ DateValue DateReader::ReadDateText(std::string_view text) const {
     return ParseDateText(text, format_, currentYear_);
 }
 
+year_month_day DateReader::ReadDateTextDay(std::string_view text) const {
+    return ParseDateTextDay(text, format_, currentYear_);
+}
+
 std::optional<DateValue> ReadIsoDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
@@ -54,8 +58,11 @@ std::optional<DateValue> ReadIsoDate(std::string_view text) {
 }
 
 std::string IsoDateText(DateValue value) {
+    return IsoDateText(DecodeDateValue(value).date);
+}
+
+std::string IsoDateText(year_month_day date) {
     // Digit by digit rather than by snprintf, which would cost more than reading the date did.
-    const year_month_day date = DecodeDateValue(value).date;
     std::string text = "0000-00-00";
     const auto writeDigits = [&text](std::size_t end, unsigned number) {
         for (std::size_t i = end; number > 0; number /= 10)

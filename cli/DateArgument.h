@@ -23,6 +23,8 @@ public:
     // A date text as the lists hold it; throws EConvertError::InvalidDate(text) when it does not
     // read (ISO 8601 is not tried: the window would not read it either).
     DateValue ReadDateText(std::string_view text) const;
+    // The same, as the calendar day.
+    std::chrono::year_month_day ReadDateTextDay(std::string_view text) const;
 
 private:
     const ShortDateFormat& format_;
@@ -34,5 +36,6 @@ std::optional<DateValue> ReadIsoDate(std::string_view text);
 
 // The day of the value as YYYY-MM-DD.
 std::string IsoDateText(DateValue value);
+std::string IsoDateText(std::chrono::year_month_day date);
 
 } // namespace keldora::cli

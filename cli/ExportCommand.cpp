@@ -133,8 +133,8 @@ void RunExport(const ExportOptions& options, std::string& out) {
         }
         const ListedDate listed = ReadListedDate(lists, position, dates);
         ExportedPerson person{name, std::nullopt};
-        if (listed.date) {
-            person.date = DecodeDateValue(*listed.date).date;
+        if (listed.day) {
+            person.date = *listed.day;
         } else {
             warnings += std::string(calendar ? "Not exported" : "Exported without a birth date") +
                         ": position " + std::to_string(position) + " '" + Shown(listedName) +

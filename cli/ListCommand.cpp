@@ -28,8 +28,8 @@ void RunList(const ListOptions& options, std::string& out) {
             line.Integer("position", static_cast<std::int64_t>(position))
                 .Text("name", lists.nameList[position])
                 .TextOrNull("date_text", listed.dateText);
-            if (listed.date)
-                line.Text("date", IsoDateText(*listed.date)).Null("error");
+            if (listed.day)
+                line.Text("date", IsoDateText(*listed.day)).Null("error");
             else
                 line.Null("date").Text("error", listed.error);
             line.End();
@@ -53,7 +53,10 @@ void RunList(const ListOptions& options, std::string& out) {
         table.Add(static_cast<std::int64_t>(position));
         table.Add(lists.nameList[position]);
         table.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
-        table.Add(listed.date ? IsoDateText(*listed.date) : listed.error);
+        if (listed.day)
+            table.AddPlain(IsoDateText(*listed.day));
+        else
+            table.Add(listed.error);
         StreamOut(out);
     }
 }

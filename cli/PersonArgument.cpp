@@ -69,7 +69,7 @@ ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const 
     if (position < lists.dateList.size())
         listed.dateText = lists.dateList[position];
     try {
-        listed.date = dates.ReadDateText(listed.dateText ? *listed.dateText : std::string_view());
+        listed.day = dates.ReadDateTextDay(listed.dateText ? *listed.dateText : std::string_view());
     } catch (const EConvertError& error) {
         listed.error = error.what();
     }

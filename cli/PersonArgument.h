@@ -54,7 +54,7 @@ namespace keldora::cli {
 // The date of a listed person as the window would read it.
 struct ListedDate {
     std::optional<std::string_view> dateText; // none past the end of the date list
-    std::optional<DateValue> date;            // when the date text reads
+    std::optional<std::chrono::year_month_day> day; // when the date text reads
     std::string error;                        // the conversion failure's message otherwise
 };
 

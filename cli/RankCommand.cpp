@@ -24,9 +24,9 @@ struct RankOptions {
     bool json = false;
 };
 
-// Small, as a long list makes many and sorts them all: 24 bytes.
+// Small, as a long list makes many and orders them all: 16 bytes. The date is the main person's
+// day and the offset.
 struct Ranked {
-    DateValue date;
     std::uint32_t position;
     std::int32_t offset;                    // days: dates lie less than 3,652,060 apart
     std::array<std::int8_t, 3> percentages; // by Cycle
@@ -120,15 +120,21 @@ private:
     std::vector<Ranked> ranked_;
 };
 
-void AddRankedLine(const PeopleLists& lists, const Ranked& entry, const Comparison& comparison,
+// The day of a ranked entry: days at 00:00 lie their offset apart.
+std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
+    return std::chrono::year_month_day{mainDay + std::chrono::days{entry.offset}};
+}
+
+void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::sys_days mainDay,
                    std::size_t rank, std::string& out) {
+    const Comparison comparison = entry.Compared();
     // A ranked entry's date text read, so it is there.
     JsonLine line(out);
     line.Integer("rank", static_cast<std::int64_t>(rank))
         .Integer("position", static_cast<std::int64_t>(entry.position))
         .Text("name", lists.nameList[entry.position])
         .Text("date_text", lists.dateList[entry.position])
-        .Text("date", IsoDateText(entry.date));
+        .Text("date", IsoDateText(RankedDay(mainDay, entry)));
     WriteComparison(line, comparison);
     line.Null("error").End();
 }
@@ -150,6 +156,7 @@ void RunRank(const RankOptions& options, std::string& out) {
     ListedPeople people;
     const Person main = ReadPerson(options.person, dates, people);
     const PeopleLists& lists = people.Lists();
+    const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
 
     // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
     Table table({{"Position", Align::Right},
@@ -170,15 +177,14 @@ void RunRank(const RankOptions& options, std::string& out) {
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
     for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
-        if (!listed.date) {
+        if (!listed.day) {
             unranked.push_back(static_cast<std::uint32_t>(position));
             continue;
         }
         if (showsAll)
             table.Measure(1, lists.nameList[position]);
-        const Comparison comparison = Compare(main.date, *listed.date);
-        ranking.Offer({*listed.date,
-                       static_cast<std::uint32_t>(position),
+        const Comparison comparison = Compare(main.date, EncodeDateValue(*listed.day));
+        ranking.Offer({static_cast<std::uint32_t>(position),
                        static_cast<std::int32_t>(comparison.offset),
                        {static_cast<std::int8_t>(comparison.percentages[0]),
                         static_cast<std::int8_t>(comparison.percentages[1]),
@@ -189,7 +195,7 @@ void RunRank(const RankOptions& options, std::string& out) {
 
     if (options.json) {
         for (std::size_t i = 0; i < best.size(); ++i) {
-            AddRankedLine(lists, best[i], best[i].Compared(), i + 1, out);
+            AddRankedLine(lists, best[i], mainDay, i + 1, out);
             StreamOut(out);
         }
         for (const std::uint32_t position : unranked) {
@@ -204,27 +210,31 @@ void RunRank(const RankOptions& options, std::string& out) {
         table.Measure(0, std::int64_t{entry.position});
         if (!showsAll)
             table.Measure(1, lists.nameList[entry.position]);
-        table.Measure(2, IsoDateText(entry.date));
         table.Measure(3, std::int64_t{entry.offset});
         table.Measure(7, MeanText(entry.Compared()));
     }
+    // Every date is ten characters, YYYY-MM-DD.
+    if (!best.entries.empty())
+        table.Measure(2, IsoDateText(RankedDay(mainDay, best.entries.front())));
     table.WriteHeader();
     for (std::size_t i = 0; i < best.size(); ++i) {
-        // In the order of the rank, the entries and their names lie all over memory: fetched
-        // ahead, rank over a million people took 0.73 s instead of 1.12 s.
+        // In the order of the rank, the entries, where their names lie, and the names lie all
+        // over memory: each fetched ahead of the next, so that no row waits for memory.
+        if (i + 24 < best.size())
+            __builtin_prefetch(&best[i + 24]);
         if (i + 16 < best.size())
-            __builtin_prefetch(&best[i + 16]);
+            lists.nameList.PrefetchOffsets(best[i + 16].position);
         if (i + 8 < best.size())
             __builtin_prefetch(lists.nameList[best[i + 8].position].data());
         const Ranked& entry = best[i];
         const Comparison comparison = entry.Compared();
         table.Add(std::int64_t{entry.position});
         table.Add(lists.nameList[entry.position]);
-        table.Add(IsoDateText(entry.date));
+        table.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
         table.Add(comparison.offset);
         for (const Cycle cycle : AllCycles)
             table.Add(comparison.Percentage(cycle));
-        table.Add(MeanText(comparison));
+        table.AddPlain(MeanText(comparison));
         StreamOut(out);
     }
     if (unranked.empty())

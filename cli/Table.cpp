@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -130,28 +131,53 @@ public:
     }
 
     // The width of a text of such characters only, every one of them valid UTF-8; nothing for
-    // any other text.
+    // any other text. Eight bytes are looked at together: a byte at a time cost a sixth of a long
+    // list's time. Only lead bytes are looked up one by one, as which of them stand for one-column
+    // letters only is the locale's to say.
     std::optional<std::size_t> PlainWidth(std::string_view text) const {
-        if (IsPrintableAscii(text)) // dates, most Latin names
-            return text.size();
-        std::size_t characters = 0;
-        bool other = false;
-        bool misplaced = false;
-        std::uint8_t before = Single;
-        for (const char c : text) {
-            const std::uint8_t kind = kinds_[static_cast<unsigned char>(c)];
-            characters += kind <= Lead;
-            other |= kind == Other;
-            misplaced |= (before == Lead) != (kind == Continuation);
-            before = kind;
+        std::uint64_t wrong = 0;
+        std::uint64_t carried = 0; // a lead byte that ended the word before
+        std::size_t continuations = 0;
+        std::size_t pos = 0;
+        const auto look = [&](std::uint64_t word) {
+            const std::uint64_t ascii = ~word & HighBits;
+            // Below 0x20 (the subtraction borrows, wrongly also in the bytes above such a one) or
+            // 0x7F (the addition carries), among the ASCII bytes.
+            wrong |= ((word - EachByte * 0x20) | ((word & ~HighBits) + EachByte)) & ascii;
+            const std::uint64_t continuation = word & ~(word << 1) & HighBits;
+            const std::uint64_t lead = word & (word << 1) & HighBits;
+            // Every lead byte followed by one continuation byte, and no continuation byte else.
+            wrong |= continuation ^ ((lead << 8) | carried);
+            carried = lead >> 56;
+            for (std::uint64_t leads = lead; leads != 0; leads &= leads - 1) {
+                const auto byte =
+                    static_cast<unsigned char>(word >> (std::countr_zero(leads) & ~7));
+                wrong |= kinds_[byte] != Lead;
+            }
+            // The high bits, one per byte, summed into the top byte.
+            continuations += static_cast<std::size_t>(((continuation >> 7) * EachByte) >> 56);
+        };
+        for (; pos + 8 <= text.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            look(word);
         }
-        if (other || misplaced || before == Lead)
+        if (pos < text.size()) {
+            std::uint64_t word = EachByte * ' '; // the rest as spaces, which are plain
+            for (std::size_t i = 0; pos + i < text.size(); ++i)
+                word = (word & ~(std::uint64_t{0xFF} << (8 * i))) |
+                       std::uint64_t{static_cast<unsigned char>(text[pos + i])} << (8 * i);
+            look(word);
+        }
+        if (wrong != 0 || carried != 0)
             return std::nullopt;
-        return characters;
+        return text.size() - continuations;
     }
 
 private:
     enum Kind : std::uint8_t { Single, Lead, Continuation, Other };
+    static constexpr std::uint64_t EachByte = 0x0101010101010101;
+    static constexpr std::uint64_t HighBits = EachByte * 0x80;
     std::array<std::uint8_t, 256> kinds_;
 };
 
@@ -228,13 +254,13 @@ struct Shown {
 
 Shown ShownCell(std::string_view cell) {
     static const bool utf8 = LocaleIsUtf8();
-    if (IsPrintableAscii(cell))
-        return {cell, cell.size(), std::nullopt};
     if (utf8) {
         static WidthLookup widths;
         static const ByteKinds kinds(widths);
         if (const auto width = kinds.PlainWidth(cell))
             return {cell, *width, std::nullopt};
+    } else if (IsPrintableAscii(cell)) {
+        return {cell, cell.size(), std::nullopt};
     }
     Shown shown{cell, 0, SafeDisplayText(cell)};
     shown.width = DisplayWidth(*shown.safe);
@@ -270,40 +296,43 @@ void Table::WriteHeader() {
 }
 
 void Table::Add(std::string_view cell) {
-    const Align align = columns_[nextColumn_].align;
-    const bool last = nextColumn_ + 1 == columns_.size();
-    if (nextColumn_ > 0)
-        out_ += "  ";
     const Shown shown = ShownCell(cell);
-    const std::size_t width = widths_[nextColumn_];
-    const std::size_t padding = width - std::min(width, shown.width);
-    if (align == Align::Right)
-        out_.append(padding, ' ');
-    out_ += shown.Text();
-    if (align == Align::Left && !last)
-        out_.append(padding, ' ');
-    EndCell();
+    AddShown(shown.Text(), shown.width);
 }
 
 void Table::Add(std::int64_t number) {
     const fmt::format_int digits(number);
-    const std::size_t padding =
-        widths_[nextColumn_] - std::min(widths_[nextColumn_], digits.size());
-    if (nextColumn_ > 0)
-        out_ += "  ";
-    if (columns_[nextColumn_].align == Align::Right)
-        out_.append(padding, ' ');
-    out_.append(digits.data(), digits.size());
-    if (columns_[nextColumn_].align == Align::Left && nextColumn_ + 1 < columns_.size())
-        out_.append(padding, ' ');
-    EndCell();
+    AddPlain(std::string_view(digits.data(), digits.size()));
 }
 
-void Table::EndCell() {
-    if (++nextColumn_ == columns_.size()) {
-        nextColumn_ = 0;
-        out_ += '\n';
+void Table::AddPlain(std::string_view cell) {
+    AddShown(cell, cell.size());
+}
+
+void Table::AddShown(std::string_view text, std::size_t width) {
+    const std::size_t column = nextColumn_;
+    const bool last = column + 1 == columns_.size();
+    const std::size_t separator = column > 0 ? 2 : 0;
+    const std::size_t padding = widths_[column] - std::min(widths_[column], width);
+    const bool right = columns_[column].align == Align::Right;
+    const std::size_t padded = right || !last ? padding : 0;
+    // The cell grows the output once, rather than by a call for each of its pieces: a long
+    // table's rows are mostly these pieces.
+    const std::size_t at = out_.size();
+    out_.resize(at + separator + padded + text.size() + (last ? 1 : 0));
+    char* to = out_.data() + at;
+    std::memset(to, ' ', separator + (right ? padded : 0));
+    to += separator + (right ? padded : 0);
+    if (!text.empty()) // an empty view may have no data at all
+        std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    if (!right) {
+        std::memset(to, ' ', padded);
+        to += padded;
     }
+    if (last)
+        *to = '\n';
+    nextColumn_ = last ? 0 : column + 1;
 }
 
 void WriteTable(std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows,

@@ -36,10 +36,13 @@ public:
     // The last column is not padded when it is aligned left.
     void Add(std::string_view cell);
     void Add(std::int64_t number);
+    // A cell of printable ASCII only (a date, a number), which needs no measuring to be shown.
+    void AddPlain(std::string_view cell);
 
 private:
     void Widen(std::size_t column, std::size_t width);
-    void EndCell();
+    // The next cell: text as it is shown, in width terminal columns.
+    void AddShown(std::string_view text, std::size_t width);
 
     std::vector<Column> columns_;
     std::vector<std::size_t> widths_;

@@ -17,6 +17,9 @@ long double CycleLength(Cycle cycle) {
 }
 
 std::int64_t DayOffset(DateValue main, DateValue other) {
+    // Two days at 00:00 are whole numbers, whose difference a double holds exactly.
+    if (std::trunc(main) == main && std::trunc(other) == other)
+        return static_cast<std::int64_t>(other - main);
     // Extended precision, times of day included; llrint rounds half to even in the default mode.
     return std::llrint(static_cast<long double>(other) - static_cast<long double>(main));
 }

@@ -170,6 +170,11 @@ std::string FormatDateText(DateValue value) {
 }
 
 DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, int currentYear) {
+    return EncodeDateValue(ParseDateTextDay(text, format, currentYear));
+}
+
+year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
+                                int currentYear) {
     const auto fail = [&] { return EConvertError::InvalidDate(text); };
     DateTextReader reader(text, format.separator);
 
@@ -224,7 +229,7 @@ DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, in
                               std::chrono::day{static_cast<unsigned>(d)}};
     if (!date.ok())
         throw fail();
-    return EncodeDateValue(date);
+    return date;
 }
 
 DateValue ParseDateText(std::string_view text) {

@@ -27,6 +27,9 @@ std::string FormatDateText(DateValue value);
 // the century window around currentYear. The result is the day at 00:00. Throws
 // EConvertError::InvalidDate(text) for anything that is not a valid date text.
 DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, int currentYear);
+// The same, as the calendar day.
+std::chrono::year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
+                                             int currentYear);
 // The same with the process-wide format and the local clock's current year.
 DateValue ParseDateText(std::string_view text);
 

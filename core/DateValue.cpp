@@ -23,6 +23,10 @@ DateValue EncodeDateValue(year_month_day date, milliseconds timeOfDay) {
     if (timeOfDay < milliseconds{0} || timeOfDay >= days{1})
         throw std::invalid_argument("EncodeDateValue: time of day outside a day");
     const auto dayNumber = (sys_days{date} - DateValueEpoch).count();
+    // A day at 00:00 is its day number, exactly: what every date text reads as, a million times
+    // over in a long list.
+    if (timeOfDay.count() == 0)
+        return static_cast<DateValue>(dayNumber);
     const long double fraction = static_cast<long double>(timeOfDay.count()) / MillisecondsPerDay;
     const long double day = static_cast<long double>(dayNumber);
     return static_cast<DateValue>(dayNumber >= 0 ? day + fraction : day - fraction);
@@ -31,6 +35,10 @@ DateValue EncodeDateValue(year_month_day date, milliseconds timeOfDay) {
 DateParts DecodeDateValue(DateValue value) {
     if (!IsDateValueInRange(value))
         throw std::invalid_argument("DecodeDateValue: value outside years 1 to 9999");
+    // A whole number of days has no time of day to round: the day is the number itself.
+    if (const double whole = std::trunc(value); whole == value)
+        return DateParts{year_month_day{DateValueEpoch + days{static_cast<std::int64_t>(whole)}},
+                         milliseconds{0}};
     const std::int64_t ms = SignedMilliseconds(value);
     // Whole days count toward zero; the rest is the time of day, whatever the sign.
     const std::int64_t dayNumber = ms / MillisecondsPerDayInt;

@@ -42,6 +42,12 @@ public:
         return std::string_view(text_.data() + start, lineEnds_[position] - start - 2);
     }
     std::string_view back() const { return (*this)[size() - 1]; }
+    // Asks the processor to fetch where the entry at position starts and ends, ahead of a
+    // lookup of it in no particular order (each lookup out of order would otherwise wait for
+    // memory twice: for its offsets, then for its text).
+    void PrefetchOffsets(std::size_t position) const {
+        __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
+    }
 
     void push_back(std::string_view entry);
     void pop_back();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -88,6 +89,46 @@ std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
     return pos;
 }
 
+// The bytes of word that are zero, each marked by its high bit, exactly.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
+}
+
+// Appends the end of each line that ends in CR LF from the start of bytes, as long as the lines
+// hold no other CR, LF or NUL, eight bytes at a time; returns where such lines stop. Found one
+// line at a time, short lines cost their load mostly in the search's start and end, and in the
+// processor's guesses of where a line ends: here the first two line ends of a word are written
+// whether or not it has them, and counted only if it has.
+std::size_t CrLfLineEnds(std::string_view bytes, std::size_t lineFeeds,
+                         std::vector<std::size_t>& lineEnds) {
+    const std::size_t first = lineEnds.size();
+    lineEnds.resize(first + lineFeeds + 2); // and room for the two written past the last
+    std::size_t* const ends = lineEnds.data() + first;
+    std::size_t count = 0;
+    std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
+    for (std::size_t pos = 0; pos + 8 <= bytes.size(); pos += 8) {
+        const std::uint64_t word = WordAt(bytes.data() + pos);
+        std::uint64_t lf = ZeroBytes(word ^ (EachByte * '\n'));
+        const std::uint64_t cr = ZeroBytes(word ^ (EachByte * '\r'));
+        // Every CR followed by an LF, every LF after a CR, and no NUL.
+        if (((cr << 8) | crBefore) != lf || ZeroBytes(word) != 0)
+            break;
+        crBefore = cr >> 56;
+        const auto write = [&] {
+            ends[count] =
+                pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
+            count += lf != 0;
+            lf &= lf - 1;
+        };
+        write();
+        write();
+        while (lf != 0) // lines of fewer than three bytes
+            write();
+    }
+    lineEnds.resize(first + count);
+    return count == 0 ? 0 : ends[count - 1];
+}
+
 // The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
 // million offsets by doubling touches twice the memory.
 std::size_t CountLineFeeds(std::string_view bytes) {
@@ -132,10 +173,12 @@ namespace {
 // line without one) is split by SplitEntriesInto, copied.
 void TakeEntries(std::string bytes, EntryList& list) {
     std::vector<std::size_t> lineEnds;
+    std::size_t lineFeeds = 0;
     std::size_t pos = 0;
     try {
         // And a last line without a line end, and room for the entries a session adds.
-        lineEnds.reserve(CountLineFeeds(bytes) + 1 + AppendRoom / 16);
+        lineFeeds = CountLineFeeds(bytes);
+        lineEnds.reserve(lineFeeds + 2 + AppendRoom / 16);
         AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
     } catch (const std::exception&) {
         // Only a hint, as in SplitEntriesInto.
@@ -146,6 +189,7 @@ void TakeEntries(std::string bytes, EntryList& list) {
         list = EntryList(std::move(bytes), std::move(lineEnds));
     };
     try {
+        pos = CrLfLineEnds(bytes, lineFeeds, lineEnds);
         for (;;) {
             const std::size_t stop = LineEnd(bytes, pos);
             if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
@@ -189,22 +233,70 @@ std::optional<std::string> ReadListFileBytes(const std::string& fileName) {
     return bytes;
 }
 
-FileDigest DigestOf(std::string_view bytes) {
-    // Eight bytes at a time through a multiply-rotate mix, then the tail; the size stands beside
-    // it. Not for adversaries (whoever may write the files can change them anyway), only so that
-    // two different contents practically never agree.
-    constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15, K2 = 0xC2B2AE3D27D4EB4F;
-    std::uint64_t hash = K2 ^ bytes.size();
+namespace {
+constexpr std::uint64_t DigestK1 = 0x9E3779B97F4A7C15, DigestK2 = 0xC2B2AE3D27D4EB4F;
+
+std::uint64_t DigestMix(std::uint64_t lane, std::uint64_t word) {
+    return std::rotl(lane ^ (word * DigestK1), 31) * DigestK2;
+}
+} // namespace
+
+// Four lanes, each taking every fourth word of the bytes through a multiply-rotate mix, then the
+// tail and the size. Not for adversaries (whoever may write the files can change them anyway),
+// only so that two different contents practically never agree. Four lanes rather than one
+// chain: each mix waits for the one before it, and a save digests every byte of both lists
+// twice, before and after it writes them.
+void FileDigester::Add(std::string_view bytes) {
+    size_ += bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t taken = std::min(bytes.size(), BlockSize - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, bytes.data(), taken);
+        pendingSize_ += taken;
+        bytes.remove_prefix(taken);
+        if (pendingSize_ < BlockSize)
+            return;
+        AddBlocks(pending_.data(), 1);
+        pendingSize_ = 0;
+    }
+    const std::size_t blocks = bytes.size() / BlockSize;
+    AddBlocks(bytes.data(), blocks);
+    bytes.remove_prefix(blocks * BlockSize);
+    if (!bytes.empty()) // an empty view may have no data at all
+        std::memcpy(pending_.data(), bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
+}
+
+void FileDigester::AddBlocks(const char* bytes, std::size_t blocks) {
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    for (std::size_t block = 0; block < blocks; ++block, bytes += BlockSize) {
+        a = DigestMix(a, WordAt(bytes));
+        b = DigestMix(b, WordAt(bytes + 8));
+        c = DigestMix(c, WordAt(bytes + 16));
+        d = DigestMix(d, WordAt(bytes + 24));
+    }
+    lanes_ = {a, b, c, d};
+}
+
+FileDigest FileDigester::Result() const {
+    std::uint64_t hash = DigestK2 ^ size_;
+    for (const std::uint64_t lane : lanes_)
+        hash = DigestMix(hash, lane);
     std::size_t pos = 0;
-    for (; pos + 8 <= bytes.size(); pos += 8)
-        hash = std::rotl(hash ^ (WordAt(bytes.data() + pos) * K1), 31) * K2;
+    for (; pos + 8 <= pendingSize_; pos += 8)
+        hash = DigestMix(hash, WordAt(pending_.data() + pos));
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + pos, bytes.size() - pos);
-    hash = std::rotl(hash ^ (tail * K1), 31) * K2;
+    std::memcpy(&tail, pending_.data() + pos, pendingSize_ - pos);
+    hash = DigestMix(hash, tail);
     hash ^= hash >> 33;
-    hash *= K1;
+    hash *= DigestK1;
     hash ^= hash >> 29;
-    return FileDigest{true, bytes.size(), hash};
+    return FileDigest{true, size_, hash};
+}
+
+FileDigest DigestOf(std::string_view bytes) {
+    FileDigester digester;
+    digester.Add(bytes);
+    return digester.Result();
 }
 
 void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state) {

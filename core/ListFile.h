@@ -3,6 +3,7 @@
 
 #include "EntryList.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,22 @@ struct FileDigest {
     friend bool operator==(const FileDigest&, const FileDigest&) = default;
 };
 FileDigest DigestOf(std::string_view bytes);
+
+// The digest of bytes given in pieces, as DigestOf gives it for the pieces joined.
+class FileDigester {
+public:
+    void Add(std::string_view bytes);
+    FileDigest Result() const;
+
+private:
+    static constexpr std::size_t BlockSize = 32; // a word for each lane
+    void AddBlocks(const char* bytes, std::size_t blocks);
+
+    std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
+    std::array<char, BlockSize> pending_{};
+    std::size_t pendingSize_ = 0;
+    std::size_t size_ = 0;
+};
 inline constexpr FileDigest MissingFile{};
 
 // What a load saw of one list file besides its entries.

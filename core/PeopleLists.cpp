@@ -58,9 +58,11 @@ void RefuseIfPartial(const char* fileName, const std::optional<std::string>& byt
 
 // The bytes a list's file is saved as, for its digest: the mark first if it had one.
 FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
-    if (!state.byteOrderMark)
-        return DigestOf(list.Text());
-    return DigestOf(std::string(ByteOrderMark) + std::string(list.Text()));
+    FileDigester digester;
+    if (state.byteOrderMark)
+        digester.Add(ByteOrderMark);
+    digester.Add(list.Text());
+    return digester.Result();
 }
 
 } // namespace

@@ -86,11 +86,12 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// A temporary file written and flushed, waiting for its rename; removed unless it was renamed.
+// A temporary file written, then flushed, waiting for its rename; removed unless it was renamed.
 struct Prepared {
     std::string fileName;
     fs::path target;
     std::string temporary;
+    std::optional<FileDescriptor> file; // open until flushed
     bool renamed = false;
 };
 
@@ -141,7 +142,14 @@ void Prepare(const FileToSave& file, Prepared& prepared) {
     for (const std::string_view piece : file.pieces)
         if (!WriteAll(fd.Get(), piece))
             throw EWriteError();
-    if (::fsync(fd.Get()) != 0 || !fd.Close())
+    // The disk starts on this file while the next is written: flushed one after the other, each
+    // file's flush waited for the disk alone. Only a start; the flush below is what counts.
+    ::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    prepared.file.emplace(std::move(fd));
+}
+
+void Flush(Prepared& prepared) {
+    if (::fsync(prepared.file->Get()) != 0 || !prepared.file->Close())
         throw EWriteError();
 }
 
@@ -200,6 +208,8 @@ void SaveFilesTogether(const std::vector<FileToSave>& files) {
         prepared.files[i].fileName = files[i].fileName;
     for (std::size_t i = 0; i < files.size(); ++i)
         Prepare(files[i], prepared.files[i]);
+    for (Prepared& file : prepared.files)
+        Flush(file);
     for (Prepared& file : prepared.files) {
         if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
             throw EFCreateError(file.fileName);

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace keldora {
 namespace {
@@ -69,6 +71,32 @@ TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
             EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
         }
     }
+}
+
+// A change anywhere, in any of the four lanes or the tail, changes the digest; the same bytes
+// given in pieces, split at any place, give the same digest as given whole.
+TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    const FileDigest whole = DigestOf(bytes);
+    EXPECT_EQ(whole.size, bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = '#';
+        EXPECT_NE(DigestOf(changed), whole) << "byte " << at;
+        EXPECT_NE(DigestOf(std::string_view(bytes).substr(0, at)), whole) << "cut at " << at;
+        for (const std::size_t second : {at, (at + 33) % bytes.size()}) {
+            FileDigester pieces;
+            const std::size_t first = std::min(at, second), last = std::max(at, second);
+            pieces.Add(std::string_view(bytes).substr(0, first));
+            pieces.Add(std::string_view(bytes).substr(first, last - first));
+            pieces.Add(std::string_view(bytes).substr(last));
+            EXPECT_EQ(pieces.Result(), whole) << "pieces at " << first << " and " << last;
+        }
+    }
+    EXPECT_NE(DigestOf(""), DigestOf(std::string(1, '\0')));
+    EXPECT_EQ(DigestOf("").size, 0u);
 }
 
 class ListFileTest : public ::testing::Test {
