@@ -53,9 +53,9 @@ namespace keldora::cli {
 
 // The date of a listed person as the window would read it.
 struct ListedDate {
-    std::optional<std::string_view> dateText; // none past the end of the date list
+    std::optional<std::string_view> dateText;       // none past the end of the date list
     std::optional<std::chrono::year_month_day> day; // when the date text reads
-    std::string error;                        // the conversion failure's message otherwise
+    std::string error;                              // the conversion failure's message otherwise
 };
 
 ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const DateReader& dates);
