@@ -324,8 +324,16 @@ void ReadListFile(const std::string& fileName, EntryList& list) {
     ReadListFile(fileName, list, state);
 }
 
+std::vector<std::string_view> SavedListPieces(const EntryList& list, bool hadByteOrderMark) {
+    std::vector<std::string_view> pieces;
+    if (hadByteOrderMark || list.Text().starts_with(ByteOrderMark))
+        pieces.push_back(ByteOrderMark);
+    pieces.push_back(list.Text());
+    return pieces;
+}
+
 void WriteListFile(const std::string& fileName, const EntryList& list) {
-    SaveFilesTogether({{fileName, {list.Text()}}});
+    SaveFilesTogether({{fileName, SavedListPieces(list, false)}});
 }
 
 } // namespace keldora

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keldora {
 
@@ -54,6 +55,11 @@ struct ListFileState {
 
 // The UTF-8 byte-order mark; only at the very start of a file is it not part of an entry.
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The pieces a list's file is saved as: the mark first when the file had one, and also when the
+// first entry itself begins with the mark's bytes, which the next load would otherwise read past as
+// a mark. The pieces view list.
+std::vector<std::string_view> SavedListPieces(const EntryList& list, bool hadByteOrderMark);
 
 // All bytes of the file, or none when there is no file of that name. Throws EFOpenError(fileName)
 // when it exists but cannot be opened or is no plain file, EReadError when it cannot be read to

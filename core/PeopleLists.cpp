@@ -59,9 +59,8 @@ void RefuseIfPartial(const char* fileName, const std::optional<std::string>& byt
 // The bytes a list's file is saved as, for its digest: the mark first if it had one.
 FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
     FileDigester digester;
-    if (state.byteOrderMark)
-        digester.Add(ByteOrderMark);
-    digester.Add(list.Text());
+    for (const std::string_view piece : SavedListPieces(list, state.byteOrderMark))
+        digester.Add(piece);
     return digester.Result();
 }
 
@@ -179,15 +178,8 @@ void PeopleLists::SaveUnlocked() const {
         throw EPartialFileError(NameFileName, *nameState_.nulOffset);
     if (dateState_.nulOffset)
         throw EPartialFileError(DateFileName, *dateState_.nulOffset);
-    const auto pieces = [](const EntryList& list, const ListFileState& state) {
-        std::vector<std::string_view> bytes;
-        if (state.byteOrderMark)
-            bytes.push_back(ByteOrderMark);
-        bytes.push_back(list.Text());
-        return bytes;
-    };
-    SaveFilesTogether({{NameFileName, pieces(nameList, nameState_)},
-                       {DateFileName, pieces(dateList, dateState_)}});
+    SaveFilesTogether({{NameFileName, SavedListPieces(nameList, nameState_.byteOrderMark)},
+                       {DateFileName, SavedListPieces(dateList, dateState_.byteOrderMark)}});
 }
 
 } // namespace keldora

@@ -112,6 +112,14 @@ TEST_F(ListFileTest, ReadsBackExactlyWhatItWrote) {
     ReadListFile("name.txt", read);
     EXPECT_EQ(read, entries);
     EXPECT_EQ(FolderListing("."), "name.txt\n");
+    // A first entry that begins with the byte-order mark's bytes is written after a mark, so that
+    // the load reads past that one and keeps the entry's own.
+    const EntryList marked{"\xEF\xBB\xBF"
+                           "a",
+                           "b"};
+    WriteListFile("name.txt", marked);
+    ReadListFile("name.txt", read);
+    EXPECT_EQ(read, marked);
 }
 
 TEST_F(ListFileTest, WritesLongListsAndLinesLongerThanOneWriteWhole) {

@@ -268,6 +268,19 @@ TEST_F(PeopleListsTest, AByteOrderMarkIsReadPastAndWrittenBackUnlessDropped) {
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\n");
 }
 
+// A first name that itself begins with the mark's bytes (U+FEFF typed into an empty list) keeps
+// them: the save puts a mark before it, which the next load reads past.
+TEST_F(PeopleListsTest, AFirstNameBeginningWithTheMarksBytesKeepsThem) {
+    const std::string name = "\xEF\xBB\xBF"
+                             "Anna";
+    PeopleLists empty;
+    empty.AddPerson(name, Day(1960, 3, 1));
+    empty.AddPerson("Boris", Day(1961, 3, 1));
+    PeopleLists read;
+    read.LoadPeopleLists();
+    EXPECT_EQ(read.nameList, (EntryList{name, "Boris"}));
+}
+
 TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     const std::string names("Anna\r\nBo\0ris\r\n", 14);
     LoadFrom(names);
