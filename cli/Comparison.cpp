@@ -72,4 +72,14 @@ std::string MeanText(const Comparison& comparison) {
     return text;
 }
 
+std::vector<Column> ComparisonColumns() {
+    return {{"Name"},
+            {"Date"},
+            {"Offset", Align::Right},
+            {"Physical", Align::Right},
+            {"Emotional", Align::Right},
+            {"Intellectual", Align::Right},
+            {"Mean", Align::Right}};
+}
+
 } // namespace keldora::cli

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "Compatibility.h"
+#include "Table.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keldora::cli {
 
@@ -34,5 +36,9 @@ void WriteComparison(JsonLine& line, const Comparison& comparison);
 
 // The mean as a table shows it: rounded to one decimal, with a decimal point in every locale.
 std::string MeanText(const Comparison& comparison);
+
+// The columns of a table of comparisons, each row a person: Name, Date, Offset, the three
+// cycles and Mean.
+std::vector<Column> ComparisonColumns();
 
 } // namespace keldora::cli

@@ -42,14 +42,7 @@ void RunCompat(const CompatOptions& options, std::string& out) {
         rows.push_back(std::move(row));
     }
     if (!options.json)
-        WriteTable({{"Name"},
-                    {"Date"},
-                    {"Offset", Align::Right},
-                    {"Physical", Align::Right},
-                    {"Emotional", Align::Right},
-                    {"Intellectual", Align::Right},
-                    {"Mean", Align::Right}},
-                   rows, out);
+        WriteTable(ComparisonColumns(), rows, out);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace keldora::cli {
 
@@ -159,15 +161,9 @@ void RunRank(const RankOptions& options, std::string& out) {
     const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
 
     // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
-    Table table({{"Position", Align::Right},
-                 {"Name"},
-                 {"Date"},
-                 {"Offset", Align::Right},
-                 {"Physical", Align::Right},
-                 {"Emotional", Align::Right},
-                 {"Intellectual", Align::Right},
-                 {"Mean", Align::Right}},
-                out);
+    std::vector<Column> columns = ComparisonColumns();
+    columns.insert(columns.begin(), {"Position", Align::Right});
+    Table table(std::move(columns), out);
     // When every ranked name is shown, the names are measured here, in list order: in the order
     // of the rank they lie all over memory.
     const bool showsAll = options.top >= lists.nameList.size();
