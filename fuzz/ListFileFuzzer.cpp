@@ -53,6 +53,10 @@ EntryList ExpectedEntries(std::string_view bytes) {
 
 std::string CanonicalBytes(const EntryList& entries) {
     std::string bytes;
+    // A first entry that begins with the mark's bytes is written after a mark of its own, which
+    // the next load reads past.
+    if (!entries.empty() && std::string_view(entries[0]).starts_with("\xEF\xBB\xBF"))
+        bytes = "\xEF\xBB\xBF";
     for (const auto& entry : entries)
         bytes.append(entry).append("\r\n");
     return bytes;
