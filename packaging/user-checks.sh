@@ -43,7 +43,7 @@ complete_bash() {
   bash -c '
     . /usr/share/bash-completion/bash_completion
     __load_completion keldora-cli || { echo "no completion loaded for keldora-cli"; exit 1; }
-    spec=$(complete -p keldora-cli) && fn=${spec#*-F } && fn=${fn%% *}
+    registration=$(complete -p keldora-cli) && fn=${registration#*-F } && fn=${fn%% *}
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
     "$fn" keldora-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf "%s\n" "${COMPREPLY[@]}"' bash "$@"

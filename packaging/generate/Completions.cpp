@@ -221,24 +221,25 @@ std::string ZshCompletion(const CommandLine& line) {
         }
         return " ";
     };
-    const auto optionSpecs = [&](const std::vector<Argument>& options, const std::string& indent) {
-        std::string specs;
+    const auto optionArguments = [&](const std::vector<Argument>& options,
+                                     const std::string& indent) {
+        std::string arguments;
         for (const Argument& option : options) {
             // Help and version end the command line: nothing else is offered after them.
             const bool ends = option.names.size() > 0 && (option.names.back() == "--help" ||
                                                           option.names.back() == "--version");
             for (const std::string& name : option.names) {
-                std::string spec = ends ? "(- *)" : "";
-                spec += name;
+                std::string argument = ends ? "(- *)" : "";
+                argument += name;
                 if (option.TakesValue())
-                    spec += name.size() > 2 ? "=" : "+";
-                spec += "[" + described(option.description) + "]";
+                    argument += name.size() > 2 ? "=" : "+";
+                argument += "[" + described(option.description) + "]";
                 if (option.TakesValue())
-                    spec += ":" + described(option.typeName) + ":" + action(option);
-                specs += " \\\n" + indent + Quoted(spec);
+                    argument += ":" + described(option.typeName) + ":" + action(option);
+                arguments += " \\\n" + indent + Quoted(argument);
             }
         }
-        return specs;
+        return arguments;
     };
 
     std::string s = "#compdef " + line.program + "\n# zsh completion for " + line.program + "\n" +
@@ -260,20 +261,20 @@ _keldora_cli_names() {
     for (const Command& command : line.commands)
         s += "\n    " + Quoted(command.name + ":" + described(command.description));
     s += "\n  )\n";
-    s += "  _arguments -C" + optionSpecs(line.options, "    ") +
+    s += "  _arguments -C" + optionArguments(line.options, "    ") +
          " \\\n    '1:command:->command' \\\n    '*::argument:->argument' && ret=0\n";
     s += "  case $state in\n    command) _describe -t commands 'keldora-cli command' commands "
          "&& ret=0 ;;\n    argument)\n      curcontext=${curcontext%:*:*}:keldora-cli-$words[1]:\n"
          "      case $words[1] in\n";
     for (const Command& command : line.commands) {
         s += "        " + Quoted(command.name) + ")\n          _arguments" +
-             optionSpecs(command.options, "            ");
+             optionArguments(command.options, "            ");
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
             const Argument& positional = command.positionals[i];
-            std::string spec = positional.repeats ? "*" : std::to_string(i + 1);
-            spec += positional.required || positional.repeats ? ":" : "::";
-            spec += described(positional.typeName) + ":" + action(positional);
-            s += " \\\n            " + Quoted(spec);
+            std::string argument = positional.repeats ? "*" : std::to_string(i + 1);
+            argument += positional.required || positional.repeats ? ":" : "::";
+            argument += described(positional.typeName) + ":" + action(positional);
+            s += " \\\n            " + Quoted(argument);
         }
         s += " && ret=0 ;;\n";
     }
@@ -364,17 +365,17 @@ end
     s += c + " -f\n";
     const auto options = [&](const std::vector<Argument>& list, const std::string& condition) {
         for (const Argument& option : list) {
-            std::string spec = c + " -n " + FishQuoted(condition);
+            std::string completion = c + " -n " + FishQuoted(condition);
             for (const std::string& name : option.names)
-                spec += name.size() == 2 ? " -s " + name.substr(1) : " -l " + name.substr(2);
+                completion += name.size() == 2 ? " -s " + name.substr(1) : " -l " + name.substr(2);
             if (option.TakesValue()) {
-                spec += option.kind == ValueKind::File ? " -r -F" : " -x";
+                completion += option.kind == ValueKind::File ? " -r -F" : " -x";
                 if (option.kind == ValueKind::Choice)
-                    spec += " -a " + FishQuoted(Joined(option.choices));
+                    completion += " -a " + FishQuoted(Joined(option.choices));
                 else if (option.kind == ValueKind::Person)
-                    spec += " -a '(__keldora_cli_names)'";
+                    completion += " -a '(__keldora_cli_names)'";
             }
-            s += spec + " -d " + FishQuoted(option.description) + "\n";
+            s += completion + " -d " + FishQuoted(option.description) + "\n";
         }
     };
     options(line.options, "__keldora_cli_offers command");

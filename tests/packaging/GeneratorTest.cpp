@@ -78,7 +78,7 @@ TEST_F(Generators, FishAndZshNameTheNewCommandAndItsChoices) {
     EXPECT_NE(fish.find("-a 'chart'"), std::string::npos) << fish;
     const std::string zsh = ZshCompletion(line);
     EXPECT_NE(zsh.find("--palette=[The colours]:TEXT:(dark light)"), std::string::npos) << zsh;
-    // The brackets and the colon of the description would end zsh's spec early.
+    // The brackets and the colon of the description would end an option's zsh description early.
     EXPECT_NE(zsh.find("chart:Draw the \\[cycles\\] of PERSON\\: as a picture"), std::string::npos)
         << zsh;
 }
