@@ -5,17 +5,14 @@
 #include "Errors.h"
 #include "Help.h"
 #include "PersonArgument.h"
+#include "SafeSave.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <utility>
 
@@ -67,59 +64,6 @@ RenderChartFunction* LoadChartModule() {
     return reinterpret_cast<RenderChartFunction*>(symbol);
 }
 
-// A new file beside the output, removed again unless it is renamed over the output: a chart
-// that fails halfway leaves nothing behind and no older chart damaged.
-class NewFile {
-public:
-    explicit NewFile(const std::string& target) : target_(target) {
-        const fs::path folder = fs::path(target).parent_path();
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            const fs::path name = folder / ("." + fs::path(target).filename().string() + "." +
-                                            std::to_string(random() % 1000000u) + ".tmp");
-            // 0666 under the umask, as any new file of the user's.
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0)
-                path_ = name;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (fd_ < 0)
-            throw EFCreateError(target);
-    }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-    ~NewFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-
-    // Writes the bytes, flushes them to disk and renames the file over the target.
-    void Commit(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw EWriteError();
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        const int fd = std::exchange(fd_, -1);
-        if (::fsync(fd) != 0 || ::close(fd) != 0)
-            throw EWriteError();
-        if (::rename(path_.c_str(), target_.c_str()) != 0)
-            throw EFCreateError(target_);
-        path_.clear();
-    }
-
-private:
-    std::string target_;
-    fs::path path_;
-    int fd_ = -1;
-};
-
 void RunChart(const ChartOptions& options) {
     const std::optional<ChartFormat> format = FormatOfFile(options.output);
     if (!format)
@@ -133,12 +77,13 @@ void RunChart(const ChartOptions& options) {
         persons.push_back({PersonLabel(person), person.date});
     const ChartData chart = MakeChartData(std::move(persons), range.first, range.days, range.today);
 
-    NewFile file(options.output);
     std::string bytes;
     std::string error;
     if (!LoadChartModule()(chart, *format, bytes, error))
         throw EKeldoraError(error);
-    file.Commit(bytes);
+    // Written beside the output and renamed over it: a chart that fails leaves no file behind
+    // and an older chart whole.
+    SaveFilesTogether({{options.output, {bytes}}});
 }
 
 } // namespace

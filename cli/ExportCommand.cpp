@@ -8,13 +8,10 @@
 #include "ICalendarFile.h"
 #include "ListAccess.h"
 #include "PersonArgument.h"
+#include "SafeSave.h"
 #include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,33 +72,7 @@ void WriteExportFile(const std::string& fileName, const std::string& bytes) {
         if (fs::equivalent(fileName, listFile, error) ||
             fs::weakly_canonical(fileName, error) == fs::weakly_canonical(listFile, error))
             throw EKeldoraError("Refusing to export over the list file " + std::string(listFile));
-    const fs::path target = fileName;
-    std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw EFCreateError(fileName);
-    bool written = true;
-    for (std::string_view rest = bytes; written && !rest.empty();) {
-        const ssize_t put = ::write(fd, rest.data(), rest.size());
-        if (put <= 0) {
-            written = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    // mkstemp makes the file private; an export is an ordinary file of the user's.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary.c_str(), 0666 & ~mask);
-    if (!written || ::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        if (!written)
-            throw EWriteError();
-        throw EFCreateError(fileName);
-    }
+    SaveFilesTogether({{fileName, {bytes}}});
 }
 
 void RunExport(const ExportOptions& options, std::string& out) {

@@ -43,7 +43,8 @@ struct FileToSave {
 // give it, and otherwise at least its group.
 // Throws EFCreateError(fileName) when a file may not be replaced (nothing written), EWriteError
 // when writing or flushing the bytes fails (nothing written) or flushing a folder after the
-// renames fails (the files are replaced, but perhaps not yet durably). The caller holds the lock.
+// renames fails (the files are replaced, but perhaps not yet durably). A save of the lists holds
+// their lock; any other file (an export, a chart) is saved the same way without it.
 void SaveFilesTogether(const std::vector<FileToSave>& files);
 
 // Removes what killed saves left beside these files: temporary files of the save's own name
