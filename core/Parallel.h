@@ -1,0 +1,61 @@
+// Work over a long list split into pieces that the processor's cores take at once.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace keldora {
+
+// Threads worth starting for count items when a piece should hold at least minPiece of them: one
+// per core, at most MaxThreads (past that the memory, not the cores, sets the pace), and none
+// more than the pieces. Always at least one.
+inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
+    constexpr std::size_t MaxThreads = 8;
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t pieces = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minPiece));
+    return std::min({cores, MaxThreads, pieces});
+}
+
+// Calls work(piece, begin, end) for pieces of [0, count) in order of position, each on a thread of
+// its own (the calling thread takes the first), and returns once all have returned. Pieces are of
+// equal size but the last; a list shorter than two pieces is worked on by the calling thread
+// alone. The first exception a piece throws is thrown here once every piece is done; a thread
+// that cannot be started leaves its piece to the calling thread.
+template <typename Work>
+void ForEachPiece(std::size_t count, std::size_t minPiece, const Work& work) {
+    const std::size_t pieces = ThreadsFor(count, minPiece);
+    const std::size_t size = (count + pieces - 1) / std::max<std::size_t>(1, pieces);
+    std::vector<std::exception_ptr> failures(pieces);
+    const auto run = [&](std::size_t piece) {
+        try {
+            const std::size_t begin = std::min(count, piece * size);
+            work(piece, begin, std::min(count, begin + size));
+        } catch (...) {
+            failures[piece] = std::current_exception();
+        }
+    };
+    std::vector<std::jthread> threads;
+    threads.reserve(pieces);
+    std::vector<std::size_t> leftOver;
+    leftOver.reserve(pieces);
+    for (std::size_t piece = 1; piece < pieces; ++piece) {
+        try {
+            threads.emplace_back(run, piece);
+        } catch (const std::system_error&) {
+            leftOver.push_back(piece);
+        }
+    }
+    run(0);
+    for (const std::size_t piece : leftOver)
+        run(piece);
+    threads.clear(); // joins
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+} // namespace keldora
