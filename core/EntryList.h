@@ -5,11 +5,33 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keldora {
+
+// Makes the elements of a vector without a value: a buffer that a read or a scan is about to
+// fill would otherwise be written twice, first with zeros, and a long list's load is mostly the
+// writing of its buffers.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A list's bytes, and the offset just past each of its line ends.
+using ListText = std::vector<char, UninitializedAllocator<char>>;
+using ListLineEnds = std::vector<std::size_t, UninitializedAllocator<std::size_t>>;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
 // offset per entry, instead of a string object per entry, is what keeps a long list quick to load
@@ -32,7 +54,7 @@ public:
     }
     // Takes text as the list's buffer: text must be entries each followed by CR LF, and lineEnds
     // the offset just past each CR LF, in order, the last one text's size.
-    EntryList(std::string text, std::vector<std::size_t> lineEnds);
+    EntryList(ListText text, ListLineEnds lineEnds);
 
     std::size_t size() const { return lineEnds_.size(); }
     bool empty() const { return lineEnds_.empty(); }
@@ -62,7 +84,7 @@ public:
     void reserve(std::size_t entries, std::size_t textBytes = 0);
 
     // Every entry followed by CR LF: the bytes of the list's file.
-    std::string_view Text() const { return text_; }
+    std::string_view Text() const { return {text_.data(), text_.size()}; }
 
     const_iterator begin() const;
     const_iterator end() const;
@@ -70,8 +92,8 @@ public:
     friend bool operator==(const EntryList&, const EntryList&) = default;
 
 private:
-    std::string text_;
-    std::vector<std::size_t> lineEnds_;
+    ListText text_;
+    ListLineEnds lineEnds_;
 };
 
 // The entries in order, each a std::string_view into the list, valid until the list changes.

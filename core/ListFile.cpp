@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileDescriptor.h"
 #include "HugePages.h"
+#include "Parallel.h"
 #include "SafeSave.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -24,21 +26,17 @@ namespace {
 // Bytes of room for entries to come, in a list read from a file.
 constexpr std::size_t AppendRoom = 64 * 1024;
 
-// All bytes from the start to the end of the open file.
-std::string ReadAll(int fd, std::size_t sizeHint) {
-    std::string bytes;
-    // One more byte than the file is said to hold, so that a file that did not grow is read by
-    // one call and its end seen by the next; and two more, so that the line end a last entry may
-    // lack fits without moving the bytes once they are a list. Room beyond that, never touched
-    // until used, lets the entries a session adds go in without moving the whole list.
-    bytes.reserve(sizeHint + 3 + AppendRoom);
-    AdviseHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(sizeHint + 3);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+// Chunks that a thread takes at least, about a millisecond of work: starting one costs tens of
+// microseconds.
+constexpr std::size_t MinChunksPerThread = 16;
+constexpr std::size_t ChunkSize = FileDigester::ChunkSize;
+
+// Reads up to count bytes at offset into bytes; fewer only at the file's end.
+std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -46,10 +44,9 @@ std::string ReadAll(int fd, std::size_t sizeHint) {
         }
         if (got == 0)
             break;
-        used += static_cast<std::size_t>(got);
+        done += static_cast<std::size_t>(got);
     }
-    bytes.resize(used);
-    return bytes;
+    return done;
 }
 
 // The bytes of a list are scanned eight at a time: a long list's load is mostly this scan.
@@ -94,41 +91,6 @@ std::uint64_t ZeroBytes(std::uint64_t word) {
     return ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
 }
 
-// Appends the end of each line that ends in CR LF from the start of bytes, as long as the lines
-// hold no other CR, LF or NUL, eight bytes at a time; returns where such lines stop. Found one
-// line at a time, short lines cost their load mostly in the search's start and end, and in the
-// processor's guesses of where a line ends: here the first two line ends of a word are written
-// whether or not it has them, and counted only if it has.
-std::size_t CrLfLineEnds(std::string_view bytes, std::size_t lineFeeds,
-                         std::vector<std::size_t>& lineEnds) {
-    const std::size_t first = lineEnds.size();
-    lineEnds.resize(first + lineFeeds + 2); // and room for the two written past the last
-    std::size_t* const ends = lineEnds.data() + first;
-    std::size_t count = 0;
-    std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
-    for (std::size_t pos = 0; pos + 8 <= bytes.size(); pos += 8) {
-        const std::uint64_t word = WordAt(bytes.data() + pos);
-        std::uint64_t lf = ZeroBytes(word ^ (EachByte * '\n'));
-        const std::uint64_t cr = ZeroBytes(word ^ (EachByte * '\r'));
-        // Every CR followed by an LF, every LF after a CR, and no NUL.
-        if (((cr << 8) | crBefore) != lf || ZeroBytes(word) != 0)
-            break;
-        crBefore = cr >> 56;
-        const auto write = [&] {
-            ends[count] =
-                pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
-            count += lf != 0;
-            lf &= lf - 1;
-        };
-        write();
-        write();
-        while (lf != 0) // lines of fewer than three bytes
-            write();
-    }
-    lineEnds.resize(first + count);
-    return count == 0 ? 0 : ends[count - 1];
-}
-
 // The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
 // million offsets by doubling touches twice the memory.
 std::size_t CountLineFeeds(std::string_view bytes) {
@@ -167,87 +129,42 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
 }
 
 namespace {
-
-// Makes bytes the list: the lines that end in CR LF, as this program writes them, keep their
-// place in the buffer; whatever follows the first other line end (a lone CR or LF, a NUL, a last
-// line without one) is split by SplitEntriesInto, copied.
-void TakeEntries(std::string bytes, EntryList& list) {
-    std::vector<std::size_t> lineEnds;
-    std::size_t lineFeeds = 0;
-    std::size_t pos = 0;
-    try {
-        // And a last line without a line end, and room for the entries a session adds.
-        lineFeeds = CountLineFeeds(bytes);
-        lineEnds.reserve(lineFeeds + 2 + AppendRoom / 16);
-        AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
-    } catch (const std::exception&) {
-        // Only a hint, as in SplitEntriesInto.
-    }
-    // When the list cannot grow, the lines found so far stay, as they would one at a time.
-    const auto keepFound = [&] {
-        bytes.resize(lineEnds.empty() ? 0 : lineEnds.back());
-        list = EntryList(std::move(bytes), std::move(lineEnds));
-    };
-    try {
-        pos = CrLfLineEnds(bytes, lineFeeds, lineEnds);
-        for (;;) {
-            const std::size_t stop = LineEnd(bytes, pos);
-            if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
-                break;
-            pos = stop + 2;
-            lineEnds.push_back(pos);
-        }
-        if (pos == bytes.size()) {
-            list = EntryList(std::move(bytes), std::move(lineEnds));
-            return;
-        }
-        const std::string rest = bytes.substr(pos);
-        bytes.resize(pos);
-        list = EntryList(std::move(bytes), std::move(lineEnds));
-        SplitEntriesInto(rest, list);
-    } catch (const std::bad_alloc&) {
-        keepFound();
-        throw EOutOfResources();
-    } catch (const std::length_error&) {
-        keepFound();
-        throw EOutOfResources();
-    }
-}
-
-} // namespace
-
-std::optional<std::string> ReadListFileBytes(const std::string& fileName) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused
-    // below.
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw EFOpenError(fileName);
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw EFOpenError(fileName);
-    std::string bytes = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size));
-    file.Close();
-    return bytes;
-}
-
-namespace {
 constexpr std::uint64_t DigestK1 = 0x9E3779B97F4A7C15, DigestK2 = 0xC2B2AE3D27D4EB4F;
 
 std::uint64_t DigestMix(std::uint64_t lane, std::uint64_t word) {
     return std::rotl(lane ^ (word * DigestK1), 31) * DigestK2;
 }
+
+std::uint64_t DigestEnd(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= DigestK1;
+    hash ^= hash >> 29;
+    return hash;
+}
 } // namespace
 
-// Four lanes, each taking every fourth word of the bytes through a multiply-rotate mix, then the
-// tail and the size. Not for adversaries (whoever may write the files can change them anyway),
-// only so that two different contents practically never agree. Four lanes rather than one
-// chain: each mix waits for the one before it, and a save digests every byte of both lists
-// twice, before and after it writes them.
+// Within a chunk, four lanes, each taking every fourth word through a multiply-rotate mix, then
+// the tail and the chunk's size; the chunks' digests are then mixed in order with the file's
+// size. Not for adversaries (whoever may write the files can change them anyway), only so that
+// two different contents practically never agree. Four lanes rather than one chain: each mix
+// waits for the one before it, and a save digests every byte of both lists twice, before and
+// after it writes them.
 void FileDigester::Add(std::string_view bytes) {
     size_ += bytes.size();
+    while (!bytes.empty()) {
+        const std::size_t taken = std::min(bytes.size(), ChunkSize - inChunk_);
+        AddToChunk(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        if (inChunk_ == ChunkSize) {
+            joined_ = DigestMix(joined_, ChunkResult());
+            lanes_ = FileDigester().lanes_;
+            inChunk_ = 0;
+        }
+    }
+}
+
+void FileDigester::AddToChunk(std::string_view bytes) {
+    inChunk_ += bytes.size();
     if (pendingSize_ > 0) {
         const std::size_t taken = std::min(bytes.size(), BlockSize - pendingSize_);
         std::memcpy(pending_.data() + pendingSize_, bytes.data(), taken);
@@ -277,8 +194,8 @@ void FileDigester::AddBlocks(const char* bytes, std::size_t blocks) {
     lanes_ = {a, b, c, d};
 }
 
-FileDigest FileDigester::Result() const {
-    std::uint64_t hash = DigestK2 ^ size_;
+std::uint64_t FileDigester::ChunkResult() const {
+    std::uint64_t hash = DigestK2 ^ inChunk_;
     for (const std::uint64_t lane : lanes_)
         hash = DigestMix(hash, lane);
     std::size_t pos = 0;
@@ -286,34 +203,340 @@ FileDigest FileDigester::Result() const {
         hash = DigestMix(hash, WordAt(pending_.data() + pos));
     std::uint64_t tail = 0;
     std::memcpy(&tail, pending_.data() + pos, pendingSize_ - pos);
-    hash = DigestMix(hash, tail);
-    hash ^= hash >> 33;
-    hash *= DigestK1;
-    hash ^= hash >> 29;
-    return FileDigest{true, size_, hash};
+    return DigestEnd(DigestMix(hash, tail));
+}
+
+FileDigest FileDigester::Result() const {
+    const std::uint64_t joined = inChunk_ > 0 ? DigestMix(joined_, ChunkResult()) : joined_;
+    return FileDigest{true, size_, DigestEnd(DigestMix(joined, size_))};
+}
+
+std::uint64_t FileDigester::ChunkDigest(std::string_view chunk) {
+    FileDigester digester;
+    digester.AddToChunk(chunk);
+    return digester.ChunkResult();
+}
+
+FileDigest FileDigester::Joined(const std::vector<std::uint64_t>& chunkDigests,
+                                std::size_t size) {
+    std::uint64_t joined = JoinStart;
+    for (const std::uint64_t digest : chunkDigests)
+        joined = DigestMix(joined, digest);
+    return FileDigest{true, size, DigestEnd(DigestMix(joined, size))};
 }
 
 FileDigest DigestOf(std::string_view bytes) {
-    FileDigester digester;
-    digester.Add(bytes);
-    return digester.Result();
+    return DigestOfPieces({bytes});
 }
 
-void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state) {
-    ListFileState seen;
-    seen.lastSeen = DigestOf(bytes);
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
-        seen.nulOffset = nul;
-    if (std::string_view(bytes).starts_with(ByteOrderMark)) {
-        seen.byteOrderMark = true;
-        bytes.erase(0, ByteOrderMark.size());
+FileDigest DigestOfPieces(const std::vector<std::string_view>& pieces) {
+    std::vector<std::size_t> starts; // of each piece, in the joined bytes
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        starts.push_back(size);
+        size += piece.size();
     }
-    TakeEntries(std::move(bytes), list);
+    std::vector<std::uint64_t> digests((size + ChunkSize - 1) / ChunkSize);
+    ForEachPiece(digests.size(), MinChunksPerThread,
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     std::string gathered; // a chunk that spans pieces
+                     for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                         const std::size_t from = chunk * ChunkSize;
+                         const std::size_t to = std::min(size, from + ChunkSize);
+                         auto piece = static_cast<std::size_t>(
+                             std::upper_bound(starts.begin(), starts.end(), from) -
+                             starts.begin() - 1);
+                         const std::size_t at = from - starts[piece];
+                         if (at + (to - from) <= pieces[piece].size()) {
+                             digests[chunk] =
+                                 FileDigester::ChunkDigest(pieces[piece].substr(at, to - from));
+                             continue;
+                         }
+                         gathered.assign(pieces[piece].substr(at));
+                         while (gathered.size() < to - from) {
+                             const std::string_view next = pieces[++piece];
+                             gathered.append(next.substr(0, to - from - gathered.size()));
+                         }
+                         digests[chunk] = FileDigester::ChunkDigest(gathered);
+                     }
+                 });
+    return FileDigester::Joined(digests, size);
+}
+
+namespace {
+
+// Counts the line feeds of a chunk's bytes and tells whether its lines all end in CR LF, eight
+// bytes at a time.
+void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bool& regular,
+               bool& nul) {
+    std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
+    if (size > 0 && bytes[0] == '\n')
+        crBefore = 0x80; // matched, or not, by the chunk before
+    std::size_t pos = 0;
+    for (; pos + 8 <= size; pos += 8) {
+        const std::uint64_t word = WordAt(bytes + pos);
+        const std::uint64_t lf = ZeroBytes(word ^ (EachByte * '\n'));
+        const std::uint64_t cr = ZeroBytes(word ^ (EachByte * '\r'));
+        const std::uint64_t zero = ZeroBytes(word);
+        regular &= ((cr << 8) | crBefore) == lf;
+        nul |= zero != 0;
+        crBefore = cr >> 56;
+        lineFeeds += static_cast<std::uint64_t>(std::popcount(lf));
+    }
+    bool crLast = crBefore != 0;
+    for (; pos < size; ++pos) {
+        const char byte = bytes[pos];
+        regular &= (byte == '\n') == crLast;
+        nul |= byte == '\0';
+        lineFeeds += byte == '\n';
+        crLast = byte == '\r';
+    }
+    regular &= !nul;
+}
+
+// Writes the end of each line of a chunk's bytes that lie at offset of the list's text.
+void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t* ends) {
+    std::size_t pos = 0;
+    for (; pos + 8 <= size; pos += 8) {
+        std::uint64_t lf = ZeroBytes(WordAt(bytes + pos) ^ (EachByte * '\n'));
+        while (lf != 0) {
+            *ends++ = offset + pos + static_cast<std::size_t>(std::countr_zero(lf)) / 8 + 1;
+            lf &= lf - 1;
+        }
+    }
+    for (; pos < size; ++pos)
+        if (bytes[pos] == '\n')
+            *ends++ = offset + pos + 1;
+}
+
+} // namespace
+
+// Reads a list file in chunks that the cores share: each thread reads its chunks into their
+// place in the list's buffer, digests them and scans their lines; the list's line ends are then
+// written in the same way. A file changed while it was read is read again from its start by one
+// thread.
+struct ListFileReader {
+    static ListFileBytes Read(int fd, std::size_t size) {
+        ListFileBytes file;
+        // The mark first: the list's buffer holds the bytes after it.
+        char head[3];
+        const std::size_t headSize = ReadAt(fd, head, sizeof head, 0);
+        if (headSize < std::min(size, sizeof head))
+            return ReadChanging(fd);
+        const std::size_t skipped =
+            size >= headSize && std::string_view(head, headSize) == ByteOrderMark
+                ? ByteOrderMark.size()
+                : 0;
+        file.byteOrderMark_ = skipped > 0;
+        Allocate(file.text_, size - skipped);
+        std::atomic<bool> cut{false};
+        Scan(file, size, skipped, [&](std::size_t from, std::size_t to) {
+            if (ReadAt(fd, file.text_.data() + from - skipped, to - from, from) == to - from)
+                return true;
+            cut = true;
+            return false;
+        });
+        char more;
+        if (cut || ReadAt(fd, &more, 1, size) != 0)
+            return ReadChanging(fd);
+        return file;
+    }
+
+    // Makes the file's text the list: the lines that end in CR LF, as this program writes them,
+    // keep their place in the buffer; whatever follows the first other line end (a lone CR or
+    // LF, a NUL, a last line without one) is split by SplitEntriesInto, copied.
+    static void TakeEntries(ListFileBytes file, EntryList& list) {
+        ListText& text = file.text_;
+        const std::vector<ListFileBytes::Chunk>& chunks = file.chunks_;
+        // The chunks from the first on whose lines all end in CR LF, across chunks too, and where
+        // each one's line ends go.
+        std::vector<std::size_t> firstEnd{0};
+        bool crBefore = false;
+        for (const ListFileBytes::Chunk& chunk : chunks) {
+            if (!chunk.regular || chunk.firstLineFeed != crBefore)
+                break;
+            crBefore = chunk.lastCarriageReturn;
+            firstEnd.push_back(firstEnd.back() + chunk.lineFeeds);
+        }
+        const std::size_t regular = firstEnd.size() - 1;
+        ListLineEnds lineEnds;
+        try {
+            // And a last line without a line end, and room for the entries a session adds.
+            lineEnds.reserve(firstEnd.back() + 2 + AppendRoom / 16);
+            AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
+        } catch (const std::exception&) {
+            // Only a hint: growing one line at a time may still succeed.
+        }
+        std::size_t found = 0; // line ends written
+        bool made = false;     // the list holds the text: SplitEntriesInto keeps what it adds
+        // When the list cannot grow, the lines found so far stay, as they would one at a time.
+        const auto keepFound = [&] {
+            if (made)
+                return;
+            lineEnds.resize(found);
+            text.resize(found == 0 ? 0 : lineEnds.back());
+            list = EntryList(std::move(text), std::move(lineEnds));
+        };
+        try {
+            lineEnds.resize(firstEnd.back());
+            ForEachPiece(regular, MinChunksPerThread,
+                         [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                                 const auto [from, to] = TextRange(file, chunk);
+                                 WriteLineEnds(text.data() + from, to - from, from,
+                                               lineEnds.data() + firstEnd[chunk]);
+                             }
+                         });
+            found = lineEnds.size();
+            const std::string_view bytes(text.data(), text.size());
+            std::size_t pos = found == 0 ? 0 : lineEnds.back();
+            for (;;) {
+                const std::size_t stop = LineEnd(bytes, pos);
+                if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
+                    break;
+                pos = stop + 2;
+                lineEnds.push_back(pos);
+                ++found;
+            }
+            if (pos == text.size()) {
+                list = EntryList(std::move(text), std::move(lineEnds));
+                return;
+            }
+            const std::string rest(bytes.substr(pos));
+            text.resize(pos);
+            list = EntryList(std::move(text), std::move(lineEnds));
+            made = true;
+            SplitEntriesInto(rest, list);
+        } catch (const std::bad_alloc&) {
+            keepFound();
+            throw EOutOfResources();
+        } catch (const std::length_error&) {
+            keepFound();
+            throw EOutOfResources();
+        }
+    }
+
+private:
+    // Room for the file's bytes without a first pass of zeros; two more, so that the line end a
+    // last entry may lack fits without moving the bytes once they are a list, and room beyond
+    // that, never touched until used, for the entries a session adds.
+    static void Allocate(ListText& text, std::size_t size) {
+        text.reserve(size + 2 + AppendRoom);
+        AdviseHugePages(text.data(), text.capacity());
+        text.resize(size);
+    }
+
+    // Where a chunk of the file lies in the list's buffer: the mark, if read past, is no part.
+    static std::pair<std::size_t, std::size_t> TextRange(const ListFileBytes& file,
+                                                         std::size_t chunk) {
+        const std::size_t skipped = file.byteOrderMark_ ? ByteOrderMark.size() : 0;
+        const std::size_t from = chunk * ChunkSize;
+        const std::size_t to = std::min(from + ChunkSize, file.text_.size() + skipped);
+        return {std::max(from, skipped) - skipped, to - skipped};
+    }
+
+    // Digests and scans the chunks of a file of size bytes, each thread its own, after fill(from,
+    // to) has put the file's bytes [from, to) in place (false: it could not, the chunks are
+    // left).
+    template <typename Fill>
+    static void Scan(ListFileBytes& file, std::size_t size, std::size_t skipped, const Fill& fill) {
+        file.chunks_.resize((size + ChunkSize - 1) / ChunkSize);
+        ForEachPiece(file.chunks_.size(), MinChunksPerThread,
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         const std::size_t from = std::max(begin * ChunkSize, skipped);
+                         const std::size_t to = std::min(end * ChunkSize, size);
+                         if (from < to && !fill(from, to))
+                             return;
+                         for (std::size_t chunk = begin; chunk < end; ++chunk)
+                             ScanChunk(file, chunk);
+                     });
+        std::vector<std::uint64_t> digests;
+        digests.reserve(file.chunks_.size());
+        for (const ListFileBytes::Chunk& chunk : file.chunks_)
+            digests.push_back(chunk.digest);
+        file.digest_ = FileDigester::Joined(digests, size);
+        for (std::size_t chunk = 0; chunk < file.chunks_.size(); ++chunk) {
+            if (!file.chunks_[chunk].nul)
+                continue;
+            const auto [from, to] = TextRange(file, chunk);
+            const auto* nul = static_cast<const char*>(
+                std::memchr(file.text_.data() + from, '\0', to - from));
+            file.nulOffset_ = static_cast<std::size_t>(nul - file.text_.data()) + skipped;
+            break;
+        }
+    }
+
+    static void ScanChunk(ListFileBytes& file, std::size_t index) {
+        ListFileBytes::Chunk& chunk = file.chunks_[index];
+        const auto [from, to] = TextRange(file, index);
+        const char* bytes = file.text_.data() + from;
+        if (index == 0 && file.byteOrderMark_) {
+            std::string joined(ByteOrderMark);
+            joined.append(bytes, to - from);
+            chunk.digest = FileDigester::ChunkDigest(joined);
+        } else {
+            chunk.digest = FileDigester::ChunkDigest({bytes, to - from});
+        }
+        std::uint64_t lineFeeds = 0;
+        ScanLines(bytes, to - from, lineFeeds, chunk.regular, chunk.nul);
+        chunk.lineFeeds = static_cast<std::size_t>(lineFeeds);
+        chunk.firstLineFeed = to > from && bytes[0] == '\n';
+        chunk.lastCarriageReturn = to > from && bytes[to - from - 1] == '\r';
+    }
+
+    // A file that changed size while it was read: read again whole, from its start to its end.
+    static ListFileBytes ReadChanging(int fd) {
+        ListFileBytes file;
+        ListText& text = file.text_;
+        Allocate(text, 64 * 1024);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == text.size())
+                text.resize(text.size() * 2);
+            const std::size_t got = ReadAt(fd, text.data() + used, text.size() - used, used);
+            used += got;
+            if (used < text.size())
+                break;
+        }
+        text.resize(used);
+        const std::size_t skipped =
+            std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size()
+                                                                            : 0;
+        file.byteOrderMark_ = skipped > 0;
+        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(skipped));
+        Scan(file, used, skipped, [](std::size_t, std::size_t) { return true; });
+        return file;
+    }
+};
+
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
+    // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused
+    // below.
+    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw EFOpenError(fileName);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw EFOpenError(fileName);
+    ListFileBytes bytes = ListFileReader::Read(file.Get(), static_cast<std::size_t>(info.st_size));
+    file.Close();
+    return bytes;
+}
+
+void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state) {
+    ListFileState seen;
+    seen.lastSeen = bytes.Digest();
+    seen.nulOffset = bytes.NulOffset();
+    seen.byteOrderMark = bytes.HadByteOrderMark();
+    ListFileReader::TakeEntries(std::move(bytes), list);
     state = seen;
 }
 
 void ReadListFile(const std::string& fileName, EntryList& list, ListFileState& state) {
-    std::optional<std::string> bytes = ReadListFileBytes(fileName);
+    std::optional<ListFileBytes> bytes = ReadListFileBytes(fileName);
     if (!bytes)
         throw EFOpenError(fileName);
     TakeListFileBytes(std::move(*bytes), list, state);

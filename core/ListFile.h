@@ -26,20 +26,37 @@ struct FileDigest {
     friend bool operator==(const FileDigest&, const FileDigest&) = default;
 };
 FileDigest DigestOf(std::string_view bytes);
+// DigestOf the pieces joined, the processor's cores sharing the work.
+FileDigest DigestOfPieces(const std::vector<std::string_view>& pieces);
 
-// The digest of bytes given in pieces, as DigestOf gives it for the pieces joined.
+// The digest of bytes given in pieces, as DigestOf gives it for the pieces joined. The bytes are
+// digested in chunks of ChunkSize, each on its own, and the chunks' digests then joined in order:
+// so that the cores can digest the chunks of a long file at once (ChunkDigest, Joined), each
+// where it reads them. Only ever compared in memory, never stored.
 class FileDigester {
 public:
+    static constexpr std::size_t ChunkSize = 64 * 1024;
+
     void Add(std::string_view bytes);
     FileDigest Result() const;
 
+    // The digest of one chunk: ChunkSize bytes, or fewer for the last of a file.
+    static std::uint64_t ChunkDigest(std::string_view chunk);
+    // The digest of size bytes from their chunks' digests, in order.
+    static FileDigest Joined(const std::vector<std::uint64_t>& chunkDigests, std::size_t size);
+
 private:
     static constexpr std::size_t BlockSize = 32; // a word for each lane
+    static constexpr std::uint64_t JoinStart = 0x165667B19E3779F9;
+    void AddToChunk(std::string_view bytes);
     void AddBlocks(const char* bytes, std::size_t blocks);
+    std::uint64_t ChunkResult() const;
 
     std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
     std::array<char, BlockSize> pending_{};
     std::size_t pendingSize_ = 0;
+    std::size_t inChunk_ = 0; // bytes of the chunk not yet joined
+    std::uint64_t joined_ = JoinStart; // the chunks before it
     std::size_t size_ = 0;
 };
 inline constexpr FileDigest MissingFile{};
@@ -61,14 +78,48 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // a mark. The pieces view list.
 std::vector<std::string_view> SavedListPieces(const EntryList& list, bool hadByteOrderMark);
 
-// All bytes of the file, or none when there is no file of that name. Throws EFOpenError(fileName)
-// when it exists but cannot be opened or is no plain file, EReadError when it cannot be read to
-// its end.
-std::optional<std::string> ReadListFileBytes(const std::string& fileName);
+class ListFileBytes;
+
+// All bytes of the file, read and scanned in pieces by the processor's cores, or none when there
+// is no file of that name. Throws EFOpenError(fileName) when it exists but cannot be opened or is
+// no plain file, EReadError when it cannot be read to its end.
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName);
 
 // Makes a file's bytes the list, as ReadListFile does, and tells in state what else they held
 // (a byte-order mark, a NUL) and their digest as lastSeen.
-void TakeListFileBytes(std::string bytes, EntryList& list, ListFileState& state);
+void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state);
+
+// A list file read whole and scanned, not yet made a list: enough to tell whether it changed
+// (its digest) and whether it may be saved over (a NUL) without splitting it into entries.
+class ListFileBytes {
+public:
+    const FileDigest& Digest() const { return digest_; }
+    // Where the first NUL of the file stood.
+    const std::optional<std::size_t>& NulOffset() const { return nulOffset_; }
+    // Whether a UTF-8 byte-order mark stood first; the list is the bytes after it.
+    bool HadByteOrderMark() const { return byteOrderMark_; }
+
+private:
+    friend struct ListFileReader;
+
+    // What the scan of one chunk of the file (FileDigester::ChunkSize bytes) found.
+    struct Chunk {
+        std::uint64_t digest = 0;
+        std::size_t lineFeeds = 0;
+        // Every CR followed by an LF and every LF after a CR, within the chunk, and no NUL; a
+        // first LF and a last CR are told apart for the chunks beside to match.
+        bool regular = true;
+        bool nul = false;
+        bool firstLineFeed = false;
+        bool lastCarriageReturn = false;
+    };
+
+    ListText text_; // the bytes after a byte-order mark
+    bool byteOrderMark_ = false;
+    FileDigest digest_;
+    std::optional<std::size_t> nulOffset_;
+    std::vector<Chunk> chunks_;
+};
 
 // Replaces list with the entries of the file; a byte-order mark at its start is read past. Throws
 // EFOpenError(fileName) when the file cannot be opened (list untouched), EReadError when it cannot

@@ -49,32 +49,27 @@ bool ChangedOnDisk(const ListFileState& state, const FileDigest& disk) {
     return state.lastSeen ? *state.lastSeen != disk : disk.present;
 }
 
-void RefuseIfPartial(const char* fileName, const std::optional<std::string>& bytes) {
-    if (!bytes)
-        return;
-    if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos)
-        throw EPartialFileError(fileName, nul);
+void RefuseIfPartial(const char* fileName, const std::optional<ListFileBytes>& bytes) {
+    if (bytes && bytes->NulOffset())
+        throw EPartialFileError(fileName, *bytes->NulOffset());
 }
 
 // The bytes a list's file is saved as, for its digest: the mark first if it had one.
 FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
-    FileDigester digester;
-    for (const std::string_view piece : SavedListPieces(list, state.byteOrderMark))
-        digester.Add(piece);
-    return digester.Result();
+    return DigestOfPieces(SavedListPieces(list, state.byteOrderMark));
 }
 
 } // namespace
 
 PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
     RemoveStaleTemporaries({NameFileName, DateFileName});
-    std::optional<std::string> nameBytes = ReadListFileBytes(NameFileName);
-    std::optional<std::string> dateBytes = ReadListFileBytes(DateFileName);
+    std::optional<ListFileBytes> nameBytes = ReadListFileBytes(NameFileName);
+    std::optional<ListFileBytes> dateBytes = ReadListFileBytes(DateFileName);
     RefuseIfPartial(NameFileName, nameBytes);
     RefuseIfPartial(DateFileName, dateBytes);
 
-    const FileDigest nameDisk = nameBytes ? DigestOf(*nameBytes) : MissingFile;
-    const FileDigest dateDisk = dateBytes ? DigestOf(*dateBytes) : MissingFile;
+    const FileDigest nameDisk = nameBytes ? nameBytes->Digest() : MissingFile;
+    const FileDigest dateDisk = dateBytes ? dateBytes->Digest() : MissingFile;
     if (ChangedOnDisk(lists_.nameState_, nameDisk) || ChangedOnDisk(lists_.dateState_, dateDisk)) {
         // Another program saved: its lists are the ones to change. Without either file the list
         // is new; with only one, pairing against it would mislead.

@@ -66,7 +66,8 @@ EntryList WithHeader(const std::string& header, const std::string& body,
     std::vector<std::size_t> ends(bodyEnds.size() + 1, headerLine);
     std::transform(bodyEnds.begin(), bodyEnds.end(), ends.begin() + 1,
                    [&](std::size_t end) { return end + headerLine; });
-    return EntryList(header + "\r\n" + body, std::move(ends));
+    const std::string text = header + "\r\n" + body;
+    return EntryList(ListText(text.begin(), text.end()), ListLineEnds(ends.begin(), ends.end()));
 }
 
 struct Lists {
