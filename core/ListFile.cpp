@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -416,6 +417,9 @@ struct ListFileReader {
         }
     }
 
+    // A file that changed size while it was read: read again whole, from its start to its end.
+    static ListFileBytes ReadChanging(int fd);
+
 private:
     // Room for the file's bytes without a first pass of zeros; two more, so that the line end a
     // last entry may lack fits without moving the bytes once they are a list, and room beyond
@@ -483,9 +487,9 @@ private:
         chunk.firstLineFeed = to > from && bytes[0] == '\n';
         chunk.lastCarriageReturn = to > from && bytes[to - from - 1] == '\r';
     }
+};
 
-    // A file that changed size while it was read: read again whole, from its start to its end.
-    static ListFileBytes ReadChanging(int fd) {
+ListFileBytes ListFileReader::ReadChanging(int fd) {
         ListFileBytes file;
         ListText& text = file.text_;
         Allocate(text, 64 * 1024);
@@ -506,10 +510,13 @@ private:
         text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(skipped));
         Scan(file, used, skipped, [](std::size_t, std::size_t) { return true; });
         return file;
-    }
-};
+}
 
-std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
+namespace {
+
+// The open file and its size, or none when there is no file of that name. Throws EFOpenError as
+// ReadListFileBytes.
+std::optional<std::pair<FileDescriptor, std::size_t>> OpenListFile(const std::string& fileName) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the program; it is refused
     // below.
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -521,9 +528,64 @@ std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(fileName);
-    ListFileBytes bytes = ListFileReader::Read(file.Get(), static_cast<std::size_t>(info.st_size));
-    file.Close();
+    return std::pair(std::move(file), static_cast<std::size_t>(info.st_size));
+}
+
+// Chunks read at once by SummarizeListFile: a buffer that stays in the core's own cache.
+constexpr std::size_t ChunksReadAtOnce = 4;
+
+} // namespace
+
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
+    std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
+    if (!file)
+        return std::nullopt;
+    ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
+    file->first.Close();
     return bytes;
+}
+
+std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
+    std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
+    if (!file)
+        return std::nullopt;
+    const int fd = file->first.Get();
+    const std::size_t size = file->second;
+    std::vector<std::uint64_t> digests((size + ChunkSize - 1) / ChunkSize);
+    std::vector<std::optional<std::size_t>> nuls(digests.size()); // the first of each chunk
+    std::atomic<bool> cut{false};
+    ForEachPiece(digests.size(), MinChunksPerThread,
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     const auto buffer =
+                         std::make_unique_for_overwrite<char[]>(ChunksReadAtOnce * ChunkSize);
+                     for (std::size_t first = begin; first < end; first += ChunksReadAtOnce) {
+                         const std::size_t from = first * ChunkSize;
+                         const std::size_t to =
+                             std::min(std::min(end, first + ChunksReadAtOnce) * ChunkSize, size);
+                         if (ReadAt(fd, buffer.get(), to - from, from) != to - from) {
+                             cut = true;
+                             return;
+                         }
+                         for (std::size_t at = from; at < to; at += ChunkSize) {
+                             const std::string_view chunk(buffer.get() + (at - from),
+                                                          std::min(ChunkSize, to - at));
+                             digests[at / ChunkSize] = FileDigester::ChunkDigest(chunk);
+                             if (const std::size_t nul = chunk.find('\0'); nul != chunk.npos)
+                                 nuls[at / ChunkSize] = at + nul;
+                         }
+                     }
+                 });
+    char more;
+    if (cut || ReadAt(fd, &more, 1, size) != 0) {
+        const ListFileBytes bytes = ListFileReader::ReadChanging(fd);
+        return ListFileSummary{bytes.Digest(), bytes.NulOffset()};
+    }
+    ListFileSummary summary{FileDigester::Joined(digests, size), std::nullopt};
+    const auto nul = std::find_if(nuls.begin(), nuls.end(),
+                                  [](const std::optional<std::size_t>& at) { return at.has_value(); });
+    if (nul != nuls.end())
+        summary.nulOffset = *nul;
+    return summary;
 }
 
 void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state) {

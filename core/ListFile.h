@@ -85,6 +85,17 @@ class ListFileBytes;
 // no plain file, EReadError when it cannot be read to its end.
 std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName);
 
+// What a save checks of a list file before it writes: its digest and where a first NUL stands.
+struct ListFileSummary {
+    FileDigest digest;
+    std::optional<std::size_t> nulOffset;
+};
+
+// The summary of the file, read in pieces by the processor's cores into small buffers of their
+// own, with no memory for its whole bytes; none when there is no file of that name. Throws as
+// ReadListFileBytes.
+std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName);
+
 // Makes a file's bytes the list, as ReadListFile does, and tells in state what else they held
 // (a byte-order mark, a NUL) and their digest as lastSeen.
 void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state);

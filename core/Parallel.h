@@ -20,6 +20,40 @@ inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
     return std::min({cores, MaxThreads, pieces});
 }
 
+// Calls work(i) for each i of [0, count), each on a thread of its own whatever the number of cores
+// (the calling thread takes the first): for work that mostly waits, as for a disk. Returns once
+// all have returned; the first exception in order of i is thrown then. A thread that cannot be
+// started leaves its work to the calling thread.
+template <typename Work> void RunAtOnce(std::size_t count, const Work& work) {
+    std::vector<std::exception_ptr> failures(count);
+    const auto run = [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::jthread> threads;
+    threads.reserve(count);
+    std::vector<std::size_t> leftOver;
+    leftOver.reserve(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            leftOver.push_back(i);
+        }
+    }
+    if (count > 0)
+        run(0);
+    for (const std::size_t i : leftOver)
+        run(i);
+    threads.clear(); // joins
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 // Calls work(piece, begin, end) for pieces of [0, count) in order of position, each on a thread of
 // its own (the calling thread takes the first), and returns once all have returned. Pieces are of
 // equal size but the last; a list shorter than two pieces is worked on by the calling thread
@@ -29,33 +63,10 @@ template <typename Work>
 void ForEachPiece(std::size_t count, std::size_t minPiece, const Work& work) {
     const std::size_t pieces = ThreadsFor(count, minPiece);
     const std::size_t size = (count + pieces - 1) / std::max<std::size_t>(1, pieces);
-    std::vector<std::exception_ptr> failures(pieces);
-    const auto run = [&](std::size_t piece) {
-        try {
-            const std::size_t begin = std::min(count, piece * size);
-            work(piece, begin, std::min(count, begin + size));
-        } catch (...) {
-            failures[piece] = std::current_exception();
-        }
-    };
-    std::vector<std::jthread> threads;
-    threads.reserve(pieces);
-    std::vector<std::size_t> leftOver;
-    leftOver.reserve(pieces);
-    for (std::size_t piece = 1; piece < pieces; ++piece) {
-        try {
-            threads.emplace_back(run, piece);
-        } catch (const std::system_error&) {
-            leftOver.push_back(piece);
-        }
-    }
-    run(0);
-    for (const std::size_t piece : leftOver)
-        run(piece);
-    threads.clear(); // joins
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    RunAtOnce(pieces, [&](std::size_t piece) {
+        const std::size_t begin = std::min(count, piece * size);
+        work(piece, begin, std::min(count, begin + size));
+    });
 }
 
 } // namespace keldora

@@ -49,9 +49,19 @@ bool ChangedOnDisk(const ListFileState& state, const FileDigest& disk) {
     return state.lastSeen ? *state.lastSeen != disk : disk.present;
 }
 
-void RefuseIfPartial(const char* fileName, const std::optional<ListFileBytes>& bytes) {
-    if (bytes && bytes->NulOffset())
-        throw EPartialFileError(fileName, *bytes->NulOffset());
+void RefuseIfPartial(const char* fileName, const std::optional<std::size_t>& nulOffset) {
+    if (nulOffset)
+        throw EPartialFileError(fileName, *nulOffset);
+}
+
+// The bytes of a list file that the check found changed: it may have changed again since, or
+// gone.
+ListFileBytes ReadChangedListFile(const char* fileName) {
+    std::optional<ListFileBytes> bytes = ReadListFileBytes(fileName);
+    if (!bytes)
+        throw EFOpenError(fileName);
+    RefuseIfPartial(fileName, bytes->NulOffset());
+    return std::move(*bytes);
 }
 
 // The bytes a list's file is saved as, for its digest: the mark first if it had one.
@@ -63,26 +73,29 @@ FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
 
 PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
     RemoveStaleTemporaries({NameFileName, DateFileName});
-    std::optional<ListFileBytes> nameBytes = ReadListFileBytes(NameFileName);
-    std::optional<ListFileBytes> dateBytes = ReadListFileBytes(DateFileName);
-    RefuseIfPartial(NameFileName, nameBytes);
-    RefuseIfPartial(DateFileName, dateBytes);
+    // Only the digests at first: the files' bytes are needed only when they changed.
+    const std::optional<ListFileSummary> nameFile = SummarizeListFile(NameFileName);
+    const std::optional<ListFileSummary> dateFile = SummarizeListFile(DateFileName);
+    RefuseIfPartial(NameFileName, nameFile ? nameFile->nulOffset : std::nullopt);
+    RefuseIfPartial(DateFileName, dateFile ? dateFile->nulOffset : std::nullopt);
 
-    const FileDigest nameDisk = nameBytes ? nameBytes->Digest() : MissingFile;
-    const FileDigest dateDisk = dateBytes ? dateBytes->Digest() : MissingFile;
+    const FileDigest nameDisk = nameFile ? nameFile->digest : MissingFile;
+    const FileDigest dateDisk = dateFile ? dateFile->digest : MissingFile;
     if (ChangedOnDisk(lists_.nameState_, nameDisk) || ChangedOnDisk(lists_.dateState_, dateDisk)) {
         // Another program saved: its lists are the ones to change. Without either file the list
         // is new; with only one, pairing against it would mislead.
-        if (!nameBytes && dateBytes)
+        if (!nameFile && dateFile)
             throw EFOpenError(NameFileName);
-        if (nameBytes && !dateBytes)
+        if (nameFile && !dateFile)
             throw EFOpenError(DateFileName);
         EntryList names, dates;
         ListFileState nameState, dateState;
         nameState.lastSeen = dateState.lastSeen = MissingFile;
-        if (nameBytes) {
-            TakeListFileBytes(std::move(*nameBytes), names, nameState);
-            TakeListFileBytes(std::move(*dateBytes), dates, dateState);
+        if (nameFile) {
+            ListFileBytes nameBytes = ReadChangedListFile(NameFileName);
+            ListFileBytes dateBytes = ReadChangedListFile(DateFileName);
+            TakeListFileBytes(std::move(nameBytes), names, nameState);
+            TakeListFileBytes(std::move(dateBytes), dates, dateState);
         }
         lists_.nameList = std::move(names);
         lists_.dateList = std::move(dates);

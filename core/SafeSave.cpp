@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "Parallel.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,6 +93,7 @@ struct Prepared {
     fs::path target;
     std::string temporary;
     std::optional<FileDescriptor> file; // open until flushed
+    std::optional<FileDescriptor> old;  // the file it replaces, open until the renames are done
     bool renamed = false;
 };
 
@@ -129,6 +131,11 @@ void Prepare(const FileToSave& file, Prepared& prepared) {
             ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0)
             throw EFCreateError(file.fileName);
         mode = existing.st_mode & 07777;
+        // Held open across the rename, see SaveFilesTogether; only read access is asked for,
+        // and where it is refused the rename just takes longer.
+        FileDescriptor old(::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (old.Get() >= 0)
+            prepared.old.emplace(std::move(old));
     }
 
     std::string temporary = (FolderOf(*target) / ("." + target->filename().string() +
@@ -206,10 +213,11 @@ void SaveFilesTogether(const std::vector<FileToSave>& files) {
     prepared.files.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         prepared.files[i].fileName = files[i].fileName;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        Prepare(files[i], prepared.files[i]);
-    for (Prepared& file : prepared.files)
-        Flush(file);
+    // Each file written, then each flushed, on a thread of its own: the flushes wait for the disk
+    // at once. All written before any is flushed, and every failure reported in the files' order,
+    // as one thread would.
+    RunAtOnce(files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); });
+    RunAtOnce(files.size(), [&](std::size_t i) { Flush(prepared.files[i]); });
     for (Prepared& file : prepared.files) {
         if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
             throw EFCreateError(file.fileName);
@@ -219,8 +227,16 @@ void SaveFilesTogether(const std::vector<FileToSave>& files) {
     for (const Prepared& file : prepared.files)
         if (std::find(folders.begin(), folders.end(), FolderOf(file.target)) == folders.end())
             folders.push_back(FolderOf(file.target));
-    for (const fs::path& folder : folders)
-        SyncFolder(folder);
+    // The replaced files are let go only now, beside the folders' flush: the kernel frees a
+    // file's blocks and cached pages when its last name and its last opening are gone (about
+    // 0.6 ms a megabyte here), which a rename over a file not held open would do before it
+    // returned.
+    RunAtOnce(folders.size() + files.size(), [&](std::size_t i) {
+        if (i < folders.size())
+            SyncFolder(folders[i]);
+        else
+            prepared.files[i - folders.size()].old.reset();
+    });
 }
 
 void RemoveStaleTemporaries(const std::vector<std::string>& fileNames) {
