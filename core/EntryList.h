@@ -20,9 +20,7 @@ namespace keldora {
 template <typename T> struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() = default;
     template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <typename U> struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
     template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
     template <typename U, typename... Args> void construct(U* place, Args&&... args) {
         ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);

@@ -27,9 +27,9 @@ namespace {
 // Bytes of room for entries to come, in a list read from a file.
 constexpr std::size_t AppendRoom = 64 * 1024;
 
-// Chunks that a thread takes at least, about a millisecond of work: starting one costs tens of
-// microseconds.
-constexpr std::size_t MinChunksPerThread = 16;
+// Chunks that a thread takes at least, a quarter of a millisecond of work or more: starting one
+// costs tens of microseconds.
+constexpr std::size_t MinChunksPerThread = 4;
 constexpr std::size_t ChunkSize = FileDigester::ChunkSize;
 
 // Reads up to count bytes at offset into bytes; fewer only at the file's end.
@@ -218,8 +218,7 @@ std::uint64_t FileDigester::ChunkDigest(std::string_view chunk) {
     return digester.ChunkResult();
 }
 
-FileDigest FileDigester::Joined(const std::vector<std::uint64_t>& chunkDigests,
-                                std::size_t size) {
+FileDigest FileDigester::Joined(const std::vector<std::uint64_t>& chunkDigests, std::size_t size) {
     std::uint64_t joined = JoinStart;
     for (const std::uint64_t digest : chunkDigests)
         joined = DigestMix(joined, digest);
@@ -238,29 +237,27 @@ FileDigest DigestOfPieces(const std::vector<std::string_view>& pieces) {
         size += piece.size();
     }
     std::vector<std::uint64_t> digests((size + ChunkSize - 1) / ChunkSize);
-    ForEachPiece(digests.size(), MinChunksPerThread,
-                 [&](std::size_t, std::size_t begin, std::size_t end) {
-                     std::string gathered; // a chunk that spans pieces
-                     for (std::size_t chunk = begin; chunk < end; ++chunk) {
-                         const std::size_t from = chunk * ChunkSize;
-                         const std::size_t to = std::min(size, from + ChunkSize);
-                         auto piece = static_cast<std::size_t>(
-                             std::upper_bound(starts.begin(), starts.end(), from) -
-                             starts.begin() - 1);
-                         const std::size_t at = from - starts[piece];
-                         if (at + (to - from) <= pieces[piece].size()) {
-                             digests[chunk] =
-                                 FileDigester::ChunkDigest(pieces[piece].substr(at, to - from));
-                             continue;
-                         }
-                         gathered.assign(pieces[piece].substr(at));
-                         while (gathered.size() < to - from) {
-                             const std::string_view next = pieces[++piece];
-                             gathered.append(next.substr(0, to - from - gathered.size()));
-                         }
-                         digests[chunk] = FileDigester::ChunkDigest(gathered);
-                     }
-                 });
+    ForEachPiece(
+        digests.size(), MinChunksPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::string gathered; // a chunk that spans pieces
+            for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                const std::size_t from = chunk * ChunkSize;
+                const std::size_t to = std::min(size, from + ChunkSize);
+                auto piece = static_cast<std::size_t>(
+                    std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
+                const std::size_t at = from - starts[piece];
+                if (at + (to - from) <= pieces[piece].size()) {
+                    digests[chunk] = FileDigester::ChunkDigest(pieces[piece].substr(at, to - from));
+                    continue;
+                }
+                gathered.assign(pieces[piece].substr(at));
+                while (gathered.size() < to - from) {
+                    const std::string_view next = pieces[++piece];
+                    gathered.append(next.substr(0, to - from - gathered.size()));
+                }
+                digests[chunk] = FileDigester::ChunkDigest(gathered);
+            }
+        });
     return FileDigester::Joined(digests, size);
 }
 
@@ -282,7 +279,7 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
         regular &= ((cr << 8) | crBefore) == lf;
         nul |= zero != 0;
         crBefore = cr >> 56;
-        lineFeeds += static_cast<std::uint64_t>(std::popcount(lf));
+        lineFeeds += ((lf >> 7) * EachByte) >> 56; // the flags summed in the top byte
     }
     bool crLast = crBefore != 0;
     for (; pos < size; ++pos) {
@@ -295,19 +292,32 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
     regular &= !nul;
 }
 
-// Writes the end of each line of a chunk's bytes that lie at offset of the list's text.
-void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t* ends) {
+// Writes the end of each of the count lines that end in a chunk's bytes, which lie at offset of
+// the list's text. Found one line at a time, short lines cost mostly the processor's guesses of
+// where a line ends: the first two line ends of each eight bytes are written whether or not it
+// has them, and counted only if it has, while two more slots of the chunk's own remain.
+void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
+                   std::size_t* ends) {
+    std::size_t written = 0;
     std::size_t pos = 0;
     for (; pos + 8 <= size; pos += 8) {
         std::uint64_t lf = ZeroBytes(WordAt(bytes + pos) ^ (EachByte * '\n'));
-        while (lf != 0) {
-            *ends++ = offset + pos + static_cast<std::size_t>(std::countr_zero(lf)) / 8 + 1;
+        const auto write = [&] {
+            ends[written] = offset + pos +
+                            static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
+            written += lf != 0;
             lf &= lf - 1;
+        };
+        if (written + 2 <= count) {
+            write();
+            write();
         }
+        while (lf != 0)
+            write();
     }
     for (; pos < size; ++pos)
         if (bytes[pos] == '\n')
-            *ends++ = offset + pos + 1;
+            ends[written++] = offset + pos + 1;
 }
 
 } // namespace
@@ -380,14 +390,14 @@ struct ListFileReader {
         };
         try {
             lineEnds.resize(firstEnd.back());
-            ForEachPiece(regular, MinChunksPerThread,
-                         [&](std::size_t, std::size_t begin, std::size_t end) {
-                             for (std::size_t chunk = begin; chunk < end; ++chunk) {
-                                 const auto [from, to] = TextRange(file, chunk);
-                                 WriteLineEnds(text.data() + from, to - from, from,
-                                               lineEnds.data() + firstEnd[chunk]);
-                             }
-                         });
+            ForEachPiece(
+                regular, MinChunksPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                        const auto [from, to] = TextRange(file, chunk);
+                        WriteLineEnds(text.data() + from, to - from, from, chunks[chunk].lineFeeds,
+                                      lineEnds.data() + firstEnd[chunk]);
+                    }
+                });
             found = lineEnds.size();
             const std::string_view bytes(text.data(), text.size());
             std::size_t pos = found == 0 ? 0 : lineEnds.back();
@@ -463,8 +473,8 @@ private:
             if (!file.chunks_[chunk].nul)
                 continue;
             const auto [from, to] = TextRange(file, chunk);
-            const auto* nul = static_cast<const char*>(
-                std::memchr(file.text_.data() + from, '\0', to - from));
+            const auto* nul =
+                static_cast<const char*>(std::memchr(file.text_.data() + from, '\0', to - from));
             file.nulOffset_ = static_cast<std::size_t>(nul - file.text_.data()) + skipped;
             break;
         }
@@ -490,26 +500,25 @@ private:
 };
 
 ListFileBytes ListFileReader::ReadChanging(int fd) {
-        ListFileBytes file;
-        ListText& text = file.text_;
-        Allocate(text, 64 * 1024);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == text.size())
-                text.resize(text.size() * 2);
-            const std::size_t got = ReadAt(fd, text.data() + used, text.size() - used, used);
-            used += got;
-            if (used < text.size())
-                break;
-        }
-        text.resize(used);
-        const std::size_t skipped =
-            std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size()
-                                                                            : 0;
-        file.byteOrderMark_ = skipped > 0;
-        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(skipped));
-        Scan(file, used, skipped, [](std::size_t, std::size_t) { return true; });
-        return file;
+    ListFileBytes file;
+    ListText& text = file.text_;
+    Allocate(text, 64 * 1024);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        const std::size_t got = ReadAt(fd, text.data() + used, text.size() - used, used);
+        used += got;
+        if (used < text.size())
+            break;
+    }
+    text.resize(used);
+    const std::size_t skipped =
+        std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    file.byteOrderMark_ = skipped > 0;
+    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(skipped));
+    Scan(file, used, skipped, [](std::size_t, std::size_t) { return true; });
+    return file;
 }
 
 namespace {
@@ -581,8 +590,9 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
         return ListFileSummary{bytes.Digest(), bytes.NulOffset()};
     }
     ListFileSummary summary{FileDigester::Joined(digests, size), std::nullopt};
-    const auto nul = std::find_if(nuls.begin(), nuls.end(),
-                                  [](const std::optional<std::size_t>& at) { return at.has_value(); });
+    const auto nul =
+        std::find_if(nuls.begin(), nuls.end(),
+                     [](const std::optional<std::size_t>& at) { return at.has_value(); });
     if (nul != nuls.end())
         summary.nulOffset = *nul;
     return summary;

@@ -55,7 +55,7 @@ private:
     std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
     std::array<char, BlockSize> pending_{};
     std::size_t pendingSize_ = 0;
-    std::size_t inChunk_ = 0; // bytes of the chunk not yet joined
+    std::size_t inChunk_ = 0;          // bytes of the chunk not yet joined
     std::uint64_t joined_ = JoinStart; // the chunks before it
     std::size_t size_ = 0;
 };

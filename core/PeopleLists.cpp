@@ -3,7 +3,10 @@
 #include "CaseCompare.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "Parallel.h"
 #include "SafeSave.h"
+
+#include <exception>
 
 namespace keldora {
 
@@ -18,8 +21,28 @@ std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
 }
 
 void PeopleLists::LoadPeopleLists() {
-    ReadListFile(NameFileName, nameList, nameState_);
-    ReadListFile(DateFileName, dateList, dateState_);
+    // Both files read at once; a failure with date.txt is reported once the names are taken.
+    std::optional<ListFileBytes> names, dates;
+    std::exception_ptr dateFailure;
+    RunAtOnce(2, [&](std::size_t i) {
+        if (i == 0) {
+            names = ReadListFileBytes(NameFileName);
+            return;
+        }
+        try {
+            dates = ReadListFileBytes(DateFileName);
+        } catch (...) {
+            dateFailure = std::current_exception();
+        }
+    });
+    if (!names)
+        throw EFOpenError(NameFileName);
+    TakeListFileBytes(std::move(*names), nameList, nameState_);
+    if (dateFailure)
+        std::rethrow_exception(dateFailure);
+    if (!dates)
+        throw EFOpenError(DateFileName);
+    TakeListFileBytes(std::move(*dates), dateList, dateState_);
     beforeFailedSave_.reset();
 }
 
@@ -74,8 +97,13 @@ FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
 PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
     RemoveStaleTemporaries({NameFileName, DateFileName});
     // Only the digests at first: the files' bytes are needed only when they changed.
-    const std::optional<ListFileSummary> nameFile = SummarizeListFile(NameFileName);
-    const std::optional<ListFileSummary> dateFile = SummarizeListFile(DateFileName);
+    std::optional<ListFileSummary> nameFile, dateFile;
+    RunAtOnce(2, [&](std::size_t i) {
+        if (i == 0)
+            nameFile = SummarizeListFile(NameFileName);
+        else
+            dateFile = SummarizeListFile(DateFileName);
+    });
     RefuseIfPartial(NameFileName, nameFile ? nameFile->nulOffset : std::nullopt);
     RefuseIfPartial(DateFileName, dateFile ? dateFile->nulOffset : std::nullopt);
 
@@ -137,8 +165,13 @@ void PeopleLists::Change::Apply(const std::function<void(PeopleLists&)>& change)
 }
 
 void PeopleLists::Change::Save() {
+    // The digests of what is saved, taken while the disk is busy with it.
+    FileDigest nameSaved, dateSaved;
     try {
-        lists_.SaveUnlocked();
+        lists_.SaveUnlocked([&] {
+            nameSaved = SavedDigest(lists_.nameList, lists_.nameState_);
+            dateSaved = SavedDigest(lists_.dateList, lists_.dateState_);
+        });
     } catch (...) {
         // Rare: the copy of an appending change is made only now.
         std::pair<EntryList, EntryList> old{before_ ? EntryList() : lists_.nameList,
@@ -147,8 +180,8 @@ void PeopleLists::Change::Save() {
         lists_.beforeFailedSave_ = std::move(old);
         throw;
     }
-    lists_.nameState_.lastSeen = SavedDigest(lists_.nameList, lists_.nameState_);
-    lists_.dateState_.lastSeen = SavedDigest(lists_.dateList, lists_.dateState_);
+    lists_.nameState_.lastSeen = nameSaved;
+    lists_.dateState_.lastSeen = dateSaved;
 }
 
 void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
@@ -181,13 +214,14 @@ void PeopleLists::SavePeopleLists() const {
     SaveUnlocked();
 }
 
-void PeopleLists::SaveUnlocked() const {
+void PeopleLists::SaveUnlocked(const std::function<void()>& whileFlushing) const {
     if (nameState_.nulOffset)
         throw EPartialFileError(NameFileName, *nameState_.nulOffset);
     if (dateState_.nulOffset)
         throw EPartialFileError(DateFileName, *dateState_.nulOffset);
     SaveFilesTogether({{NameFileName, SavedListPieces(nameList, nameState_.byteOrderMark)},
-                       {DateFileName, SavedListPieces(dateList, dateState_.byteOrderMark)}});
+                       {DateFileName, SavedListPieces(dateList, dateState_.byteOrderMark)}},
+                      whileFlushing);
 }
 
 } // namespace keldora

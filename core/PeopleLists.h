@@ -107,8 +107,9 @@ public:
     EntryList dateList;
 
 private:
-    // Saves both files; the caller holds the lock.
-    void SaveUnlocked() const;
+    // Saves both files, running whileFlushing as SaveFilesTogether does; the caller holds the
+    // lock.
+    void SaveUnlocked(const std::function<void()>& whileFlushing = {}) const;
 
     ListFileState nameState_;
     ListFileState dateState_;

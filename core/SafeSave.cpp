@@ -208,7 +208,8 @@ ListsLock::~ListsLock() {
     ::close(fd_); // and with it the lock
 }
 
-void SaveFilesTogether(const std::vector<FileToSave>& files) {
+void SaveFilesTogether(const std::vector<FileToSave>& files,
+                       const std::function<void()>& whileFlushing) {
     PreparedFiles prepared;
     prepared.files.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -217,7 +218,12 @@ void SaveFilesTogether(const std::vector<FileToSave>& files) {
     // at once. All written before any is flushed, and every failure reported in the files' order,
     // as one thread would.
     RunAtOnce(files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); });
-    RunAtOnce(files.size(), [&](std::size_t i) { Flush(prepared.files[i]); });
+    RunAtOnce(files.size() + 1, [&](std::size_t i) {
+        if (i < files.size())
+            Flush(prepared.files[i]);
+        else if (whileFlushing)
+            whileFlushing();
+    });
     for (Prepared& file : prepared.files) {
         if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
             throw EFCreateError(file.fileName);

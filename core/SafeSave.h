@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,10 @@ struct FileToSave {
 // when writing or flushing the bytes fails (nothing written) or flushing a folder after the
 // renames fails (the files are replaced, but perhaps not yet durably). A save of the lists holds
 // their lock; any other file (an export, a chart) is saved the same way without it.
-void SaveFilesTogether(const std::vector<FileToSave>& files);
+// whileFlushing, when given, runs on a thread of its own while the files are flushed, for work
+// that waits for the save but not for the disk; what it throws fails the save, nothing renamed.
+void SaveFilesTogether(const std::vector<FileToSave>& files,
+                       const std::function<void()>& whileFlushing = {});
 
 // Removes what killed saves left beside these files: temporary files of the save's own name
 // pattern that belong to this user. Only under the lock, when no other save is at work.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace keldora {
@@ -99,10 +100,111 @@ TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {
     EXPECT_EQ(DigestOf("").size, 0u);
 }
 
+// A long file is digested in chunks, by several threads: every split of it into pieces gives the
+// digest of the whole, and a byte changed in any chunk, or the order of two chunks, changes it.
+TEST(DigestOf, IsTheSameForALongFileHoweverItIsPiecedAndTellsEachChunk) {
+    constexpr std::size_t Chunk = FileDigester::ChunkSize;
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < 40 * Chunk + 1234; ++i)
+        bytes += "name " + std::to_string(i * 7919 % 100003) + "\r\n";
+    const FileDigest whole = DigestOf(bytes);
+    FileDigester oneThread;
+    for (std::size_t at = 0; at < bytes.size(); at += 1000)
+        oneThread.Add(std::string_view(bytes).substr(at, 1000));
+    EXPECT_EQ(oneThread.Result(), whole);
+    const std::string_view view(bytes);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{3}, Chunk - 1, Chunk, 7 * Chunk + 5})
+        EXPECT_EQ(
+            DigestOfPieces({view.substr(0, cut), "", view.substr(cut, 9), view.substr(cut + 9)}),
+            whole)
+            << "cut at " << cut;
+    for (const std::size_t at : {std::size_t{5}, Chunk, 20 * Chunk + 17, bytes.size() - 1}) {
+        std::string changed = bytes;
+        changed[at] ^= 1;
+        EXPECT_NE(DigestOf(changed), whole) << "byte " << at;
+    }
+    const std::string swapped =
+        bytes.substr(Chunk, Chunk) + bytes.substr(0, Chunk) + bytes.substr(2 * Chunk);
+    EXPECT_NE(DigestOf(swapped), whole);
+}
+
 class ListFileTest : public ::testing::Test {
 protected:
     test::TempFolder folder;
 };
+
+// A long file is read and scanned in chunks by several threads: a line end split between two
+// chunks, a lone CR or LF or a NUL there or in a later chunk, with or without a byte-order mark
+// (which moves the chunks against the list's bytes), loads as the same bytes split one line at
+// a time would, with the digest and the first NUL of the whole file.
+TEST_F(ListFileTest, ALongFileLoadsAsItsLinesWhereverItsChunksEnd) {
+    constexpr std::size_t Chunk = FileDigester::ChunkSize;
+    std::string tail;
+    for (int i = 0; tail.size() < 5 * Chunk; ++i)
+        tail += "Person " + std::to_string(i) + " \xc3\xa9\r\n";
+    for (const bool mark : {false, true}) {
+        for (const std::size_t boundary : {Chunk, 3 * Chunk}) {
+            for (const int shift : {-1, 0, 1}) {
+                for (const char* change : {"", "lone CR", "lone LF", "NUL", "later LF"}) {
+                    // A first line long enough that its CR stands just before the boundary,
+                    // on it, or just past it.
+                    const std::string head = mark ? std::string(ByteOrderMark) : "";
+                    const std::size_t cr = boundary + static_cast<std::size_t>(shift + 1) - 2;
+                    std::string bytes = head + std::string(cr - head.size(), 'x') + "\r\n" + tail;
+                    const std::string_view what = change;
+                    if (what == "lone CR")
+                        bytes[cr + 1] = 'y';
+                    else if (what == "lone LF")
+                        bytes[cr] = 'y';
+                    else if (what == "NUL")
+                        bytes[cr] = '\0';
+                    else if (what == "later LF")
+                        bytes[bytes.size() - Chunk - 2] = 'y';
+                    SCOPED_TRACE(::testing::Message()
+                                 << (mark ? "marked, " : "") << "boundary " << boundary
+                                 << ", shift " << shift << ", " << (what.empty() ? "CR LF" : what));
+                    WriteBytes("name.txt", bytes);
+                    EntryList expected;
+                    SplitEntriesInto(std::string_view(bytes).substr(head.size()), expected);
+                    EntryList read;
+                    ListFileState state;
+                    ReadListFile("name.txt", read, state);
+                    EXPECT_EQ(read.size(), expected.size());
+                    EXPECT_EQ(read, expected);
+                    EXPECT_EQ(state.byteOrderMark, mark);
+                    EXPECT_EQ(state.lastSeen, DigestOf(bytes));
+                    const std::size_t nul = bytes.find('\0');
+                    EXPECT_EQ(state.nulOffset,
+                              nul == bytes.npos ? std::nullopt : std::optional<std::size_t>(nul));
+                    const std::optional<ListFileSummary> summary = SummarizeListFile("name.txt");
+                    ASSERT_TRUE(summary);
+                    EXPECT_EQ(summary->digest, DigestOf(bytes));
+                    EXPECT_EQ(summary->nulOffset, state.nulOffset);
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(SummarizeListFile("absent.txt"));
+    EXPECT_FALSE(ReadListFileBytes("absent.txt"));
+}
+
+// A file that holds more than its size said when it was opened (one that grew meanwhile, or one
+// of /proc, always of size 0) is read to its end.
+TEST_F(ListFileTest, AFileLongerThanItsSizeIsReadToItsEnd) {
+    const std::string bytes = ReadBytes("/proc/self/comm");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(fs::file_size("/proc/self/comm"), 0u);
+    EntryList read;
+    ListFileState state;
+    ReadListFile("/proc/self/comm", read, state);
+    EntryList expected;
+    SplitEntriesInto(bytes, expected);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(state.lastSeen, DigestOf(bytes));
+    const std::optional<ListFileSummary> summary = SummarizeListFile("/proc/self/comm");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->digest, DigestOf(bytes));
+}
 
 TEST_F(ListFileTest, ReadsBackExactlyWhatItWrote) {
     const EntryList entries{"a", "", "b", "  padded  ", "\xff\x01", std::string(10000, 'x')};

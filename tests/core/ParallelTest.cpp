@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace keldora {
@@ -49,6 +52,27 @@ TEST(ParallelTest, AFailingPieceIsThrownOnceAllPiecesAreDone) {
     const std::size_t pieces = ThreadsFor(count, 1000);
     const std::size_t size = (count + pieces - 1) / pieces;
     EXPECT_EQ(done, pieces == 1 ? 0 : count - size);
+}
+
+// Work that waits (for a disk) runs at once however many cores there are: here each waits, a
+// bounded time, for all to have started.
+TEST(ParallelTest, RunAtOnceRunsEachOnAThreadOfItsOwnAndThrowsTheFirstFailure) {
+    constexpr std::size_t count = 4;
+    std::atomic<std::size_t> started{0}, metAll{0};
+    try {
+        RunAtOnce(count, [&](std::size_t i) {
+            ++started;
+            for (int wait = 0; started < count && wait < 10'000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            metAll += started == count;
+            if (i % 2 == 1)
+                throw std::runtime_error(std::to_string(i));
+        });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "1");
+    }
+    EXPECT_EQ(metAll, count);
 }
 
 } // namespace

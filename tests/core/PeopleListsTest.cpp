@@ -281,6 +281,33 @@ TEST_F(PeopleListsTest, AFirstNameBeginningWithTheMarksBytesKeepsThem) {
     EXPECT_EQ(read.nameList, (EntryList{name, "Boris"}));
 }
 
+// A long list is read, checked and saved in chunks by several threads: what it saved it knows
+// again on disk, a byte-order mark included, and a byte changed there by another program in a
+// late chunk it does not.
+TEST_F(PeopleListsTest, ALongListKnowsItsOwnSaveAndAnotherProgramsChange) {
+    std::string names(ByteOrderMark), dates;
+    for (int i = 0; i < 30000; ++i) {
+        names += "Person " + std::to_string(i) + "\r\n";
+        dates += "1.1.2000\r\n";
+    }
+    WriteBytes("name.txt", names);
+    WriteBytes("date.txt", dates);
+    lists.LoadPeopleLists();
+    lists.AddPerson("Vera", Day(1960, 3, 1));
+    {
+        PeopleLists::Change change(lists);
+        EXPECT_FALSE(change.ListsReplaced());
+    }
+    names = ReadBytes("name.txt");
+    ASSERT_EQ(names.substr(names.size() - 6), "Vera\r\n");
+    names[names.size() - 100] = 'X';
+    WriteBytes("name.txt", names);
+    PeopleLists::Change change(lists);
+    EXPECT_TRUE(change.ListsReplaced());
+    EXPECT_EQ(lists.nameList.size(), 30001u);
+    EXPECT_EQ(lists.nameList.Text(), std::string_view(names).substr(ByteOrderMark.size()));
+}
+
 TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     const std::string names("Anna\r\nBo\0ris\r\n", 14);
     LoadFrom(names);
