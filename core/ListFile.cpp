@@ -27,9 +27,9 @@ namespace {
 // Bytes of room for entries to come, in a list read from a file.
 constexpr std::size_t AppendRoom = 64 * 1024;
 
-// Chunks that a thread takes at least, a quarter of a millisecond of work or more: starting one
-// costs tens of microseconds.
-constexpr std::size_t MinChunksPerThread = 4;
+// Chunks that a thread takes at least (a megabyte): starting one costs tens of microseconds, up
+// to a hundred on a busy machine, about what reading and digesting a dozen chunks takes.
+constexpr std::size_t MinChunksPerThread = 16;
 constexpr std::size_t ChunkSize = FileDigester::ChunkSize;
 
 // Reads up to count bytes at offset into bytes; fewer only at the file's end.
@@ -540,9 +540,6 @@ std::optional<std::pair<FileDescriptor, std::size_t>> OpenListFile(const std::st
     return std::pair(std::move(file), static_cast<std::size_t>(info.st_size));
 }
 
-// Chunks read at once by SummarizeListFile: a buffer that stays in the core's own cache.
-constexpr std::size_t ChunksReadAtOnce = 4;
-
 } // namespace
 
 std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
@@ -565,23 +562,20 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
     std::atomic<bool> cut{false};
     ForEachPiece(digests.size(), MinChunksPerThread,
                  [&](std::size_t, std::size_t begin, std::size_t end) {
-                     const auto buffer =
-                         std::make_unique_for_overwrite<char[]>(ChunksReadAtOnce * ChunkSize);
-                     for (std::size_t first = begin; first < end; first += ChunksReadAtOnce) {
-                         const std::size_t from = first * ChunkSize;
-                         const std::size_t to =
-                             std::min(std::min(end, first + ChunksReadAtOnce) * ChunkSize, size);
-                         if (ReadAt(fd, buffer.get(), to - from, from) != to - from) {
+                     // On the thread's stack, whose pages are kept for the next thread: fresh
+                     // memory would cost more to touch than the chunks to read.
+                     char buffer[ChunkSize];
+                     for (std::size_t index = begin; index < end; ++index) {
+                         const std::size_t from = index * ChunkSize;
+                         const std::size_t to = std::min(from + ChunkSize, size);
+                         if (ReadAt(fd, buffer, to - from, from) != to - from) {
                              cut = true;
                              return;
                          }
-                         for (std::size_t at = from; at < to; at += ChunkSize) {
-                             const std::string_view chunk(buffer.get() + (at - from),
-                                                          std::min(ChunkSize, to - at));
-                             digests[at / ChunkSize] = FileDigester::ChunkDigest(chunk);
-                             if (const std::size_t nul = chunk.find('\0'); nul != chunk.npos)
-                                 nuls[at / ChunkSize] = at + nul;
-                         }
+                         const std::string_view chunk(buffer, to - from);
+                         digests[index] = FileDigester::ChunkDigest(chunk);
+                         if (const std::size_t nul = chunk.find('\0'); nul != chunk.npos)
+                             nuls[index] = from + nul;
                      }
                  });
     char more;
