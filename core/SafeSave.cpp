@@ -218,10 +218,10 @@ void SaveFilesTogether(const std::vector<FileToSave>& files,
     // at once. All written before any is flushed, and every failure reported in the files' order,
     // as one thread would.
     RunAtOnce(files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); });
-    RunAtOnce(files.size() + 1, [&](std::size_t i) {
+    RunAtOnce(files.size() + (whileFlushing ? 1 : 0), [&](std::size_t i) {
         if (i < files.size())
             Flush(prepared.files[i]);
-        else if (whileFlushing)
+        else
             whileFlushing();
     });
     for (Prepared& file : prepared.files) {
