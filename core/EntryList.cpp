@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <functional>
 #include <new>
-#include <stdexcept>
+#include <string>
 
 namespace keldora {
 
@@ -20,35 +21,24 @@ EntryList::EntryList(ListText text, ListLineEnds lineEnds)
     assert(lineEnds_.empty() ? text_.empty() : lineEnds_.back() == text_.size());
 }
 
-namespace {
-
-// Whether bytes lie inside text: a vector, unlike a string, may not insert a range of itself.
-bool Inside(std::string_view bytes, const ListText& text) {
-    const std::less<const char*> before;
-    return !bytes.empty() && !before(bytes.data(), text.data()) &&
-           before(bytes.data(), text.data() + text.size());
-}
-
-} // namespace
-
 void EntryList::push_back(std::string_view entry) {
-    if (Inside(entry, text_)) {
+    // A copy first when entry lies in this very list, whose buffer may move as it grows.
+    const std::less<const char*> before;
+    if (!entry.empty() && !before(entry.data(), text_.data()) &&
+        before(entry.data(), text_.data() + text_.size())) {
         push_back(std::string(entry));
         return;
     }
-    const std::size_t before = text_.size();
+    const std::size_t size = text_.size();
     try {
-        // Grown once for the entry and its line end, by doubling as a string grows.
-        if (text_.capacity() - text_.size() < entry.size() + 2)
-            text_.reserve(std::max(2 * text_.capacity(), text_.size() + entry.size() + 2));
-        text_.insert(text_.end(), entry.begin(), entry.end());
-        text_.insert(text_.end(), {'\r', '\n'});
+        // Grown once for the entry and its line end.
+        if (text_.capacity() - size < entry.size() + 2)
+            text_.reserve(std::max(size + entry.size() + 2, 2 * text_.capacity()));
+        text_.insert(size, entry.data(), entry.size());
+        text_.insert(text_.size(), "\r\n", 2);
         lineEnds_.push_back(text_.size());
     } catch (const std::bad_alloc&) {
-        text_.resize(before);
-        throw EOutOfResources();
-    } catch (const std::length_error&) {
-        text_.resize(before);
+        text_.resize(size);
         throw EOutOfResources();
     }
 }
@@ -61,9 +51,8 @@ void EntryList::pop_back() {
 void EntryList::erase(std::size_t position) {
     const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
     const std::size_t removed = lineEnds_[position] - start;
-    const auto first = text_.begin() + static_cast<std::ptrdiff_t>(start);
-    text_.erase(first, first + static_cast<std::ptrdiff_t>(removed));
-    lineEnds_.erase(lineEnds_.begin() + static_cast<std::ptrdiff_t>(position));
+    text_.erase(start, removed);
+    lineEnds_.erase(position, 1);
     for (std::size_t i = position; i < lineEnds_.size(); ++i)
         lineEnds_[i] -= removed;
 }
@@ -74,20 +63,12 @@ void EntryList::replace(std::size_t position, std::string_view entry) {
     try {
         // A copy first: entry may point into this very list.
         const std::string copy(entry);
-        const auto first = text_.begin() + static_cast<std::ptrdiff_t>(start);
-        if (copy.size() > oldSize) {
-            text_.insert(first + static_cast<std::ptrdiff_t>(oldSize),
-                         copy.begin() + static_cast<std::ptrdiff_t>(oldSize), copy.end());
-        } else {
-            text_.erase(first + static_cast<std::ptrdiff_t>(copy.size()),
-                        first + static_cast<std::ptrdiff_t>(oldSize));
-        }
-        std::copy(copy.begin(),
-                  copy.begin() + static_cast<std::ptrdiff_t>(std::min(copy.size(), oldSize)),
-                  text_.begin() + static_cast<std::ptrdiff_t>(start));
+        if (copy.size() > oldSize)
+            text_.insert(start + oldSize, copy.data() + oldSize, copy.size() - oldSize);
+        else
+            text_.erase(start + copy.size(), oldSize - copy.size());
+        std::memcpy(text_.data() + start, copy.data(), std::min(copy.size(), oldSize));
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    } catch (const std::length_error&) {
         throw EOutOfResources();
     }
     for (std::size_t i = position; i < lineEnds_.size(); ++i)

@@ -2,34 +2,104 @@
 // entry followed by CR LF, and the offset where each line ends.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace keldora {
 
-// Makes the elements of a vector without a value: a buffer that a read or a scan is about to
-// fill would otherwise be written twice, first with zeros, and a long list's load is mostly the
-// writing of its buffers.
-template <typename T> struct UninitializedAllocator : std::allocator<T> {
-    UninitializedAllocator() = default;
-    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
-    template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
-    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+// A growing array of bytes or offsets, moved and copied whole with memcpy, that grows without a
+// first pass of zeros: a buffer that a read or a scan is about to fill would otherwise be written
+// twice, and a long list's load is mostly the writing of its buffers. A vector cannot leave its
+// elements unset without an allocator of its own, and with one it copies them one at a time.
+template <typename T> class ListBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    ListBuffer() = default;
+    ListBuffer(const T* items, std::size_t count) { insert(0, items, count); }
+    ListBuffer(const ListBuffer& other) : ListBuffer(other.data(), other.size()) {}
+    ListBuffer(ListBuffer&& other) noexcept
+        : items_(std::move(other.items_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    ListBuffer& operator=(ListBuffer other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
     }
+
+    T* data() { return items_.get(); }
+    const T* data() const { return items_.get(); }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t position) { return items_[position]; }
+    const T& operator[](std::size_t position) const { return items_[position]; }
+    const T& back() const { return items_[size_ - 1]; }
+
+    // Room for capacity items in all; throws std::bad_alloc, the buffer then as it was.
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_)
+            return;
+        std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
+        if (size_ > 0)
+            std::memcpy(grown.get(), items_.get(), size_ * sizeof(T));
+        items_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    // Shrinks, or grows by items of no value that the caller then sets.
+    void resize(std::size_t size) {
+        Grow(size);
+        size_ = size;
+    }
+    // Puts count items at position; they must not lie in this buffer.
+    void insert(std::size_t position, const T* items, std::size_t count) {
+        Grow(size_ + count);
+        if (count == 0)
+            return;
+        std::memmove(data() + position + count, data() + position, (size_ - position) * sizeof(T));
+        std::memcpy(data() + position, items, count * sizeof(T));
+        size_ += count;
+    }
+    void push_back(T item) { insert(size_, &item, 1); }
+    void pop_back() { --size_; }
+    void erase(std::size_t position, std::size_t count) {
+        if (count == 0)
+            return;
+        std::memmove(data() + position, data() + position + count,
+                     (size_ - position - count) * sizeof(T));
+        size_ -= count;
+    }
+    void clear() { size_ = 0; }
+
+    friend bool operator==(const ListBuffer& a, const ListBuffer& b) {
+        return a.size_ == b.size_ &&
+               (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_ * sizeof(T)) == 0);
+    }
+
+private:
+    // Doubles, as a vector does, so that items appended one at a time move the rest seldom.
+    void Grow(std::size_t size) {
+        if (size > capacity_)
+            reserve(std::max(size, 2 * capacity_));
+    }
+
+    std::unique_ptr<T[]> items_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // A list's bytes, and the offset just past each of its line ends.
-using ListText = std::vector<char, UninitializedAllocator<char>>;
-using ListLineEnds = std::vector<std::size_t, UninitializedAllocator<std::size_t>>;
+using ListText = ListBuffer<char>;
+using ListLineEnds = ListBuffer<std::size_t>;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
 // offset per entry, instead of a string object per entry, is what keeps a long list quick to load

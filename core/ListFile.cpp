@@ -516,7 +516,7 @@ ListFileBytes ListFileReader::ReadChanging(int fd) {
     const std::size_t skipped =
         std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
     file.byteOrderMark_ = skipped > 0;
-    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(skipped));
+    text.erase(0, skipped);
     Scan(file, used, skipped, [](std::size_t, std::size_t) { return true; });
     return file;
 }

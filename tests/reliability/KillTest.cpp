@@ -67,7 +67,7 @@ EntryList WithHeader(const std::string& header, const std::string& body,
     std::transform(bodyEnds.begin(), bodyEnds.end(), ends.begin() + 1,
                    [&](std::size_t end) { return end + headerLine; });
     const std::string text = header + "\r\n" + body;
-    return EntryList(ListText(text.begin(), text.end()), ListLineEnds(ends.begin(), ends.end()));
+    return EntryList(ListText(text.data(), text.size()), ListLineEnds(ends.data(), ends.size()));
 }
 
 struct Lists {
