@@ -1,6 +1,7 @@
 #include "EntryList.h"
 
 #include "Errors.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,6 +11,27 @@
 #include <string>
 
 namespace keldora {
+
+namespace {
+constexpr std::size_t HugePage = 2 * 1024 * 1024;
+constexpr std::size_t HugeFrom = 512 * 1024;
+} // namespace
+
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
+    if (bytes < HugeFrom)
+        return {::operator new(bytes), bytes};
+    bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* const memory = ::operator new (bytes, std::align_val_t{HugePage});
+    AdviseHugePages(memory, bytes);
+    return {memory, bytes};
+}
+
+void FreeListMemory(void* memory, std::size_t bytes) noexcept {
+    if (bytes < HugeFrom)
+        ::operator delete(memory, bytes);
+    else
+        ::operator delete (memory, bytes, std::align_val_t{HugePage});
+}
 
 EntryList::EntryList(std::initializer_list<std::string_view> entries) {
     for (const std::string_view entry : entries)

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,6 +17,14 @@
 #include <vector>
 
 namespace keldora {
+
+// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: half
+// a megabyte or more comes in whole huge pages, asked for before they are first touched, so that a
+// long list takes a few page faults instead of one per 4 KiB (about 3 µs each on a virtual
+// machine). Throws std::bad_alloc.
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes);
+// Frees what AllocateListMemory gave, with the size it gave.
+void FreeListMemory(void* memory, std::size_t bytes) noexcept;
 
 // A growing array of bytes or offsets, moved and copied whole with memcpy, that grows without a
 // first pass of zeros: a buffer that a read or a scan is about to fill would otherwise be written
@@ -28,7 +38,7 @@ public:
     ListBuffer(const T* items, std::size_t count) { insert(0, items, count); }
     ListBuffer(const ListBuffer& other) : ListBuffer(other.data(), other.size()) {}
     ListBuffer(ListBuffer&& other) noexcept
-        : items_(std::move(other.items_)), size_(std::exchange(other.size_, 0)),
+        : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)),
           capacity_(std::exchange(other.capacity_, 0)) {}
     ListBuffer& operator=(ListBuffer other) noexcept {
         std::swap(items_, other.items_);
@@ -36,9 +46,13 @@ public:
         std::swap(capacity_, other.capacity_);
         return *this;
     }
+    ~ListBuffer() {
+        if (items_)
+            FreeListMemory(items_, capacity_ * sizeof(T));
+    }
 
-    T* data() { return items_.get(); }
-    const T* data() const { return items_.get(); }
+    T* data() { return items_; }
+    const T* data() const { return items_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
@@ -50,11 +64,16 @@ public:
     void reserve(std::size_t capacity) {
         if (capacity <= capacity_)
             return;
-        std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
+        if (capacity > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T));
+        T* const grown = static_cast<T*>(memory);
         if (size_ > 0)
-            std::memcpy(grown.get(), items_.get(), size_ * sizeof(T));
-        items_ = std::move(grown);
-        capacity_ = capacity;
+            std::memcpy(grown, items_, size_ * sizeof(T));
+        if (items_)
+            FreeListMemory(items_, capacity_ * sizeof(T));
+        items_ = grown;
+        capacity_ = bytes / sizeof(T);
     }
     // Shrinks, or grows by items of no value that the caller then sets.
     void resize(std::size_t size) {
@@ -93,7 +112,7 @@ private:
             reserve(std::max(size, 2 * capacity_));
     }
 
-    std::unique_ptr<T[]> items_;
+    T* items_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
-#include "HugePages.h"
 #include "Parallel.h"
 #include "SafeSave.h"
 
@@ -374,7 +373,6 @@ struct ListFileReader {
         try {
             // And a last line without a line end, and room for the entries a session adds.
             lineEnds.reserve(firstEnd.back() + 2 + AppendRoom / 16);
-            AdviseHugePages(lineEnds.data(), lineEnds.capacity() * sizeof(std::size_t));
         } catch (const std::exception&) {
             // Only a hint: growing one line at a time may still succeed.
         }
@@ -436,7 +434,6 @@ private:
     // that, never touched until used, for the entries a session adds.
     static void Allocate(ListText& text, std::size_t size) {
         text.reserve(size + 2 + AppendRoom);
-        AdviseHugePages(text.data(), text.capacity());
         text.resize(size);
     }
 
