@@ -4,7 +4,9 @@
 #include "Help.h"
 #include "JsonLines.h"
 #include "PersonArgument.h"
+#include "Parallel.h"
 #include "Table.h"
+#include "TablePieces.h"
 #include "Validators.h"
 
 #include <algorithm>
@@ -40,6 +42,9 @@ struct Ranked {
 };
 
 constexpr std::int32_t MaxKey = 300; // three percentages of 100
+
+// Persons a thread compares at a time, at least: enough to be worth a thread.
+constexpr std::size_t ComparedPerPiece = 4096;
 
 std::int32_t RankKey(const Comparison& comparison, std::string_view by) {
     for (const Cycle cycle : AllCycles)
@@ -102,6 +107,9 @@ public:
         }
     }
 
+    // The kept entries, as they were kept.
+    std::vector<Ranked> Kept() && { return std::move(ranked_); }
+
     // The kept entries, and their order best first.
     RankedOrder Best() && {
         RankedOrder best;
@@ -153,33 +161,24 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
     line.Text("error", listed.error).End();
 }
 
-void RunRank(const RankOptions& options, std::string& out) {
-    const DateReader dates;
-    ListedPeople people;
-    const Person main = ReadPerson(options.person, dates, people);
-    const PeopleLists& lists = people.Lists();
-    const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
+// What one piece of the list holds: its entries worth ranking and its persons not ranked, each in
+// list order.
+struct RankedPiece {
+    std::vector<Ranked> kept;
+    std::vector<std::uint32_t> unranked;
+};
 
-    // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
-    std::vector<Column> columns = ComparisonColumns();
-    columns.insert(columns.begin(), {"Position", Align::Right});
-    Table table(std::move(columns), out);
-    // When every ranked name is shown, the names are measured here, in list order: in the order
-    // of the rank they lie all over memory.
-    const bool showsAll = options.top >= lists.nameList.size();
-
-    // Positions fit the entries' 32 bits: four thousand million names would not fit in memory.
-    Ranking ranking(options.top, lists.nameList.size());
-    std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
-    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
+RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t end,
+                      const RankOptions& options, DateValue mainDate, const DateReader& dates) {
+    RankedPiece piece;
+    Ranking ranking(options.top, end - begin);
+    for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
-            unranked.push_back(static_cast<std::uint32_t>(position));
+            piece.unranked.push_back(static_cast<std::uint32_t>(position));
             continue;
         }
-        if (showsAll)
-            table.Measure(1, lists.nameList[position]);
-        const Comparison comparison = Compare(main.date, EncodeDateValue(*listed.day));
+        const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
         ranking.Offer({static_cast<std::uint32_t>(position),
                        static_cast<std::int32_t>(comparison.offset),
                        {static_cast<std::int8_t>(comparison.percentages[0]),
@@ -187,72 +186,119 @@ void RunRank(const RankOptions& options, std::string& out) {
                         static_cast<std::int8_t>(comparison.percentages[2])},
                        static_cast<std::int16_t>(RankKey(comparison, options.by))});
     }
+    piece.kept = std::move(ranking).Kept();
+    return piece;
+}
+
+void RunRank(const RankOptions& options, std::string& out) {
+    const DateReader dates;
+    ListedPeople people;
+    const Person main = ReadPerson(options.person, dates, people);
+    const PeopleLists& lists = people.Lists();
+    const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
+    const std::size_t count = lists.nameList.size();
+
+    // The list compared in pieces at once, then what each kept ranked together: the K best of
+    // all are among the K best of each piece.
+    std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
+    ForEachPiece(count, ComparedPerPiece,
+                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates);
+                 });
+    // Positions fit the entries' 32 bits: four thousand million names would not fit in memory.
+    Ranking ranking(options.top, count);
+    std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
+    for (RankedPiece& piece : pieces) {
+        for (const Ranked& entry : piece.kept)
+            ranking.Offer(entry);
+        unranked.insert(unranked.end(), piece.unranked.begin(), piece.unranked.end());
+        piece = {};
+    }
     const RankedOrder best = std::move(ranking).Best();
 
     if (options.json) {
-        for (std::size_t i = 0; i < best.size(); ++i) {
-            AddRankedLine(lists, best[i], mainDay, i + 1, out);
-            StreamOut(out);
-        }
-        for (const std::uint32_t position : unranked) {
-            AddUnrankedLine(lists, position, ReadListedDate(lists, position, dates), out);
-            StreamOut(out);
-        }
+        WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            for (std::size_t i = begin; i < end; ++i)
+                AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+        });
+        WriteInPieces(unranked.size(), out,
+                      [&](std::size_t begin, std::size_t end, std::string& piece) {
+                          for (std::size_t i = begin; i < end; ++i)
+                              AddUnrankedLine(lists, unranked[i],
+                                              ReadListedDate(lists, unranked[i], dates), piece);
+                      });
         return;
     }
 
-    // Widths do not depend on the order: measured in the entries' own order, through memory.
-    for (const Ranked& entry : best.entries) {
-        table.Measure(0, std::int64_t{entry.position});
-        if (!showsAll)
-            table.Measure(1, lists.nameList[entry.position]);
-        table.Measure(3, std::int64_t{entry.offset});
-        table.Measure(7, MeanText(entry.Compared()));
-    }
+    // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
+    std::vector<Column> columns = ComparisonColumns();
+    columns.insert(columns.begin(), {"Position", Align::Right});
+    Table table(std::move(columns), out);
+    // Widths do not depend on the order: measured in the entries' own order, which for a whole
+    // list is list order, through memory.
+    MeasureInPieces(table, best.entries.size(),
+                    [&](std::size_t begin, std::size_t end, Table& piece) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                            const Ranked& entry = best.entries[i];
+                            piece.Measure(0, std::int64_t{entry.position});
+                            piece.Measure(1, lists.nameList[entry.position]);
+                            piece.Measure(3, std::int64_t{entry.offset});
+                            piece.Measure(7, MeanText(entry.Compared()));
+                        }
+                    });
     // Every date is ten characters, YYYY-MM-DD.
     if (!best.entries.empty())
         table.Measure(2, IsoDateText(RankedDay(mainDay, best.entries.front())));
     table.WriteHeader();
-    for (std::size_t i = 0; i < best.size(); ++i) {
-        // In the order of the rank, the entries, where their names lie, and the names lie all
-        // over memory: each fetched ahead of the next, so that no row waits for memory.
-        if (i + 24 < best.size())
-            __builtin_prefetch(&best[i + 24]);
-        if (i + 16 < best.size())
-            lists.nameList.PrefetchOffsets(best[i + 16].position);
-        if (i + 8 < best.size())
-            __builtin_prefetch(lists.nameList[best[i + 8].position].data());
-        const Ranked& entry = best[i];
-        const Comparison comparison = entry.Compared();
-        table.Add(std::int64_t{entry.position});
-        table.Add(lists.nameList[entry.position]);
-        table.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
-        table.Add(comparison.offset);
-        for (const Cycle cycle : AllCycles)
-            table.Add(comparison.Percentage(cycle));
-        table.AddPlain(MeanText(comparison));
-        StreamOut(out);
-    }
+    WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+        Table rows = table.WritingTo(piece);
+        for (std::size_t i = begin; i < end; ++i) {
+            // In the order of the rank, the entries, where their names lie, and the names lie
+            // all over memory: each fetched ahead of the next, so that no row waits for memory.
+            if (i + 24 < end)
+                __builtin_prefetch(&best[i + 24]);
+            if (i + 16 < end)
+                lists.nameList.PrefetchOffsets(best[i + 16].position);
+            if (i + 8 < end)
+                __builtin_prefetch(lists.nameList[best[i + 8].position].data());
+            const Ranked& entry = best[i];
+            const Comparison comparison = entry.Compared();
+            rows.Add(std::int64_t{entry.position});
+            rows.Add(lists.nameList[entry.position]);
+            rows.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
+            rows.Add(comparison.offset);
+            for (const Cycle cycle : AllCycles)
+                rows.Add(comparison.Percentage(cycle));
+            rows.AddPlain(MeanText(comparison));
+        }
+    });
     if (unranked.empty())
         return;
 
     out += "\nNot ranked, their date text does not read:\n";
     Table notRanked({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reason"}}, out);
-    for (const std::uint32_t position : unranked) {
-        notRanked.Measure(0, std::int64_t{position});
-        notRanked.Measure(1, lists.nameList[position]);
-        if (position < lists.dateList.size())
-            notRanked.Measure(2, lists.dateList[position]);
-    }
+    MeasureInPieces(notRanked, unranked.size(),
+                    [&](std::size_t begin, std::size_t end, Table& piece) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                            const std::uint32_t position = unranked[i];
+                            piece.Measure(0, std::int64_t{position});
+                            piece.Measure(1, lists.nameList[position]);
+                            if (position < lists.dateList.size())
+                                piece.Measure(2, lists.dateList[position]);
+                        }
+                    });
     notRanked.WriteHeader();
-    for (const std::uint32_t position : unranked) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        notRanked.Add(std::int64_t{position});
-        notRanked.Add(lists.nameList[position]);
-        notRanked.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
-        notRanked.Add(listed.error);
-        StreamOut(out);
-    }
+    WriteInPieces(unranked.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+        Table rows = notRanked.WritingTo(piece);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t position = unranked[i];
+            const ListedDate listed = ReadListedDate(lists, position, dates);
+            rows.Add(std::int64_t{position});
+            rows.Add(lists.nameList[position]);
+            rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+            rows.Add(listed.error);
+        }
+    });
 }
 
 } // namespace
