@@ -13,7 +13,7 @@
 #include <array>
 #include <limits>
 #include <memory>
-#include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,32 +58,24 @@ bool Better(const Ranked& a, const Ranked& b) {
     return a.key != b.key ? a.key > b.key : a.position < b.position;
 }
 
-// The order of entries, given in list order, best first. Keys are whole numbers from 0 to MaxKey,
-// so a counting sort does it: stable, in linear time, and with one index per entry rather than a
-// sorted copy of them all. std::stable_sort of the indices made the whole rank of 1,000,000
-// people 12% slower (0.83 s against 0.71 s, medians of 9 runs), where rank already misses its
-// goal against cat.
-std::vector<std::uint32_t> BestFirst(const std::vector<Ranked>& ranked) {
-    std::array<std::size_t, MaxKey + 2> next{};
-    for (const Ranked& entry : ranked)
-        ++next[static_cast<std::size_t>(MaxKey - entry.key) + 1];
-    std::partial_sum(next.begin(), next.end(), next.begin());
-    std::vector<std::uint32_t> order(ranked.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i)
-        order[next[static_cast<std::size_t>(MaxKey - ranked[i].key)]++] =
-            static_cast<std::uint32_t>(i);
-    return order;
-}
+// The entries to show, best first. Made without writing them first, so that the threads that
+// sort them into place are the first to touch their memory (zero-filling 16 MB first took as
+// long as comparing the whole list).
+class RankedOrder {
+public:
+    explicit RankedOrder(std::size_t size) : entries_(new Ranked[size]), size_(size) {}
+    explicit RankedOrder(const std::vector<Ranked>& best) : RankedOrder(best.size()) {
+        std::copy(best.begin(), best.end(), entries_.get());
+    }
 
-// Entries and an order of them: a million entries are ordered by an index each rather than by a
-// second copy of them all.
-struct RankedOrder {
-    std::vector<Ranked> entries;
-    std::vector<std::uint32_t> order;
-
-    std::size_t size() const { return order.size(); }
+    std::size_t size() const { return size_; }
     // The i-th best.
-    const Ranked& operator[](std::size_t i) const { return entries[order[i]]; }
+    const Ranked& operator[](std::size_t i) const { return entries_[i]; }
+    Ranked& operator[](std::size_t i) { return entries_[i]; }
+
+private:
+    std::unique_ptr<Ranked[]> entries_;
+    std::size_t size_;
 };
 
 // The entries worth ranking, from the list in order: all of them, or with a top of K only the K
@@ -110,18 +102,10 @@ public:
     // The kept entries, as they were kept.
     std::vector<Ranked> Kept() && { return std::move(ranked_); }
 
-    // The kept entries, and their order best first.
+    // The kept entries best first (a few: a long list ranked whole is ordered by BestFirst).
     RankedOrder Best() && {
-        RankedOrder best;
-        if (bounded_) {
-            std::sort_heap(ranked_.begin(), ranked_.end(), Better);
-            best.order.resize(ranked_.size());
-            std::iota(best.order.begin(), best.order.end(), std::uint32_t{0});
-        } else {
-            best.order = BestFirst(ranked_);
-        }
-        best.entries = std::move(ranked_);
-        return best;
+        std::sort(ranked_.begin(), ranked_.end(), Better);
+        return RankedOrder(ranked_);
     }
 
 private:
@@ -129,6 +113,46 @@ private:
     bool bounded_;
     std::vector<Ranked> ranked_;
 };
+
+// What one piece of the list holds: its entries worth ranking (in list order when it keeps them
+// all), how many of those have each key, its persons not ranked, in list order, and the widths of
+// what it kept when every kept entry is shown.
+struct RankedPiece {
+    std::vector<Ranked> kept;
+    std::array<std::size_t, MaxKey + 1> keyCounts{};
+    std::vector<std::uint32_t> unranked;
+    std::optional<Table> measured;
+};
+
+// The entries of a row of the table that need measuring: the date is always ten characters,
+// YYYY-MM-DD, and the percentages fit their headers.
+void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) {
+    table.Measure(0, std::int64_t{entry.position});
+    table.Measure(1, lists.nameList[entry.position]);
+    table.Measure(3, std::int64_t{entry.offset});
+    table.Measure(7, MeanText(entry.Compared()));
+}
+
+// Every entry of pieces that kept them all, best first. Keys are whole numbers from 0 to MaxKey,
+// so a counting sort does it: stable and in linear time (std::stable_sort made the whole rank of
+// 1,000,000 people 12% slower). Each piece's entries of a key go after those of the pieces before
+// it, so that the pieces are sorted into place at once, each on a thread.
+RankedOrder BestFirst(const std::vector<RankedPiece>& pieces) {
+    std::vector<std::array<std::size_t, MaxKey + 1>> next(pieces.size());
+    std::size_t at = 0;
+    for (std::int32_t key = MaxKey; key >= 0; --key)
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            next[piece][static_cast<std::size_t>(key)] = at;
+            at += pieces[piece].keyCounts[static_cast<std::size_t>(key)];
+        }
+    RankedOrder best(at);
+    ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t piece = first; piece < last; ++piece)
+            for (const Ranked& entry : pieces[piece].kept)
+                best[next[piece][static_cast<std::size_t>(entry.key)]++] = entry;
+    });
+    return best;
+}
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
 std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
@@ -161,16 +185,11 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
     line.Text("error", listed.error).End();
 }
 
-// What one piece of the list holds: its entries worth ranking and its persons not ranked, each in
-// list order.
-struct RankedPiece {
-    std::vector<Ranked> kept;
-    std::vector<std::uint32_t> unranked;
-};
-
 RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t end,
-                      const RankOptions& options, DateValue mainDate, const DateReader& dates) {
+                      const RankOptions& options, DateValue mainDate, const DateReader& dates,
+                      std::optional<Table> measured) {
     RankedPiece piece;
+    piece.measured = std::move(measured);
     Ranking ranking(options.top, end - begin);
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
@@ -179,12 +198,19 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
             continue;
         }
         const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
-        ranking.Offer({static_cast<std::uint32_t>(position),
-                       static_cast<std::int32_t>(comparison.offset),
-                       {static_cast<std::int8_t>(comparison.percentages[0]),
-                        static_cast<std::int8_t>(comparison.percentages[1]),
-                        static_cast<std::int8_t>(comparison.percentages[2])},
-                       static_cast<std::int16_t>(RankKey(comparison, options.by))});
+        const std::int32_t key = RankKey(comparison, options.by);
+        ++piece.keyCounts[static_cast<std::size_t>(key)];
+        const Ranked entry{static_cast<std::uint32_t>(position),
+                           static_cast<std::int32_t>(comparison.offset),
+                           {static_cast<std::int8_t>(comparison.percentages[0]),
+                            static_cast<std::int8_t>(comparison.percentages[1]),
+                            static_cast<std::int8_t>(comparison.percentages[2])},
+                           static_cast<std::int16_t>(key)};
+        ranking.Offer(entry);
+        // When every entry is shown, its cells are measured here, in list order: in the order of
+        // the rank the names lie all over memory.
+        if (piece.measured)
+            MeasureRanked(*piece.measured, lists, entry);
     }
     piece.kept = std::move(ranking).Kept();
     return piece;
@@ -198,23 +224,40 @@ void RunRank(const RankOptions& options, std::string& out) {
     const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
     const std::size_t count = lists.nameList.size();
 
+    // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
+    std::vector<Column> columns = ComparisonColumns();
+    columns.insert(columns.begin(), {"Position", Align::Right});
+    Table table(std::move(columns), out);
+    const bool showsAll = options.top >= count;
+
     // The list compared in pieces at once, then what each kept ranked together: the K best of
-    // all are among the K best of each piece.
+    // all are among the K best of each piece. Positions fit the entries' 32 bits: four thousand
+    // million names would not fit in memory.
     std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
     ForEachPiece(count, ComparedPerPiece,
                  [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates);
+                     std::optional<Table> measured;
+                     if (showsAll && !options.json)
+                         measured = table;
+                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates,
+                                               std::move(measured));
                  });
-    // Positions fit the entries' 32 bits: four thousand million names would not fit in memory.
-    Ranking ranking(options.top, count);
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
-    for (RankedPiece& piece : pieces) {
-        for (const Ranked& entry : piece.kept)
-            ranking.Offer(entry);
+    for (const RankedPiece& piece : pieces) {
         unranked.insert(unranked.end(), piece.unranked.begin(), piece.unranked.end());
-        piece = {};
+        if (piece.measured)
+            table.Widen(*piece.measured);
     }
-    const RankedOrder best = std::move(ranking).Best();
+    const RankedOrder best = [&] {
+        if (showsAll)
+            return BestFirst(pieces);
+        Ranking ranking(options.top, count);
+        for (const RankedPiece& piece : pieces)
+            for (const Ranked& entry : piece.kept)
+                ranking.Offer(entry);
+        return std::move(ranking).Best();
+    }();
+    pieces = {};
 
     if (options.json) {
         WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
@@ -230,33 +273,20 @@ void RunRank(const RankOptions& options, std::string& out) {
         return;
     }
 
-    // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
-    std::vector<Column> columns = ComparisonColumns();
-    columns.insert(columns.begin(), {"Position", Align::Right});
-    Table table(std::move(columns), out);
-    // Widths do not depend on the order: measured in the entries' own order, which for a whole
-    // list is list order, through memory.
-    MeasureInPieces(table, best.entries.size(),
-                    [&](std::size_t begin, std::size_t end, Table& piece) {
-                        for (std::size_t i = begin; i < end; ++i) {
-                            const Ranked& entry = best.entries[i];
-                            piece.Measure(0, std::int64_t{entry.position});
-                            piece.Measure(1, lists.nameList[entry.position]);
-                            piece.Measure(3, std::int64_t{entry.offset});
-                            piece.Measure(7, MeanText(entry.Compared()));
-                        }
-                    });
+    if (!showsAll)
+        MeasureInPieces(table, best.size(), [&](std::size_t begin, std::size_t end, Table& piece) {
+            for (std::size_t i = begin; i < end; ++i)
+                MeasureRanked(piece, lists, best[i]);
+        });
     // Every date is ten characters, YYYY-MM-DD.
-    if (!best.entries.empty())
-        table.Measure(2, IsoDateText(RankedDay(mainDay, best.entries.front())));
+    if (best.size() > 0)
+        table.Measure(2, IsoDateText(RankedDay(mainDay, best[0])));
     table.WriteHeader();
     WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t i = begin; i < end; ++i) {
-            // In the order of the rank, the entries, where their names lie, and the names lie
-            // all over memory: each fetched ahead of the next, so that no row waits for memory.
-            if (i + 24 < end)
-                __builtin_prefetch(&best[i + 24]);
+            // In the order of the rank, where the names lie and the names themselves are all
+            // over memory: each fetched ahead of the next, so that no row waits for memory.
             if (i + 16 < end)
                 lists.nameList.PrefetchOffsets(best[i + 16].position);
             if (i + 8 < end)

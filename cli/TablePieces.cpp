@@ -3,6 +3,9 @@
 #include "Errors.h"
 #include "Parallel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -89,7 +92,9 @@ public:
     std::exception_ptr Failure() const { return failure_; }
 
 private:
-    struct Buffer {
+    // A cache line each: formatters that grow buffers side by side would otherwise take the line
+    // from each other at every cell (that made formatting on eight threads half as fast).
+    struct alignas(64) Buffer {
         std::string text;
         bool ready = false; // formatted, not yet written
     };
@@ -140,6 +145,10 @@ void WriteInPieces(std::size_t count, std::string& out,
     const std::size_t formatters = ThreadsFor(count, RowsPerPiece);
     if (formatters < 2)
         return inTurn();
+    // Into a pipe (a pager, another program) the pieces go a megabyte at a time where the
+    // system allows it, rather than the default 64 KiB: ranking a million people then waited a
+    // fifth less for the reader. Only a wish: elsewhere, or refused, nothing changes.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     WriteOut(out);
     out.clear();
     OrderedPieces pieces(count, formatters, format);
