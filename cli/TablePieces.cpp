@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -19,7 +20,7 @@ namespace keldora::cli {
 namespace {
 
 // Rows a thread measures or formats at a time: enough that handing out pieces costs nothing
-// against them, few enough that a piece's buffer (some 250 KB of rows) stays in the caches.
+// against them, few enough that a piece's buffer (160 to 250 KB of rows) stays in the caches.
 constexpr std::size_t RowsPerPiece = 2048;
 
 void WriteOut(const std::string& text) {
