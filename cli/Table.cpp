@@ -339,22 +339,15 @@ void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t padding = widths_[column] - std::min(widths_[column], width);
     const bool right = columns_[column].align == Align::Right;
     const std::size_t padded = right || !last ? padding : 0;
-    // The cell grows the output once, rather than by a call for each of its pieces: a long
-    // table's rows are mostly these pieces.
+    // The cell grows the output once, by spaces, rather than by a call for each of its pieces: a
+    // long table's rows are mostly these pieces. The text then takes its place among them.
     const std::size_t at = out_->size();
-    out_->resize(at + separator + padded + text.size() + (last ? 1 : 0));
-    char* to = out_->data() + at;
-    std::memset(to, ' ', separator + (right ? padded : 0));
-    to += separator + (right ? padded : 0);
+    out_->append(separator + padded + text.size() + (last ? 1 : 0), ' ');
     if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(to, text.data(), text.size());
-    to += text.size();
-    if (!right) {
-        std::memset(to, ' ', padded);
-        to += padded;
-    }
+        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(),
+                    text.size());
     if (last)
-        *to = '\n';
+        out_->back() = '\n';
     nextColumn_ = last ? 0 : column + 1;
 }
 
