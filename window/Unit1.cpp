@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -169,8 +170,8 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     for (std::size_t row = 0; row < boxes.size(); ++row)
         boxes[row]->ShowEntry(static_cast<std::ptrdiff_t>(row));
     // Indexing ten million names takes a processor a second: done while the user looks at the
-    // window, not on the first typed letter.
-    nameList_.IndexInBackground();
+    // window (from its first paint on, so as not to slow its showing), not on the first letter.
+    indexWhenShown_ = true;
 }
 
 void TForm1::Button1Click(QObject* /*sender*/) {
@@ -258,6 +259,14 @@ void TForm1::DateTimePicker3Change(QObject* /*sender*/) {
 }
 void TForm1::DateTimePicker4Change(QObject* /*sender*/) {
     MarkAnonymous(*ui_->ComboBox3);
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && std::exchange(indexWhenShown_, false)) {
+        // After the whole first paint, not inside it.
+        QTimer::singleShot(0, this, [this] { nameList_.IndexInBackground(); });
+    }
+    return QWidget::event(event);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
