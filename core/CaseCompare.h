@@ -55,7 +55,7 @@ private:
     std::unique_ptr<Slot[]> slots_;
     std::size_t capacity_ = 0;
     std::array<std::size_t, Parts> filled_{}; // slots taken in each part
-    std::size_t indexed_ = 0;              // entries of the list taken in
+    std::size_t indexed_ = 0;                 // entries of the list taken in
 };
 
 // Forgets the case rules taken from the locale; the next comparison takes them anew.

@@ -3,8 +3,8 @@
 #include <QAbstractItemDelegate>
 #include <QCursor>
 #include <QEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>

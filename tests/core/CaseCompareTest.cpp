@@ -115,13 +115,17 @@ TEST(FoldedIndexTest, FindsTheFirstOfEqualNamesInALongList) {
     EXPECT_EQ(index.Find(list, "name 999"), 999);
     for (std::size_t i = 1000; i < 300000; ++i)
         list.push_back(nameAt(i));
-    const std::vector<std::string> wanted{
-        "name 17", "NAME 149999", "name 200017", "\xd0\x90\xd0\x9d\xd0\x9d\xd0\x90 0",
-        "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 2", "Name 150000", "\xff"};
+    const std::vector<std::string> wanted{"name 17",
+                                          "NAME 149999",
+                                          "name 200017",
+                                          "\xd0\x90\xd0\x9d\xd0\x9d\xd0\x90 0",
+                                          "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 2",
+                                          "Name 150000",
+                                          "\xff"};
     for (const std::string& text : wanted)
         EXPECT_EQ(index.Find(list, text), FindIgnoringCase(list, text)) << text;
-    EXPECT_EQ(index.Find(list, "nAME 17"), 17);            // not 150017, its later equal
-    EXPECT_EQ(index.Find(list, anna + " 0"), 49999);        // not 99999
+    EXPECT_EQ(index.Find(list, "nAME 17"), 17);      // not 150017, its later equal
+    EXPECT_EQ(index.Find(list, anna + " 0"), 49999); // not 99999
     EXPECT_EQ(index.Find(list, "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 2"), 249999);
 
     // Built at once, from nothing, the same.
