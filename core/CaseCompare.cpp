@@ -201,9 +201,10 @@ void FoldedIndex::Clear() {
 }
 
 void FoldedIndex::Grow(std::size_t entries, std::size_t atLeast) {
-    // Room for every entry at most half full, so that probes stay short.
+    // Room for every entry with the table at most five eighths full: probes stay short, and ten
+    // million names take 134 MB of slots, not twice that.
     std::size_t capacity = std::max({capacity_, atLeast, std::size_t{1024}});
-    while (capacity < 2 * entries)
+    while (capacity / 8 * 5 < entries)
         capacity *= 2;
     if (capacity == capacity_)
         return;
@@ -243,8 +244,8 @@ bool FoldedIndex::Take(std::uint32_t hash, std::uint32_t position) {
     for (; table[at].positionPlusOne != 0; at = (at + 1) & (partSize - 1))
         if (table[at].hash == hash)
             return true;
-    // A part fuller than three quarters (texts whose hashes crowd into one part) is grown.
-    if (filled_[part] >= partSize / 4 * 3)
+    // A part fuller than seven eighths (texts whose hashes crowd into one part) is grown.
+    if (filled_[part] >= partSize / 8 * 7)
         return false;
     table[at] = {hash, position + 1};
     ++filled_[part];
@@ -316,7 +317,7 @@ void FoldedIndex::Update(const EntryList& texts) {
 }
 
 std::ptrdiff_t FoldedIndex::Find(const EntryList& texts, std::string_view text) {
-    // Positions and hashes are 32 bits and the table at most half full: a list of more than a
+    // Positions and hashes are 32 bits and the table at most 5/8 full: a list of more than a
     // thousand million entries is searched whole.
     if (texts.size() > MaxIndexed)
         return FindIgnoringCase(texts, text);

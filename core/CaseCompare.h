@@ -41,7 +41,7 @@ public:
 private:
     // One slot per distinct folded text, for its first position: the hash's low 32 bits and the
     // position plus one (0 for an empty slot). The table is in parts, each an open-addressing
-    // table of its own for the hashes whose top bits name it, at most half full, so that each
+    // table of its own for the hashes whose top bits name it, at most 5/8 full, so that each
     // core fills parts of its own and every hash keeps its first position.
     struct Slot {
         std::uint32_t hash;
