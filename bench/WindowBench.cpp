@@ -78,6 +78,14 @@ void Settle() {
     TimeToIdle([] { QTimer::singleShot(0, [] {}); });
 }
 
+// The loop runs for the time given, untimed, and then until idle.
+void Pause(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+    Settle();
+}
+
 void PostKey(QWidget* target, int key, const QString& text = {},
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
@@ -198,6 +206,10 @@ void Run(TForm1& form, int rounds, Figures& figures) {
                         },
                         CloseModal));
         box->lineEdit()->setText(before);
+        // Once a window closed, the X platform plugin waits 100 ms for another to take the focus
+        // before it acts on the loss: no user clicks that soon after closing the error box, and
+        // that timer is no part of what comes next.
+        Pause(std::chrono::milliseconds(150));
 
         // Add name, then every drop-down opens for the first time since the list grew.
         figures.Add("baseline: write and flush", WriteBothFiles(form.People()));

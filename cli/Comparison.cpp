@@ -2,6 +2,8 @@
 
 #include "JsonLines.h"
 
+#include <atomic>
+
 namespace keldora::cli {
 
 namespace {
@@ -14,20 +16,27 @@ namespace {
 constexpr std::int8_t NotYetComputed = -1;
 
 // The period is a constant so that the remainder takes a multiplication, not a division.
+// A long list is compared in pieces on several threads at once: two that compute the same
+// remainder at once store the same percentage.
 template <Cycle cycle, std::int64_t period>
 std::int32_t PercentageByRemainder(std::int64_t offset) {
-    using Table = std::array<std::int8_t, static_cast<std::size_t>(period)>;
-    static Table known = [] {
-        Table table{};
-        table.fill(NotYetComputed);
-        return table;
-    }();
+    struct Known {
+        std::array<std::atomic<std::int8_t>, static_cast<std::size_t>(period)> percentages;
+        Known() {
+            for (std::atomic<std::int8_t>& percentage : percentages)
+                percentage.store(NotYetComputed, std::memory_order_relaxed);
+        }
+    };
+    static Known known;
     const std::int64_t remainder = offset % period;
-    std::int8_t& percentage =
-        known[static_cast<std::size_t>(remainder < 0 ? -remainder : remainder)];
-    if (percentage == NotYetComputed)
+    std::atomic<std::int8_t>& slot =
+        known.percentages[static_cast<std::size_t>(remainder < 0 ? -remainder : remainder)];
+    std::int8_t percentage = slot.load(std::memory_order_relaxed);
+    if (percentage == NotYetComputed) {
         percentage = static_cast<std::int8_t>(
             CompatibilityPercentage(static_cast<double>(remainder), cycle));
+        slot.store(percentage, std::memory_order_relaxed);
+    }
     return percentage;
 }
 

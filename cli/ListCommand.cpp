@@ -4,6 +4,7 @@
 #include "JsonLines.h"
 #include "PersonArgument.h"
 #include "Table.h"
+#include "TablePieces.h"
 
 #include <memory>
 
@@ -22,19 +23,20 @@ void RunList(const ListOptions& options, std::string& out) {
     const std::size_t count = lists.nameList.size();
 
     if (options.json) {
-        for (std::size_t position = 0; position < count; ++position) {
-            const ListedDate listed = ReadListedDate(lists, position, dates);
-            JsonLine line(out);
-            line.Integer("position", static_cast<std::int64_t>(position))
-                .Text("name", lists.nameList[position])
-                .TextOrNull("date_text", listed.dateText);
-            if (listed.day)
-                line.Text("date", IsoDateText(*listed.day)).Null("error");
-            else
-                line.Null("date").Text("error", listed.error);
-            line.End();
-            StreamOut(out);
-        }
+        WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            for (std::size_t position = begin; position < end; ++position) {
+                const ListedDate listed = ReadListedDate(lists, position, dates);
+                JsonLine line(piece);
+                line.Integer("position", static_cast<std::int64_t>(position))
+                    .Text("name", lists.nameList[position])
+                    .TextOrNull("date_text", listed.dateText);
+                if (listed.day)
+                    line.Text("date", IsoDateText(*listed.day)).Null("error");
+                else
+                    line.Null("date").Text("error", listed.error);
+                line.End();
+            }
+        });
         return;
     }
 
@@ -42,23 +44,27 @@ void RunList(const ListOptions& options, std::string& out) {
     Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}}, out);
     if (count > 0)
         table.Measure(0, static_cast<std::int64_t>(count - 1));
-    for (std::size_t position = 0; position < count; ++position) {
-        table.Measure(1, lists.nameList[position]);
-        if (position < lists.dateList.size())
-            table.Measure(2, lists.dateList[position]);
-    }
+    MeasureInPieces(table, count, [&](std::size_t begin, std::size_t end, Table& piece) {
+        for (std::size_t position = begin; position < end; ++position) {
+            piece.Measure(1, lists.nameList[position]);
+            if (position < lists.dateList.size())
+                piece.Measure(2, lists.dateList[position]);
+        }
+    });
     table.WriteHeader();
-    for (std::size_t position = 0; position < count; ++position) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        table.Add(static_cast<std::int64_t>(position));
-        table.Add(lists.nameList[position]);
-        table.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
-        if (listed.day)
-            table.AddPlain(IsoDateText(*listed.day));
-        else
-            table.Add(listed.error);
-        StreamOut(out);
-    }
+    WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+        Table rows = table.WritingTo(piece);
+        for (std::size_t position = begin; position < end; ++position) {
+            const ListedDate listed = ReadListedDate(lists, position, dates);
+            rows.Add(static_cast<std::int64_t>(position));
+            rows.Add(lists.nameList[position]);
+            rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+            if (listed.day)
+                rows.AddPlain(IsoDateText(*listed.day));
+            else
+                rows.Add(listed.error);
+        }
+    });
 }
 
 } // namespace

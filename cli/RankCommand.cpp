@@ -4,14 +4,16 @@
 #include "Help.h"
 #include "JsonLines.h"
 #include "PersonArgument.h"
+#include "Parallel.h"
 #include "Table.h"
+#include "TablePieces.h"
 #include "Validators.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
-#include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,9 @@ struct Ranked {
 
 constexpr std::int32_t MaxKey = 300; // three percentages of 100
 
+// Persons a thread compares at a time, at least: enough to be worth a thread.
+constexpr std::size_t ComparedPerPiece = 4096;
+
 std::int32_t RankKey(const Comparison& comparison, std::string_view by) {
     for (const Cycle cycle : AllCycles)
         if (by == CycleName(cycle))
@@ -53,32 +58,24 @@ bool Better(const Ranked& a, const Ranked& b) {
     return a.key != b.key ? a.key > b.key : a.position < b.position;
 }
 
-// The order of entries, given in list order, best first. Keys are whole numbers from 0 to MaxKey,
-// so a counting sort does it: stable, in linear time, and with one index per entry rather than a
-// sorted copy of them all. std::stable_sort of the indices made the whole rank of 1,000,000
-// people 12% slower (0.83 s against 0.71 s, medians of 9 runs), where rank already misses its
-// goal against cat.
-std::vector<std::uint32_t> BestFirst(const std::vector<Ranked>& ranked) {
-    std::array<std::size_t, MaxKey + 2> next{};
-    for (const Ranked& entry : ranked)
-        ++next[static_cast<std::size_t>(MaxKey - entry.key) + 1];
-    std::partial_sum(next.begin(), next.end(), next.begin());
-    std::vector<std::uint32_t> order(ranked.size());
-    for (std::size_t i = 0; i < ranked.size(); ++i)
-        order[next[static_cast<std::size_t>(MaxKey - ranked[i].key)]++] =
-            static_cast<std::uint32_t>(i);
-    return order;
-}
+// The entries to show, best first. Made without writing them first, so that the threads that
+// sort them into place are the first to touch their memory (zero-filling 16 MB first took as
+// long as comparing the whole list).
+class RankedOrder {
+public:
+    explicit RankedOrder(std::size_t size) : entries_(new Ranked[size]), size_(size) {}
+    explicit RankedOrder(const std::vector<Ranked>& best) : RankedOrder(best.size()) {
+        std::copy(best.begin(), best.end(), entries_.get());
+    }
 
-// Entries and an order of them: a million entries are ordered by an index each rather than by a
-// second copy of them all.
-struct RankedOrder {
-    std::vector<Ranked> entries;
-    std::vector<std::uint32_t> order;
-
-    std::size_t size() const { return order.size(); }
+    std::size_t size() const { return size_; }
     // The i-th best.
-    const Ranked& operator[](std::size_t i) const { return entries[order[i]]; }
+    const Ranked& operator[](std::size_t i) const { return entries_[i]; }
+    Ranked& operator[](std::size_t i) { return entries_[i]; }
+
+private:
+    std::unique_ptr<Ranked[]> entries_;
+    std::size_t size_;
 };
 
 // The entries worth ranking, from the list in order: all of them, or with a top of K only the K
@@ -102,18 +99,13 @@ public:
         }
     }
 
-    // The kept entries, and their order best first.
+    // The kept entries, as they were kept.
+    std::vector<Ranked> Kept() && { return std::move(ranked_); }
+
+    // The kept entries best first (a few: a long list ranked whole is ordered by BestFirst).
     RankedOrder Best() && {
-        RankedOrder best;
-        if (bounded_) {
-            std::sort_heap(ranked_.begin(), ranked_.end(), Better);
-            best.order.resize(ranked_.size());
-            std::iota(best.order.begin(), best.order.end(), std::uint32_t{0});
-        } else {
-            best.order = BestFirst(ranked_);
-        }
-        best.entries = std::move(ranked_);
-        return best;
+        std::sort(ranked_.begin(), ranked_.end(), Better);
+        return RankedOrder(ranked_);
     }
 
 private:
@@ -121,6 +113,46 @@ private:
     bool bounded_;
     std::vector<Ranked> ranked_;
 };
+
+// What one piece of the list holds: its entries worth ranking (in list order when it keeps them
+// all), how many of those have each key, its persons not ranked, in list order, and the widths of
+// what it kept when every kept entry is shown.
+struct RankedPiece {
+    std::vector<Ranked> kept;
+    std::array<std::size_t, MaxKey + 1> keyCounts{};
+    std::vector<std::uint32_t> unranked;
+    std::optional<Table> measured;
+};
+
+// The entries of a row of the table that need measuring: the date is always ten characters,
+// YYYY-MM-DD, and the percentages fit their headers.
+void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) {
+    table.Measure(0, std::int64_t{entry.position});
+    table.Measure(1, lists.nameList[entry.position]);
+    table.Measure(3, std::int64_t{entry.offset});
+    table.Measure(7, MeanText(entry.Compared()));
+}
+
+// Every entry of pieces that kept them all, best first. Keys are whole numbers from 0 to MaxKey,
+// so a counting sort does it: stable and in linear time (std::stable_sort made the whole rank of
+// 1,000,000 people 12% slower). Each piece's entries of a key go after those of the pieces before
+// it, so that the pieces are sorted into place at once, each on a thread.
+RankedOrder BestFirst(const std::vector<RankedPiece>& pieces) {
+    std::vector<std::array<std::size_t, MaxKey + 1>> next(pieces.size());
+    std::size_t at = 0;
+    for (std::int32_t key = MaxKey; key >= 0; --key)
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            next[piece][static_cast<std::size_t>(key)] = at;
+            at += pieces[piece].keyCounts[static_cast<std::size_t>(key)];
+        }
+    RankedOrder best(at);
+    ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t piece = first; piece < last; ++piece)
+            for (const Ranked& entry : pieces[piece].kept)
+                best[next[piece][static_cast<std::size_t>(entry.key)]++] = entry;
+    });
+    return best;
+}
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
 std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
@@ -153,106 +185,150 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
     line.Text("error", listed.error).End();
 }
 
+RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t end,
+                      const RankOptions& options, DateValue mainDate, const DateReader& dates,
+                      std::optional<Table> measured) {
+    RankedPiece piece;
+    piece.measured = std::move(measured);
+    Ranking ranking(options.top, end - begin);
+    for (std::size_t position = begin; position < end; ++position) {
+        const ListedDate listed = ReadListedDate(lists, position, dates);
+        if (!listed.day) {
+            piece.unranked.push_back(static_cast<std::uint32_t>(position));
+            continue;
+        }
+        const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
+        const std::int32_t key = RankKey(comparison, options.by);
+        ++piece.keyCounts[static_cast<std::size_t>(key)];
+        const Ranked entry{static_cast<std::uint32_t>(position),
+                           static_cast<std::int32_t>(comparison.offset),
+                           {static_cast<std::int8_t>(comparison.percentages[0]),
+                            static_cast<std::int8_t>(comparison.percentages[1]),
+                            static_cast<std::int8_t>(comparison.percentages[2])},
+                           static_cast<std::int16_t>(key)};
+        ranking.Offer(entry);
+        // When every entry is shown, its cells are measured here, in list order: in the order of
+        // the rank the names lie all over memory.
+        if (piece.measured)
+            MeasureRanked(*piece.measured, lists, entry);
+    }
+    piece.kept = std::move(ranking).Kept();
+    return piece;
+}
+
 void RunRank(const RankOptions& options, std::string& out) {
     const DateReader dates;
     ListedPeople people;
     const Person main = ReadPerson(options.person, dates, people);
     const PeopleLists& lists = people.Lists();
     const std::chrono::sys_days mainDay{DecodeDateValue(main.date).date};
+    const std::size_t count = lists.nameList.size();
 
     // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
     std::vector<Column> columns = ComparisonColumns();
     columns.insert(columns.begin(), {"Position", Align::Right});
     Table table(std::move(columns), out);
-    // When every ranked name is shown, the names are measured here, in list order: in the order
-    // of the rank they lie all over memory.
-    const bool showsAll = options.top >= lists.nameList.size();
+    const bool showsAll = options.top >= count;
 
-    // Positions fit the entries' 32 bits: four thousand million names would not fit in memory.
-    Ranking ranking(options.top, lists.nameList.size());
+    // The list compared in pieces at once, then what each kept ranked together: the K best of
+    // all are among the K best of each piece. Positions fit the entries' 32 bits: four thousand
+    // million names would not fit in memory.
+    std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
+    ForEachPiece(count, ComparedPerPiece,
+                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                     std::optional<Table> measured;
+                     if (showsAll && !options.json)
+                         measured = table;
+                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates,
+                                               std::move(measured));
+                 });
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
-    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        if (!listed.day) {
-            unranked.push_back(static_cast<std::uint32_t>(position));
-            continue;
-        }
-        if (showsAll)
-            table.Measure(1, lists.nameList[position]);
-        const Comparison comparison = Compare(main.date, EncodeDateValue(*listed.day));
-        ranking.Offer({static_cast<std::uint32_t>(position),
-                       static_cast<std::int32_t>(comparison.offset),
-                       {static_cast<std::int8_t>(comparison.percentages[0]),
-                        static_cast<std::int8_t>(comparison.percentages[1]),
-                        static_cast<std::int8_t>(comparison.percentages[2])},
-                       static_cast<std::int16_t>(RankKey(comparison, options.by))});
+    for (const RankedPiece& piece : pieces) {
+        unranked.insert(unranked.end(), piece.unranked.begin(), piece.unranked.end());
+        if (piece.measured)
+            table.Widen(*piece.measured);
     }
-    const RankedOrder best = std::move(ranking).Best();
+    const RankedOrder best = [&] {
+        if (showsAll)
+            return BestFirst(pieces);
+        Ranking ranking(options.top, count);
+        for (const RankedPiece& piece : pieces)
+            for (const Ranked& entry : piece.kept)
+                ranking.Offer(entry);
+        return std::move(ranking).Best();
+    }();
+    pieces = {};
 
     if (options.json) {
-        for (std::size_t i = 0; i < best.size(); ++i) {
-            AddRankedLine(lists, best[i], mainDay, i + 1, out);
-            StreamOut(out);
-        }
-        for (const std::uint32_t position : unranked) {
-            AddUnrankedLine(lists, position, ReadListedDate(lists, position, dates), out);
-            StreamOut(out);
-        }
+        WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            for (std::size_t i = begin; i < end; ++i)
+                AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+        });
+        WriteInPieces(unranked.size(), out,
+                      [&](std::size_t begin, std::size_t end, std::string& piece) {
+                          for (std::size_t i = begin; i < end; ++i)
+                              AddUnrankedLine(lists, unranked[i],
+                                              ReadListedDate(lists, unranked[i], dates), piece);
+                      });
         return;
     }
 
-    // Widths do not depend on the order: measured in the entries' own order, through memory.
-    for (const Ranked& entry : best.entries) {
-        table.Measure(0, std::int64_t{entry.position});
-        if (!showsAll)
-            table.Measure(1, lists.nameList[entry.position]);
-        table.Measure(3, std::int64_t{entry.offset});
-        table.Measure(7, MeanText(entry.Compared()));
-    }
+    if (!showsAll)
+        MeasureInPieces(table, best.size(), [&](std::size_t begin, std::size_t end, Table& piece) {
+            for (std::size_t i = begin; i < end; ++i)
+                MeasureRanked(piece, lists, best[i]);
+        });
     // Every date is ten characters, YYYY-MM-DD.
-    if (!best.entries.empty())
-        table.Measure(2, IsoDateText(RankedDay(mainDay, best.entries.front())));
+    if (best.size() > 0)
+        table.Measure(2, IsoDateText(RankedDay(mainDay, best[0])));
     table.WriteHeader();
-    for (std::size_t i = 0; i < best.size(); ++i) {
-        // In the order of the rank, the entries, where their names lie, and the names lie all
-        // over memory: each fetched ahead of the next, so that no row waits for memory.
-        if (i + 24 < best.size())
-            __builtin_prefetch(&best[i + 24]);
-        if (i + 16 < best.size())
-            lists.nameList.PrefetchOffsets(best[i + 16].position);
-        if (i + 8 < best.size())
-            __builtin_prefetch(lists.nameList[best[i + 8].position].data());
-        const Ranked& entry = best[i];
-        const Comparison comparison = entry.Compared();
-        table.Add(std::int64_t{entry.position});
-        table.Add(lists.nameList[entry.position]);
-        table.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
-        table.Add(comparison.offset);
-        for (const Cycle cycle : AllCycles)
-            table.Add(comparison.Percentage(cycle));
-        table.AddPlain(MeanText(comparison));
-        StreamOut(out);
-    }
+    WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+        Table rows = table.WritingTo(piece);
+        for (std::size_t i = begin; i < end; ++i) {
+            // In the order of the rank, where the names lie and the names themselves are all
+            // over memory: each fetched ahead of the next, so that no row waits for memory.
+            if (i + 16 < end)
+                lists.nameList.PrefetchOffsets(best[i + 16].position);
+            if (i + 8 < end)
+                __builtin_prefetch(lists.nameList[best[i + 8].position].data());
+            const Ranked& entry = best[i];
+            const Comparison comparison = entry.Compared();
+            rows.Add(std::int64_t{entry.position});
+            rows.Add(lists.nameList[entry.position]);
+            rows.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
+            rows.Add(comparison.offset);
+            for (const Cycle cycle : AllCycles)
+                rows.Add(comparison.Percentage(cycle));
+            rows.AddPlain(MeanText(comparison));
+        }
+    });
     if (unranked.empty())
         return;
 
     out += "\nNot ranked, their date text does not read:\n";
     Table notRanked({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reason"}}, out);
-    for (const std::uint32_t position : unranked) {
-        notRanked.Measure(0, std::int64_t{position});
-        notRanked.Measure(1, lists.nameList[position]);
-        if (position < lists.dateList.size())
-            notRanked.Measure(2, lists.dateList[position]);
-    }
+    MeasureInPieces(notRanked, unranked.size(),
+                    [&](std::size_t begin, std::size_t end, Table& piece) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                            const std::uint32_t position = unranked[i];
+                            piece.Measure(0, std::int64_t{position});
+                            piece.Measure(1, lists.nameList[position]);
+                            if (position < lists.dateList.size())
+                                piece.Measure(2, lists.dateList[position]);
+                        }
+                    });
     notRanked.WriteHeader();
-    for (const std::uint32_t position : unranked) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        notRanked.Add(std::int64_t{position});
-        notRanked.Add(lists.nameList[position]);
-        notRanked.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
-        notRanked.Add(listed.error);
-        StreamOut(out);
-    }
+    WriteInPieces(unranked.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+        Table rows = notRanked.WritingTo(piece);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t position = unranked[i];
+            const ListedDate listed = ReadListedDate(lists, position, dates);
+            rows.Add(std::int64_t{position});
+            rows.Add(lists.nameList[position]);
+            rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+            rows.Add(listed.error);
+        }
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -42,15 +43,24 @@ bool IsPrintableAscii(std::string_view text) {
 
 // Widths by the locale's wcwidth, each taken once, the first time a text needs it: a list of a
 // million names asks for the same few hundred characters over and over, and wcwidth for each of
-// them cost a fifth of a long table's time.
+// them cost a fifth of a long table's time. Pieces of a table are measured on several threads at
+// once: two that take the same width at once store the same value.
 class WidthLookup {
 public:
+    WidthLookup() {
+        for (std::atomic<std::uint8_t>& width : known_)
+            width.store(Unknown, std::memory_order_relaxed);
+    }
+
     std::size_t Width(char32_t code) {
         if (code >= KnownCodes)
             return Columns(code);
-        std::uint8_t& width = known_[code];
-        if (width == Unknown)
+        std::atomic<std::uint8_t>& known = known_[code];
+        std::uint8_t width = known.load(std::memory_order_relaxed);
+        if (width == Unknown) {
             width = static_cast<std::uint8_t>(Columns(code));
+            known.store(width, std::memory_order_relaxed);
+        }
         return width;
     }
 
@@ -64,7 +74,8 @@ private:
         return columns < 0 ? 1 : static_cast<std::size_t>(columns);
     }
 
-    std::vector<std::uint8_t> known_ = std::vector<std::uint8_t>(KnownCodes, Unknown);
+    std::vector<std::atomic<std::uint8_t>> known_ =
+        std::vector<std::atomic<std::uint8_t>>(KnownCodes);
 };
 
 // One UTF-8 character at the start of text, as glibc's decoder reads it: the code and its length,
@@ -270,9 +281,21 @@ Shown ShownCell(std::string_view cell) {
 } // namespace
 
 Table::Table(std::vector<Column> columns, std::string& out)
-    : columns_(std::move(columns)), out_(out) {
+    : columns_(std::move(columns)), out_(&out) {
     for (const Column& column : columns_)
         widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
+}
+
+Table Table::WritingTo(std::string& out) const {
+    Table copy = *this;
+    copy.out_ = &out;
+    copy.nextColumn_ = 0;
+    return copy;
+}
+
+void Table::Widen(const Table& other) {
+    for (std::size_t column = 0; column < widths_.size(); ++column)
+        Widen(column, other.widths_[column]);
 }
 
 void Table::Widen(std::size_t column, std::size_t width) {
@@ -316,22 +339,15 @@ void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t padding = widths_[column] - std::min(widths_[column], width);
     const bool right = columns_[column].align == Align::Right;
     const std::size_t padded = right || !last ? padding : 0;
-    // The cell grows the output once, rather than by a call for each of its pieces: a long
-    // table's rows are mostly these pieces.
-    const std::size_t at = out_.size();
-    out_.resize(at + separator + padded + text.size() + (last ? 1 : 0));
-    char* to = out_.data() + at;
-    std::memset(to, ' ', separator + (right ? padded : 0));
-    to += separator + (right ? padded : 0);
+    // The cell grows the output once, by spaces, rather than by a call for each of its pieces: a
+    // long table's rows are mostly these pieces. The text then takes its place among them.
+    const std::size_t at = out_->size();
+    out_->append(separator + padded + text.size() + (last ? 1 : 0), ' ');
     if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(to, text.data(), text.size());
-    to += text.size();
-    if (!right) {
-        std::memset(to, ' ', padded);
-        to += padded;
-    }
+        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(),
+                    text.size());
     if (last)
-        *to = '\n';
+        out_->back() = '\n';
     nextColumn_ = last ? 0 : column + 1;
 }
 

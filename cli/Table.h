@@ -22,10 +22,17 @@ struct Column {
 // they are shown as SafeDisplayText shows them.
 //
 // A long table is never held whole: the caller measures every cell first (Measure, a pass over
-// the data that keeps nothing), then writes the header and the rows straight into out.
+// the data that keeps nothing), then writes the header and the rows straight into out. Pieces of
+// a long table may be measured and written on several threads, each by a copy of its own
+// (TablePieces.h).
 class Table {
 public:
     Table(std::vector<Column> columns, std::string& out);
+
+    // The same columns and widths, writing into out from the start of a row.
+    Table WritingTo(std::string& out) const;
+    // Widens every column to the widths that other, a copy of this table, measured.
+    void Widen(const Table& other);
 
     // Widens the column for a cell of that text or number; only before WriteHeader.
     void Measure(std::size_t column, std::string_view text);
@@ -46,7 +53,7 @@ private:
 
     std::vector<Column> columns_;
     std::vector<std::size_t> widths_;
-    std::string& out_;
+    std::string* out_;
     std::size_t nextColumn_ = 0;
 };
 

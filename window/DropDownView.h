@@ -1,16 +1,17 @@
 // The list that a name box drops down: one column of entries, every row as high as the first.
 #pragma once
 
-#include <QTableView>
+#include <QAbstractItemView>
 
 namespace keldora {
 
-// A list view lays out every row of its list before it first shows any, and again after every
-// row appended: a pass over the whole list. This view's rows are all of one height, so Qt
-// computes where a row is instead of laying the rows out, and opening the list costs the same for
-// a hundred names and for ten million. It looks and steps like a list: no grid or headers, a
-// whole row selected, Home and End to the first and last entry.
-class DropDownView : public QTableView {
+// Qt's list view lays out every row of its list before it first shows any, and again after
+// every row appended; its table view keeps a header section of 8 bytes for every row, made in a
+// pass over the list (70 ms and 80 MB for each box at ten million people). This view's rows are
+// all of one height and it keeps nothing per row: where a row is, is computed, so opening the
+// list and showing it cost the same for a hundred names and for ten million. It scrolls by whole
+// rows; Home and End go to the first and last entry.
+class DropDownView : public QAbstractItemView {
     Q_OBJECT
 
 public:
@@ -19,16 +20,36 @@ public:
     void setModel(QAbstractItemModel* model) override;
     void reset() override;
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    int sizeHintForRow(int row) const override;
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
+    int Rows() const;
+    int TopRow() const;
+    // Rows that fit the viewport whole, at least one.
+    int RowsShown() const;
+    QModelIndex Entry(int row) const;
     // The box sizes its drop-down before the view is shown: the height is taken whenever the
     // first entry or the font may have changed.
-    void TakeRowHeight(const QAbstractItemModel* list);
+    void TakeRowHeight();
+
+    int rowHeight_;
 };
 
 } // namespace keldora

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
 
 namespace keldora {
 
@@ -33,7 +34,30 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
 }
 
 std::ptrdiff_t EntryListModel::FindIgnoringCase(std::string_view text) {
+    WaitForIndex();
     return index_.Find(*entries_, text);
+}
+
+void EntryListModel::IndexInBackground() {
+    WaitForIndex();
+    try {
+        indexing_ = std::jthread([this] {
+            try {
+                index_.Update(*entries_);
+            } catch (...) {
+                // Out of memory, say: the next lookup builds the index itself, and fails as a
+                // lookup does.
+                index_.Clear();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the next lookup builds the index itself.
+    }
+}
+
+void EntryListModel::WaitForIndex() {
+    if (indexing_.joinable())
+        indexing_.join();
 }
 
 void EntryListModel::PublishAppended() {
@@ -46,6 +70,7 @@ void EntryListModel::PublishAppended() {
 }
 
 EntryListModel::Replacement::Replacement(EntryListModel& model) : model_(model) {
+    model_.WaitForIndex();
     model_.beginResetModel();
     model_.index_.Clear();
 }

@@ -6,6 +6,8 @@
 
 #include <QAbstractListModel>
 
+#include <thread>
+
 namespace keldora {
 
 // Views a list that lives elsewhere, without copying it: every entry's bytes are decoded by the
@@ -28,6 +30,12 @@ public:
     // answer of FindName, from an index that follows the list.
     std::ptrdiff_t FindIgnoringCase(std::string_view text);
 
+    // Takes the list into the index on a thread of its own, so that the first lookup in a long
+    // list finds the index ready or nearly so. Until WaitForIndex, or a lookup or a Replacement,
+    // which wait for it, nothing may change the list.
+    void IndexInBackground();
+    void WaitForIndex();
+
     // Tells the views of the entries appended since the last call.
     void PublishAppended();
 
@@ -48,6 +56,7 @@ private:
     EntryList* entries_;
     int published_; // the rows the views know of
     FoldedIndex index_;
+    std::jthread indexing_; // last: joined before the index and the list go
 };
 
 } // namespace keldora

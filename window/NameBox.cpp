@@ -3,7 +3,6 @@
 #include "Charset.h"
 #include "DropDownView.h"
 #include "LocaleText.h"
-#include "PeopleLists.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -186,7 +185,7 @@ int NameBox::CurrentEntry() const {
     } catch (const ECharsetError&) {
         return -1;
     }
-    const std::ptrdiff_t position = FindName(List().Entries(), text);
+    const std::ptrdiff_t position = List().FindIgnoringCase(text);
     return position >= 0 && position < count() ? static_cast<int>(position) : -1;
 }
 

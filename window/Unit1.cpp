@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -168,6 +169,9 @@ void TForm1::FormCreate(QObject* /*sender*/) {
                                         ui_->ComboBox3};
     for (std::size_t row = 0; row < boxes.size(); ++row)
         boxes[row]->ShowEntry(static_cast<std::ptrdiff_t>(row));
+    // Indexing ten million names takes a processor a second: done while the user looks at the
+    // window (from its first paint on, so as not to slow its showing), not on the first letter.
+    indexWhenShown_ = true;
 }
 
 void TForm1::Button1Click(QObject* /*sender*/) {
@@ -191,6 +195,8 @@ void TForm1::Button2Click(QObject* sender) {
 
 void TForm1::Button3Click(QObject* /*sender*/) {
     const std::string name = ui_->ComboBox4->Text();
+    // The lists change from here on: the index must be done with them.
+    nameList_.WaitForIndex();
     // The lists are read afresh under the save's lock, so that what another program saved since
     // start-up is kept, and the person is appended to them as they stand on disk. The boxes
     // show each step as it is done, so they show what the lists hold also after a failure.
@@ -202,6 +208,8 @@ void TForm1::Button3Click(QObject* /*sender*/) {
     dateList_.PublishAppended();
     GiveOtherBoxes(name);
     change.Save();
+    // Lists that another program changed are another list: indexed again in time.
+    nameList_.IndexInBackground();
 }
 
 void TForm1::ShowListsAfresh() {
@@ -251,6 +259,14 @@ void TForm1::DateTimePicker3Change(QObject* /*sender*/) {
 }
 void TForm1::DateTimePicker4Change(QObject* /*sender*/) {
     MarkAnonymous(*ui_->ComboBox3);
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && std::exchange(indexWhenShown_, false)) {
+        // After the whole first paint, not inside it.
+        QTimer::singleShot(0, this, [this] { nameList_.IndexInBackground(); });
+    }
+    return QWidget::event(event);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

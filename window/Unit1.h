@@ -64,6 +64,7 @@ public:
     const keldora::Compatibility& Results() const { return compatibility_; }
 
 protected:
+    bool event(QEvent* event) override;
     // A right click anywhere the name boxes and pickers have no menu of their own.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -91,6 +92,7 @@ private:
     keldora::EntryListModel dateList_{people_.dateList};
     std::vector<std::unique_ptr<OwnList>> ownLists_;
     QPointer<keldora::ChartWindow> chartWindow_;
+    bool indexWhenShown_ = false; // the name list's index is to be built once the window shows
 };
 
 // The one main window, set before its controls are built.

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CliResult {
 struct CliRunOptions {
     std::string locale = "C"; // LC_ALL; LOCPATH points at the test locales
     std::string stdoutPath;   // standard output goes to this file instead, when given
+    std::optional<long> maxFileBytes = std::nullopt; // the file-size limit (RLIMIT_FSIZE)
 };
 
 // Runs keldora-cli with the arguments in the folder, in the environment of the test but for the

@@ -97,5 +97,43 @@ TEST(FoldedIndexTest, FindsWhatTheWholeSearchFindsAsTheListGrows) {
     EXPECT_EQ(index.Find(list, "vera"), 1);
 }
 
+// A long list is indexed in pieces on several threads, also when it grows by many entries at once
+// past a table already filled: each text must keep the first position of its folded text.
+TEST(FoldedIndexTest, FindsTheFirstOfEqualNamesInALongList) {
+    const test::LocaleScope scope("ru_RU.UTF-8");
+    const std::string anna = "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0"; // Анна
+    EntryList list;
+    const auto nameAt = [&](std::size_t i) {
+        if (i % 50000 == 49999)
+            return ((i / 50000) % 2 ? "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 " : anna + " ") +
+                   std::to_string(i / 100000); // equal names far apart, in other cases
+        return (i % 2 ? "Name " : "NAME ") + std::to_string(i % 150000);
+    };
+    for (std::size_t i = 0; i < 1000; ++i)
+        list.push_back(nameAt(i));
+    FoldedIndex index;
+    EXPECT_EQ(index.Find(list, "name 999"), 999);
+    for (std::size_t i = 1000; i < 300000; ++i)
+        list.push_back(nameAt(i));
+    const std::vector<std::string> wanted{"name 17",
+                                          "NAME 149999",
+                                          "name 200017",
+                                          "\xd0\x90\xd0\x9d\xd0\x9d\xd0\x90 0",
+                                          "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 2",
+                                          "Name 150000",
+                                          "\xff"};
+    for (const std::string& text : wanted)
+        EXPECT_EQ(index.Find(list, text), FindIgnoringCase(list, text)) << text;
+    EXPECT_EQ(index.Find(list, "nAME 17"), 17);      // not 150017, its later equal
+    EXPECT_EQ(index.Find(list, anna + " 0"), 49999); // not 99999
+    EXPECT_EQ(index.Find(list, "\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0 2"), 249999);
+
+    // Built at once, from nothing, the same.
+    FoldedIndex fresh;
+    fresh.Update(list);
+    for (const std::string& text : wanted)
+        EXPECT_EQ(fresh.Find(list, text), FindIgnoringCase(list, text)) << text;
+}
+
 } // namespace
 } // namespace keldora

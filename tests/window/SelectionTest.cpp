@@ -52,6 +52,7 @@ private slots:
     void ArrowKeysStepThroughTheList();
     void ArrowKeysStepThroughTheOpenList();
     void TheOpenListShowsEightRowsEachAsHighAsAnEntry();
+    void ALongListPagesAndClicksByRowsItComputes();
     void SteppingOntoAFailingEntryClosesTheList();
     void FailedLookupsKeepThePicker_data();
     void FailedLookupsKeepThePicker();
@@ -208,6 +209,36 @@ void SelectionTest::TheOpenListShowsEightRowsEachAsHighAsAnEntry() {
     QVERIFY(list.viewport()->rect().contains(list.visualRect(list.currentIndex())));
     QTest::keyClick(&list, Qt::Key_Home);
     QCOMPARE(ShownText(*Box(*form_, "ComboBox2")), QString("Name 0"));
+    QVERIFY(case_->TakeFailures().isEmpty());
+}
+
+// Where a row of a long list is, is computed from its number: paging, End and a click must land
+// on the rows shown, far from the top as near it.
+void SelectionTest::ALongListPagesAndClicksByRowsItComputes() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200000; ++i)
+        names.push_back("Name " + std::to_string(i));
+    OpenWith(names, std::vector<std::string>(names.size(), "01.03.1990"));
+    keldora::NameBox& box = *Box(*form_, "ComboBox2");
+    QAbstractItemView& list = OpenList(box);
+    const int rowHeight = list.visualRect(list.model()->index(0, 0)).height();
+    const int shown = list.viewport()->height() / rowHeight;
+    QCOMPARE(list.currentIndex().row(), 2); // the box shows the third name
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    QCOMPARE(ShownText(box), QString("Name %1").arg(2 + shown));
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(ShownText(box), QString("Name 199999"));
+    const QRect last = list.visualRect(list.currentIndex());
+    QVERIFY(list.viewport()->rect().contains(last));
+    QCOMPARE(list.indexAt(last.center()).row(), 199999);
+    QTest::keyClick(&list, Qt::Key_PageUp);
+    QCOMPARE(ShownText(box), QString("Name %1").arg(199999 - shown));
+    // A click on the top row shown chooses that row and closes the list.
+    const int top = list.indexAt(QPoint(1, 1)).row();
+    QVERIFY(top > 199000);
+    ClickEntry(list, top);
+    QVERIFY(!list.isVisible());
+    QCOMPARE(ShownText(box), QString("Name %1").arg(top));
     QVERIFY(case_->TakeFailures().isEmpty());
 }
 
