@@ -27,10 +27,11 @@ std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
 }
 
 void FreeListMemory(void* memory, std::size_t bytes) noexcept {
+    // Unsized: not every compiler declares the sized forms by default.
     if (bytes < HugeFrom)
-        ::operator delete(memory, bytes);
+        ::operator delete(memory);
     else
-        ::operator delete (memory, bytes, std::align_val_t{HugePage});
+        ::operator delete (memory, std::align_val_t{HugePage});
 }
 
 EntryList::EntryList(std::initializer_list<std::string_view> entries) {
