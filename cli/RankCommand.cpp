@@ -3,8 +3,8 @@
 #include "Comparison.h"
 #include "Help.h"
 #include "JsonLines.h"
-#include "PersonArgument.h"
 #include "Parallel.h"
+#include "PersonArgument.h"
 #include "Table.h"
 #include "TablePieces.h"
 #include "Validators.h"
@@ -234,14 +234,14 @@ void RunRank(const RankOptions& options, std::string& out) {
     // all are among the K best of each piece. Positions fit the entries' 32 bits: four thousand
     // million names would not fit in memory.
     std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
-    ForEachPiece(count, ComparedPerPiece,
-                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
-                     std::optional<Table> measured;
-                     if (showsAll && !options.json)
-                         measured = table;
-                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates,
-                                               std::move(measured));
-                 });
+    ForEachPiece(
+        count, ComparedPerPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            std::optional<Table> measured;
+            if (showsAll && !options.json)
+                measured = table;
+            pieces[piece] =
+                RankPiece(lists, begin, end, options, main.date, dates, std::move(measured));
+        });
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
     for (const RankedPiece& piece : pieces) {
         unranked.insert(unranked.end(), piece.unranked.begin(), piece.unranked.end());
@@ -260,10 +260,11 @@ void RunRank(const RankOptions& options, std::string& out) {
     pieces = {};
 
     if (options.json) {
-        WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
-            for (std::size_t i = begin; i < end; ++i)
-                AddRankedLine(lists, best[i], mainDay, i + 1, piece);
-        });
+        WriteInPieces(best.size(), out,
+                      [&](std::size_t begin, std::size_t end, std::string& piece) {
+                          for (std::size_t i = begin; i < end; ++i)
+                              AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+                      });
         WriteInPieces(unranked.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
                           for (std::size_t i = begin; i < end; ++i)
@@ -318,17 +319,18 @@ void RunRank(const RankOptions& options, std::string& out) {
                         }
                     });
     notRanked.WriteHeader();
-    WriteInPieces(unranked.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
-        Table rows = notRanked.WritingTo(piece);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint32_t position = unranked[i];
-            const ListedDate listed = ReadListedDate(lists, position, dates);
-            rows.Add(std::int64_t{position});
-            rows.Add(lists.nameList[position]);
-            rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
-            rows.Add(listed.error);
-        }
-    });
+    WriteInPieces(
+        unranked.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            Table rows = notRanked.WritingTo(piece);
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::uint32_t position = unranked[i];
+                const ListedDate listed = ReadListedDate(lists, position, dates);
+                rows.Add(std::int64_t{position});
+                rows.Add(lists.nameList[position]);
+                rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+                rows.Add(listed.error);
+            }
+        });
 }
 
 } // namespace

@@ -344,8 +344,7 @@ void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t at = out_->size();
     out_->append(separator + padded + text.size() + (last ? 1 : 0), ' ');
     if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(),
-                    text.size());
+        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(), text.size());
     if (last)
         out_->back() = '\n';
     nextColumn_ = last ? 0 : column + 1;

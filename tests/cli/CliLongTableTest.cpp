@@ -99,8 +99,8 @@ std::string NotRankedTable() {
     std::string table = "\nNot ranked, their date text does not read:\n" +
                         Row({"Position", "Name", "Date text", "Reason"}, widths, right);
     for (const std::size_t position : NotRanked())
-        table += Row({Position(position), NameOf(position),
-                      position == NoDateText ? "" : BadDate, Reason(position)},
+        table += Row({Position(position), NameOf(position), position == NoDateText ? "" : BadDate,
+                      Reason(position)},
                      widths, right);
     return table;
 }
@@ -108,9 +108,9 @@ std::string NotRankedTable() {
 std::string RankTable(const std::vector<std::size_t>& ranked, std::size_t nameWidth) {
     const std::vector<std::size_t> widths{8, nameWidth, 10, 6, 8, 9, 12, 5};
     const std::vector<bool> right{true, false, false, true, true, true, true, true};
-    std::string table = Row({"Position", "Name", "Date", "Offset", "Physical", "Emotional",
-                             "Intellectual", "Mean"},
-                            widths, right);
+    std::string table =
+        Row({"Position", "Name", "Date", "Offset", "Physical", "Emotional", "Intellectual", "Mean"},
+            widths, right);
     for (const std::size_t position : ranked) {
         const Kind& kind = KindOf(position);
         table += Row({Position(position), NameOf(position), kind.iso, kind.offset, kind.physical,
