@@ -1,6 +1,8 @@
 // Work over a long list split into pieces that the processor's cores take at once.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -10,12 +12,25 @@
 
 namespace keldora {
 
+// The cores this process may run on: fewer than the machine has when it is pinned to some (taskset,
+// a container's cpuset). Taken once: the answer is read from the kernel.
+inline std::size_t UsableCores() {
+    static const std::size_t cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<std::size_t>(CPU_COUNT(&set));
+        return static_cast<std::size_t>(std::thread::hardware_concurrency());
+    }();
+    return std::max<std::size_t>(1, cores);
+}
+
 // Threads worth starting for count items when a piece should hold at least minPiece of them: one
-// per core, at most MaxThreads (past that the memory, not the cores, sets the pace), and none
-// more than the pieces. Always at least one.
+// per usable core, at most MaxThreads (past that the memory, not the cores, sets the pace), and
+// none more than the pieces. Always at least one.
 inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
     constexpr std::size_t MaxThreads = 8;
-    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t cores = UsableCores();
     const std::size_t pieces = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minPiece));
     return std::min({cores, MaxThreads, pieces});
 }
