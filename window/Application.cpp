@@ -4,7 +4,10 @@
 #include "LocaleText.h"
 #include "SafeText.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
@@ -67,7 +70,14 @@ QString ApplicationTitle(const QString& executableFileName) {
 QIcon MainIcon() {
     // The project's drawing as rendered at build time, put in 16 colours without dithering (a
     // dithered icon of this size looks noisy); a pixel is either opaque or transparent.
-    QImage image = QImage::fromData(MainIconPng, static_cast<int>(sizeof MainIconPng), "PNG")
+    // The reader is told the format and not to guess it: guessing asks every image-format plugin
+    // (SVG, GIF, JPEG, ...), loading each one, which costs start-up more than the decoding itself.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(MainIconPng),
+                                               static_cast<qsizetype>(sizeof MainIconPng));
+    QBuffer device(&bytes);
+    QImageReader reader(&device, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read()
                        .convertToFormat(QImage::Format_ARGB32)
                        .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int y = 0; y < image.height(); ++y) {
