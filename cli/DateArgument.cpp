@@ -1,5 +1,6 @@
 #include "DateArgument.h"
 
+#include "Birthdays.h"
 #include "DateText.h"
 #include "Errors.h"
 
@@ -58,20 +59,7 @@ std::optional<DateValue> ReadIsoDate(std::string_view text) {
 }
 
 std::string IsoDateText(DateValue value) {
-    return IsoDateText(DecodeDateValue(value).date);
-}
-
-std::string IsoDateText(year_month_day date) {
-    // Digit by digit rather than by snprintf, which would cost more than reading the date did.
-    std::string text = "0000-00-00";
-    const auto writeDigits = [&text](std::size_t end, unsigned number) {
-        for (std::size_t i = end; number > 0; number /= 10)
-            text[--i] = static_cast<char>('0' + number % 10);
-    };
-    writeDigits(4, static_cast<unsigned>(static_cast<int>(date.year())));
-    writeDigits(7, static_cast<unsigned>(date.month()));
-    writeDigits(10, static_cast<unsigned>(date.day()));
-    return text;
+    return IsoDate(DecodeDateValue(value).date);
 }
 
 } // namespace keldora::cli

@@ -36,6 +36,5 @@ std::optional<DateValue> ReadIsoDate(std::string_view text);
 
 // The day of the value as YYYY-MM-DD.
 std::string IsoDateText(DateValue value);
-std::string IsoDateText(std::chrono::year_month_day date);
 
 } // namespace keldora::cli

@@ -1,4 +1,5 @@
 // list: the people lists as loaded, and whether each date text reads.
+#include "Birthdays.h"
 #include "Commands.h"
 #include "Help.h"
 #include "JsonLines.h"
@@ -31,7 +32,7 @@ void RunList(const ListOptions& options, std::string& out) {
                     .Text("name", lists.nameList[position])
                     .TextOrNull("date_text", listed.dateText);
                 if (listed.day)
-                    line.Text("date", IsoDateText(*listed.day)).Null("error");
+                    line.Text("date", IsoDate(*listed.day)).Null("error");
                 else
                     line.Null("date").Text("error", listed.error);
                 line.End();
@@ -60,7 +61,7 @@ void RunList(const ListOptions& options, std::string& out) {
             rows.Add(lists.nameList[position]);
             rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
             if (listed.day)
-                rows.AddPlain(IsoDateText(*listed.day));
+                rows.AddPlain(IsoDate(*listed.day));
             else
                 rows.Add(listed.error);
         }

@@ -1,4 +1,5 @@
 // rank PERSON: every listed person compared with PERSON, best first.
+#include "Birthdays.h"
 #include "Commands.h"
 #include "Comparison.h"
 #include "Help.h"
@@ -168,7 +169,7 @@ void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::s
         .Integer("position", static_cast<std::int64_t>(entry.position))
         .Text("name", lists.nameList[entry.position])
         .Text("date_text", lists.dateList[entry.position])
-        .Text("date", IsoDateText(RankedDay(mainDay, entry)));
+        .Text("date", IsoDate(RankedDay(mainDay, entry)));
     WriteComparison(line, comparison);
     line.Null("error").End();
 }
@@ -281,7 +282,7 @@ void RunRank(const RankOptions& options, std::string& out) {
         });
     // Every date is ten characters, YYYY-MM-DD.
     if (best.size() > 0)
-        table.Measure(2, IsoDateText(RankedDay(mainDay, best[0])));
+        table.Measure(2, IsoDate(RankedDay(mainDay, best[0])));
     table.WriteHeader();
     WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
@@ -296,7 +297,7 @@ void RunRank(const RankOptions& options, std::string& out) {
             const Comparison comparison = entry.Compared();
             rows.Add(std::int64_t{entry.position});
             rows.Add(lists.nameList[entry.position]);
-            rows.AddPlain(IsoDateText(RankedDay(mainDay, entry)));
+            rows.AddPlain(IsoDate(RankedDay(mainDay, entry)));
             rows.Add(comparison.offset);
             for (const Cycle cycle : AllCycles)
                 rows.Add(comparison.Percentage(cycle));

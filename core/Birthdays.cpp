@@ -83,23 +83,28 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
     return {date, {}};
 }
 
+namespace {
+// The date's numbers written digit by digit over a pattern of zeros, ending at the given places:
+// long tables write one such date a row, and snprintf would cost more than reading the date did.
+std::string DateDigits(year_month_day date, std::string pattern, std::size_t yearEnd,
+                       std::size_t monthEnd, std::size_t dayEnd) {
+    const auto put = [&pattern](std::size_t end, std::size_t width, unsigned number) {
+        for (std::size_t i = end; number > 0 && i > end - width; number /= 10)
+            pattern[--i] = static_cast<char>('0' + number % 10);
+    };
+    put(yearEnd, 4, static_cast<unsigned>(static_cast<int>(date.year())));
+    put(monthEnd, 2, static_cast<unsigned>(date.month()));
+    put(dayEnd, 2, static_cast<unsigned>(date.day()));
+    return pattern;
+}
+} // namespace
+
 std::string IsoDate(year_month_day date) {
-    std::string text = BasicIsoDate(date);
-    text.insert(6, 1, '-');
-    text.insert(4, 1, '-');
-    return text;
+    return DateDigits(date, "0000-00-00", 4, 7, 10);
 }
 
 std::string BasicIsoDate(year_month_day date) {
-    std::string text = "00000000";
-    const auto put = [&text](std::size_t end, unsigned number) {
-        for (std::size_t i = end; number > 0 && i > 0; number /= 10)
-            text[--i] = static_cast<char>('0' + number % 10);
-    };
-    put(4, static_cast<unsigned>(static_cast<int>(date.year())));
-    put(6, static_cast<unsigned>(date.month()));
-    put(8, static_cast<unsigned>(date.day()));
-    return text;
+    return DateDigits(date, "00000000", 4, 6, 8);
 }
 
 std::optional<std::string> NameProblem(std::string_view name) {
