@@ -2,12 +2,12 @@
 // of dates.
 #include "CliRun.h"
 #include "Compatibility.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,14 +17,6 @@ namespace keldora::test {
 namespace {
 
 using namespace std::chrono;
-
-std::string IsoDate(sys_days day) {
-    const year_month_day date{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
-}
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;
@@ -37,9 +29,9 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
 // Runs compat --json for main against the others and checks every line against the core.
 void ExpectCoreAgrees(sys_days main, const std::vector<sys_days>& others) {
     TempFolder folder;
-    std::vector<std::string> arguments{"compat", "--json", IsoDate(main)};
+    std::vector<std::string> arguments{"compat", "--json", test::IsoDateText(main)};
     for (const sys_days other : others)
-        arguments.push_back(IsoDate(other));
+        arguments.push_back(test::IsoDateText(other));
     const CliResult result = RunCli(folder.Path(), arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<nlohmann::json> lines = JsonLines(result.out);
@@ -77,9 +69,9 @@ TEST(CliPercentageTest, KnownOffsetsGiveTheKnownPercentages) {
                            {366, 10, 74, 92},  {-1562, 86, 88, 80}, {2369, 100, 34, 12}};
     const sys_days main{year{2000} / January / 1};
     TempFolder folder;
-    std::vector<std::string> arguments{"compat", "--json", IsoDate(main)};
+    std::vector<std::string> arguments{"compat", "--json", test::IsoDateText(main)};
     for (const Known& k : known)
-        arguments.push_back(IsoDate(main + days{k.offset}));
+        arguments.push_back(test::IsoDateText(main + days{k.offset}));
     const CliResult result = RunCli(folder.Path(), arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<nlohmann::json> lines = JsonLines(result.out);

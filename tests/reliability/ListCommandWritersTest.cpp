@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,12 +24,8 @@ std::string DateTextOf(int number) {
                           YearDigits::Four);
 }
 std::string IsoDateOf(int number) {
-    const auto day = std::chrono::year_month_day(
-        std::chrono::sys_days(std::chrono::year(1960) / 1 / 1) + std::chrono::days(number));
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return text;
+    return test::IsoDateText(std::chrono::sys_days(std::chrono::year(1960) / 1 / 1) +
+                             std::chrono::days(number));
 }
 
 TEST(ListCommandWriters, RemoveRenameRedateImportAndAddAtOnceLoseNothing) {

@@ -27,12 +27,8 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 std::string IsoDate(int dayNumber) {
-    const auto day = std::chrono::year_month_day(
-        std::chrono::sys_days(std::chrono::year(1950) / 1 / 1) + std::chrono::days(dayNumber));
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return text;
+    return test::IsoDateText(std::chrono::sys_days(std::chrono::year(1950) / 1 / 1) +
+                             std::chrono::days(dayNumber));
 }
 
 std::string DateTextOf(int dayNumber) {

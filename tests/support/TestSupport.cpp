@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -290,6 +291,14 @@ LocaleScope::~LocaleScope() {
 double Day(int year, unsigned month, unsigned day) {
     return EncodeDateValue(std::chrono::year{year} / std::chrono::month{month} /
                            std::chrono::day{day});
+}
+
+std::string IsoDateText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
 }
 
 } // namespace keldora::test

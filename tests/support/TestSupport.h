@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -124,6 +125,10 @@ public:
 
 // The date value of a calendar day, for readable tables.
 double Day(int year, unsigned month, unsigned day);
+
+// The day as YYYY-MM-DD, written by snprintf rather than by the programs' own formatting, for the
+// date arguments and the expected output of a test.
+std::string IsoDateText(std::chrono::sys_days day);
 
 // The one check of a failure: a call that throws kind Failure with exactly this message.
 //     EXPECT_THAT([&] { lists.LoadPeopleLists(); },
