@@ -2,15 +2,73 @@
 
 #include "Commands.h"
 #include "Help.h"
+#include "Translate.h"
+
+#include <array>
+#include <string_view>
 
 namespace keldora::cli {
 
+namespace {
+
+// CLI11's words around the program's own, in the language of the rest of the help.
+void TranslateCliWords(CLI::App& app) {
+    auto formatter = app.get_formatter();
+    for (const char* label : {N_("Usage"), N_("OPTIONS"), N_("SUBCOMMAND"), N_("SUBCOMMANDS"),
+                              N_("Positionals"), N_("REQUIRED"), N_("Needs"), N_("Excludes")})
+        formatter->label(label, _(label));
+    app.option_defaults()->group(_("Options"));
+    app.group(_("Subcommands"));
+    app.set_help_flag("-h,--help", _("Print this help message and exit"));
+}
+
+// CLI11's messages of a wrong command line that the program meets, as head + value + tail.
+struct CliMessage {
+    std::string_view head;
+    std::string_view tail;
+    const char* translated; // the value as %s
+};
+const std::array<CliMessage, 5> CliMessages{{
+    {"A subcommand is required", "", N_("A command is required")},
+    {"The following argument was not expected: ", "", N_("This argument was not expected: %s")},
+    {"The following arguments were not expected: ", "", N_("These arguments were not expected: %s")},
+    {"", " is required", N_("%s is required")},
+    {"", " requires at least one value", N_("%s needs a value")},
+}};
+
+std::string TranslatedCliMessage(const std::string& message) {
+    for (const CliMessage& known : CliMessages) {
+        const std::string_view text = message;
+        if (text.size() >= known.head.size() + known.tail.size() && text.starts_with(known.head) &&
+            text.ends_with(known.tail))
+            return Fill(_(known.translated),
+                        {text.substr(known.head.size(),
+                                     text.size() - known.head.size() - known.tail.size())});
+    }
+    return message;
+}
+
+std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
+    std::string message = TranslatedCliMessage(error.what());
+    message += '\n';
+    if (app->get_help_ptr() != nullptr) {
+        message += Fill(_("Run with %s for more information."), {app->get_help_ptr()->get_name()});
+        message += '\n';
+    }
+    return message;
+}
+
+} // namespace
+
 std::unique_ptr<CLI::App> MakeApp(std::string& out) {
     auto app = std::make_unique<CLI::App>(
-        "The biorhythm compatibility of the people in name.txt and date.txt.", "keldora-cli");
-    app->set_version_flag("--version", "keldora-cli " KELDORA_VERSION);
+        _("The biorhythm compatibility of the people in name.txt and date.txt."), "keldora-cli");
+    TranslateCliWords(*app);
+    app->failure_message(FailureMessage);
+    app->set_version_flag("--version", "keldora-cli " KELDORA_VERSION,
+                         _("Display program version information and exit"));
     app->require_subcommand(1);
-    app->footer(std::string(CommonHelp));
+    app->footer(CommonHelpText());
     AddCompatCommand(*app, out);
     AddListCommand(*app, out);
     AddAddCommand(*app, out);

@@ -4,6 +4,7 @@
 #include "Help.h"
 #include "JsonLines.h"
 #include "ListAccess.h"
+#include "Translate.h"
 
 #include <memory>
 
@@ -40,8 +41,9 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     if (!problems.empty())
         throw ShownFailure();
     if (!options.json)
-        out += "No problems: " + std::to_string(lists.nameList.size()) +
-               " people, each with a name and a date text that reads\n";
+        out += Fill(_("No problems: %s people, each with a name and a date text that reads"),
+                    {std::to_string(lists.nameList.size())}) +
+               "\n";
 }
 
 } // namespace
@@ -49,9 +51,9 @@ void RunCheck(const CheckOptions& options, std::string& out) {
 void AddCheckCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
-        app.add_subcommand("check", "Report every problem of name.txt and date.txt");
+        app.add_subcommand("check", _("Report every problem of name.txt and date.txt"));
     command->footer(ListCommandFooter(
-        "Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
+        _("Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
         "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
         "a control character in a name, a date text that does not read (and why), a birth\n"
         "date in the future, a name listed twice without regard to case (a lookup finds the\n"
@@ -60,10 +62,10 @@ void AddCheckCommand(CLI::App& app, std::string& out) {
         "\n"
         "Example:\n"
         "  keldora-cli check\n"
-        "  keldora-cli check --json"));
+        "  keldora-cli check --json")));
     command->add_flag("--json", options->json,
-                      "One JSON object per problem and line: kind, file, position, "
-                      "first_position, message");
+                      _("One JSON object per problem and line: kind, file, position, "
+                        "first_position, message"));
     command->callback([options, &out] { RunCheck(*options, out); });
 }
 

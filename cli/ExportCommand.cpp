@@ -10,6 +10,7 @@
 #include "PersonArgument.h"
 #include "SafeSave.h"
 #include "VCardFile.h"
+#include "Translate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -71,7 +72,7 @@ void WriteExportFile(const std::string& fileName, const std::string& bytes) {
     for (const char* listFile : {NameFileName, DateFileName})
         if (fs::equivalent(fileName, listFile, error) ||
             fs::weakly_canonical(fileName, error) == fs::weakly_canonical(listFile, error))
-            throw EKeldoraError("Refusing to export over the list file " + std::string(listFile));
+            throw EKeldoraError(Fill(_("Refusing to export over the list file %s"), {listFile}));
     SaveFilesTogether({{fileName, {bytes}}});
 }
 
@@ -93,12 +94,13 @@ void RunExport(const ExportOptions& options, std::string& out) {
             // The locale passed the bytes as they are, and they are no UTF-8: every format
             // written here is, and would garble or replace them.
             if (!IsValidUtf8(name))
-                throw ECharsetError("the name is not UTF-8; run in the list's locale, or convert "
-                                    "the list with repair --from-charset",
+                throw ECharsetError(_("the name is not UTF-8; run in the list's locale, or "
+                                      "convert the list with repair --from-charset"),
                                     0);
         } catch (const ECharsetError& error) {
-            warnings += "Not exported: position " + std::to_string(position) + " '" +
-                        Shown(listedName) + "': " + error.what() + "\n";
+            warnings += Fill(_("Not exported: position %s '%s': %s"),
+                             {std::to_string(position), Shown(listedName), error.what()}) +
+                        "\n";
             ++incomplete;
             continue;
         }
@@ -107,9 +109,10 @@ void RunExport(const ExportOptions& options, std::string& out) {
         if (listed.day) {
             person.date = *listed.day;
         } else {
-            warnings += std::string(calendar ? "Not exported" : "Exported without a birth date") +
-                        ": position " + std::to_string(position) + " '" + Shown(listedName) +
-                        "': " + listed.error + "\n";
+            warnings += Fill(calendar ? _("Not exported: position %s '%s': %s")
+                                      : _("Exported without a birth date: position %s '%s': %s"),
+                             {std::to_string(position), Shown(listedName), listed.error}) +
+                        "\n";
             ++incomplete;
         }
         people.push_back(std::move(person));
@@ -118,8 +121,9 @@ void RunExport(const ExportOptions& options, std::string& out) {
     }
     for (std::size_t position = lists.nameList.size(); position < lists.dateList.size();
          ++position) {
-        warnings += "Not exported: the date text '" + Shown(lists.dateList[position]) +
-                    "' at position " + std::to_string(position) + " has no name\n";
+        warnings += Fill(_("Not exported: the date text '%s' at position %s has no name"),
+                         {Shown(lists.dateList[position]), std::to_string(position)}) +
+                    "\n";
         ++incomplete;
     }
 
@@ -140,13 +144,17 @@ void RunExport(const ExportOptions& options, std::string& out) {
         std::size_t exported = 0;
         for (const ExportedPerson& person : people)
             exported += !calendar || person.date ? 1u : 0u;
-        out += "Exported " + std::to_string(exported) + " of " +
-               std::to_string(lists.nameList.size()) + " people to " + options.outputFile + "\n";
+        out += Fill(_("Exported %s of %s people to %s"),
+                    {std::to_string(exported), std::to_string(lists.nameList.size()),
+                     options.outputFile}) +
+               "\n";
     }
     if (incomplete > 0) {
         std::fwrite(warnings.data(), 1, warnings.size(), stderr);
-        throw ShownFailure(std::to_string(incomplete) + (incomplete == 1 ? " entry" : " entries") +
-                           " could not be exported whole");
+        throw ShownFailure(Fill(TranslatePlural("%s entry could not be exported whole",
+                                                "%s entries could not be exported whole",
+                                                incomplete),
+                                {std::to_string(incomplete)}));
     }
 }
 
@@ -155,9 +163,9 @@ void RunExport(const ExportOptions& options, std::string& out) {
 void AddExportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command =
-        app.add_subcommand("export", "Write the whole list as CSV, JSON, vCard or iCalendar");
+        app.add_subcommand("export", _("Write the whole list as CSV, JSON, vCard or iCalendar"));
     command->footer(ListCommandFooter(
-        "Writes every person, in list order, to standard output or to FILE (written beside\n"
+        _("Writes every person, in list order, to standard output or to FILE (written beside\n"
         "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
         "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"
         "json: an array of objects with name, date and date_text. vcf: one vCard 3.0 per\n"
@@ -168,11 +176,11 @@ void AddExportCommand(CLI::App& app, std::string& out) {
         "\n"
         "Example:\n"
         "  keldora-cli export --format vcf -o people.vcf\n"
-        "  keldora-cli export --format csv"));
-    command->add_option("--format", options->format, "The file format")
+        "  keldora-cli export --format csv")));
+    command->add_option("--format", options->format, _("The file format"))
         ->required()
         ->check(CLI::IsMember({"csv", "json", "vcf", "ics"}));
-    command->add_option("-o,--output", options->outputFile, "Write to FILE instead")
+    command->add_option("-o,--output", options->outputFile, _("Write to FILE instead"))
         ->type_name("FILE");
     command->callback([options, &out] { RunExport(*options, out); });
 }

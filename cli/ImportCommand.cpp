@@ -10,6 +10,7 @@
 #include "ListAccess.h"
 #include "ListChanges.h"
 #include "VCardFile.h"
+#include "Translate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -74,8 +75,9 @@ std::string FormatOf(const ImportOptions& options, std::string_view bytes) {
         return "ics";
     if (head.starts_with("[") || head.starts_with("{"))
         return "json";
-    throw EKeldoraError("Cannot tell the format of " + options.file +
-                        ": name it with --format (vcf, csv, ics or json)");
+    throw EKeldoraError(Fill(_("Cannot tell the format of %s: name it with --format (vcf, csv, ics "
+                               "or json)"),
+                             {options.file}));
 }
 
 // What export --format json writes: an array of objects with a name and a date (YYYY-MM-DD, or
@@ -83,7 +85,7 @@ std::string FormatOf(const ImportOptions& options, std::string_view bytes) {
 BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
     const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
     if (document.is_discarded() || !document.is_array())
-        throw EKeldoraError(fileName + " is not a JSON array of people");
+        throw EKeldoraError(Fill(_("%s is not a JSON array of people"), {fileName}));
     BirthdayRecords records;
     std::size_t number = 0;
     for (const nlohmann::json& item : document) {
@@ -104,8 +106,8 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (const auto iso = text("date")) {
             const IsoBirthday read = ReadIsoBirthday(*iso);
             date = read.date;
-            reason =
-                quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
+            reason = quoted + ": " +
+                     (read.reason.empty() ? Fill(_("'%s' is no date"), {*iso}) : read.reason);
         } else if (const auto dateText = text("date_text")) {
             try {
                 date = DecodeDateValue(ParseDateText(*dateText)).date;
@@ -113,7 +115,7 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
                 reason = error.what();
             }
         } else {
-            reason = quoted + " has no birth date";
+            reason = Fill(_("%s has no birth date"), {quoted});
         }
         if (date)
             records.found.push_back({number, Birthday{*name, *date}});
@@ -142,11 +144,12 @@ void RunImport(const ImportOptions& options, std::string& out) {
     else
         records = ReadJson(bytes, options.file);
     if (records.found.empty() && records.skipped.empty())
-        throw EKeldoraError(options.file + " holds no " +
-                            (format == "vcf"   ? std::string("vCard")
-                             : format == "ics" ? std::string("event")
-                                               : std::string("record")));
-    const std::string record = format == "json" ? "item " : "line ";
+        throw EKeldoraError(Fill(format == "vcf"   ? _("%s holds no vCard")
+                                 : format == "ics" ? _("%s holds no event")
+                                                   : _("%s holds no record"),
+                                 {options.file}));
+    const char* const skippedRecord =
+        format == "json" ? _("Skipped item %s: %s") : _("Skipped line %s: %s");
 
     // Names into the lists' character set; one that it cannot hold is skipped.
     std::vector<Row> rows;
@@ -155,9 +158,10 @@ void RunImport(const ImportOptions& options, std::string& out) {
         FileText text;
         for (FoundBirthday& found : records.found) {
             if (!IsValidUtf8(found.birthday.name)) {
-                records.skipped.push_back({found.line, "'" + found.birthday.name +
-                                                           "': the name is not UTF-8; save the "
-                                                           "file as UTF-8 and import it again"});
+                records.skipped.push_back(
+                    {found.line, "'" + found.birthday.name + "': " +
+                                     _("the name is not UTF-8; save the file as UTF-8 and import "
+                                       "it again")});
                 continue;
             }
             try {
@@ -170,17 +174,18 @@ void RunImport(const ImportOptions& options, std::string& out) {
         }
     }
     for (const SkippedRecord& skipped : records.skipped)
-        rows.push_back({skipped.line, "Skipped " + record + std::to_string(skipped.line) + ": " +
-                                          Shown(skipped.reason) + "\n"});
+        rows.push_back({skipped.line, Fill(skippedRecord, {std::to_string(skipped.line),
+                                                           Shown(skipped.reason)}) +
+                                          "\n"});
 
     std::vector<ImportOutcome> outcomes;
     const auto importInto = [&](PeopleLists& lists) {
         if (lists.nameList.size() != lists.dateList.size())
-            throw EKeldoraError(std::string(NameFileName) + " holds " +
-                                std::to_string(lists.nameList.size()) + " entries and " +
-                                DateFileName + " " + std::to_string(lists.dateList.size()) +
-                                ": the new people would stand against the wrong dates; mend the "
-                                "lists first (check, repair)");
+            throw EKeldoraError(
+                Fill(_("%s holds %s entries and %s %s: the new people would stand against the "
+                       "wrong dates; mend the lists first (check, repair)"),
+                     {NameFileName, std::to_string(lists.nameList.size()), DateFileName,
+                      std::to_string(lists.dateList.size())}));
         outcomes = ImportBirthdays(lists, birthdays, CurrentShortDateFormat(), LocalCurrentYear(),
                                    LocalToday());
     };
@@ -192,16 +197,19 @@ void RunImport(const ImportOptions& options, std::string& out) {
     }
 
     std::size_t added = 0;
-    const std::string verb = options.dryRun ? "Would add '" : "Added '";
+    const char* const addedPerson = options.dryRun
+                                        ? _("Would add '%s' with the date text '%s' at position %s")
+                                        : _("Added '%s' with the date text '%s' at position %s");
     for (const ImportOutcome& outcome : outcomes) {
         if (outcome.position) {
             ++added;
-            rows.push_back({outcome.line, verb + Shown(outcome.name) + "' with the date text '" +
-                                              outcome.dateText + "' at position " +
-                                              std::to_string(*outcome.position) + "\n"});
+            rows.push_back({outcome.line, Fill(addedPerson, {Shown(outcome.name), outcome.dateText,
+                                                             std::to_string(*outcome.position)}) +
+                                              "\n"});
         } else {
-            rows.push_back({outcome.line, "Skipped " + record + std::to_string(outcome.line) +
-                                              ": " + Shown(outcome.reason) + "\n"});
+            rows.push_back({outcome.line, Fill(skippedRecord, {std::to_string(outcome.line),
+                                                               Shown(outcome.reason)}) +
+                                              "\n"});
         }
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -209,9 +217,15 @@ void RunImport(const ImportOptions& options, std::string& out) {
     for (const Row& row : rows)
         out += row.text;
     const std::size_t skipped = rows.size() - added;
-    out += std::string(options.dryRun ? "Would add " : "Added ") + std::to_string(added) +
-           (added == 1 ? " person" : " people") + ", skipped " + std::to_string(skipped) +
-           (options.dryRun ? " (dry run: nothing was changed)\n" : "\n");
+    out += Fill(options.dryRun ? TranslatePlural("Would add %s person, skipped %s (dry run: nothing "
+                                                 "was changed)",
+                                                 "Would add %s people, skipped %s (dry run: "
+                                                 "nothing was changed)",
+                                                 added)
+                               : TranslatePlural("Added %s person, skipped %s",
+                                                 "Added %s people, skipped %s", added),
+                {std::to_string(added), std::to_string(skipped)}) +
+           "\n";
 }
 
 } // namespace
@@ -219,9 +233,9 @@ void RunImport(const ImportOptions& options, std::string& out) {
 void AddImportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = app.add_subcommand(
-        "import", "Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list");
+        "import", _("Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list"));
     command->footer(ListCommandFooter(
-        "The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
+        _("The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
         "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
         "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
         "csv (RFC 4180): a header row; the name and date columns are found by their header\n"
@@ -235,20 +249,20 @@ void AddImportCommand(CLI::App& app, std::string& out) {
         "\n"
         "Example:\n"
         "  keldora-cli import contacts.vcf --dry-run\n"
-        "  keldora-cli import people.csv --name-column Nickname --date-column 3"));
-    command->add_option("file", options->file, "The file to import")->required()->type_name("FILE");
+        "  keldora-cli import people.csv --name-column Nickname --date-column 3")));
+    command->add_option("file", options->file, _("The file to import"))->required()->type_name("FILE");
     command
-        ->add_option("--format", options->format, "The file's format, when its name does not tell")
+        ->add_option("--format", options->format, _("The file's format, when its name does not tell"))
         ->check(CLI::IsMember({"vcf", "csv", "ics", "json"}));
     command
         ->add_option("--name-column", options->nameColumn,
-                     "csv: the column of the names, by its header or its number from 1")
+                     _("csv: the column of the names, by its header or its number from 1"))
         ->type_name("COLUMN");
     command
         ->add_option("--date-column", options->dateColumn,
-                     "csv: the column of the birth dates, by its header or its number from 1")
+                     _("csv: the column of the birth dates, by its header or its number from 1"))
         ->type_name("COLUMN");
-    command->add_flag("--dry-run", options->dryRun, "Show what would be added; change nothing");
+    command->add_flag("--dry-run", options->dryRun, _("Show what would be added; change nothing"));
     command->callback([options, &out] { RunImport(*options, out); });
 }
 

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
+#include "Translations.h"
 
 #include <CLI/CLI.hpp>
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     // program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_ALL, "");
+    keldora::BindTranslations(keldora::ProgramFolder());
     keldora::ReadShortDateFormat();
 
     std::string out;

@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "DateValue.h"
+#include "Translate.h"
 
 #include <algorithm>
 
@@ -44,7 +45,9 @@ std::size_t NamedColumn(const std::vector<std::string>& header, const std::strin
         if (number >= 1 && number <= header.size())
             return number - 1;
     }
-    throw ECsvError("The header has no " + std::string(what) + " column '" + named + "'");
+    throw ECsvError(Fill(std::string_view(what) == "name" ? _("The header has no name column '%s'")
+                                                          : _("The header has no date column '%s'"),
+                         {named}));
 }
 
 std::string HeaderList(const std::vector<std::string>& header) {
@@ -86,8 +89,8 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
                 ++i;
                 for (;;) {
                     if (i == text.size())
-                        throw ECsvError("The quote opened on line " + std::to_string(openedOn) +
-                                        " is never closed");
+                        throw ECsvError(Fill(_("The quote opened on line %s is never closed"),
+                                             {std::to_string(openedOn)}));
                     if (text[i] == '"') {
                         if (i + 1 < text.size() && text[i + 1] == '"') {
                             field += '"';
@@ -132,7 +135,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     auto first = std::find_if(records.begin(), records.end(),
                               [](const CsvRecord& record) { return !IsBlank(record); });
     if (first == records.end())
-        throw ECsvError("The file has no header");
+        throw ECsvError(_("The file has no header"));
     const std::vector<std::string>& header = first->fields;
 
     NameColumns name;
@@ -146,8 +149,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             name.family = FindHeader(header, {"lastname", "familyname", "surname", "family"});
         }
         if (!name.whole && !name.given && !name.family)
-            throw ECsvError("No name column in the header (" + HeaderList(header) +
-                            "): name it with --name-column");
+            throw ECsvError(Fill(_("No name column in the header (%s): name it with --name-column"),
+                                 {HeaderList(header)}));
     }
     std::size_t dateColumn = 0;
     if (columns.date) {
@@ -156,8 +159,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
                                                       "bday", "born", "date"})) {
         dateColumn = *found;
     } else {
-        throw ECsvError("No date column in the header (" + HeaderList(header) +
-                        "): name it with --date-column");
+        throw ECsvError(Fill(_("No date column in the header (%s): name it with --date-column"),
+                             {HeaderList(header)}));
     }
 
     BirthdayRecords result;

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "Translate.h"
 
 namespace keldora {
 
@@ -30,18 +31,19 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
 }
 
 ELockError ELockError::Busy(long waitedSeconds) {
-    return ELockError("Another program kept name.txt and date.txt locked for " +
-                      std::to_string(waitedSeconds) + " seconds; nothing was saved");
+    return ELockError(Fill(_("Another program kept name.txt and date.txt locked for %s seconds; "
+                             "nothing was saved"),
+                           {std::to_string(waitedSeconds)}));
 }
 
 ELockError ELockError::CannotLock() {
-    return ELockError("Cannot lock the folder of name.txt and date.txt; nothing was saved");
+    return ELockError(_("Cannot lock the folder of name.txt and date.txt; nothing was saved"));
 }
 
 EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulOffset)
-    : EKeldoraError(Joined(Joined("Cannot save over ", fileName),
-                           ": a NUL byte at offset " + std::to_string(nulOffset) +
-                               " kept the rest of it from loading")) {}
+    : EKeldoraError(Fill(_("Cannot save over %s: a NUL byte at offset %s kept the rest of it from "
+                           "loading"),
+                         {fileName, std::to_string(nulOffset)})) {}
 
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 

@@ -1,6 +1,7 @@
 #include "ICalendarFile.h"
 
 #include "ContentLines.h"
+#include "Translate.h"
 
 #include <optional>
 
@@ -33,7 +34,7 @@ void Finish(const Event& event, BirthdayRecords& records) {
     const std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
     if (const auto problem = NameProblem(name)) {
         records.skipped.push_back(
-            {event.line, *problem == "no name" ? "the event has no name (SUMMARY)" : *problem});
+            {event.line, *problem == _("no name") ? _("the event has no name (SUMMARY)") : *problem});
         return;
     }
     const std::string quoted = "'" + name + "'";
@@ -106,7 +107,7 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             event->rule = std::move(line);
     }
     if (event)
-        records.skipped.push_back({event->line, "the event is not closed (END:VEVENT)"});
+        records.skipped.push_back({event->line, _("the event is not closed (END:VEVENT)")});
     return records;
 }
 

@@ -4,6 +4,7 @@
 #include "Charset.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "Translate.h"
 
 #include <algorithm>
 #include <map>
@@ -38,14 +39,14 @@ std::string Shown(std::size_t position) {
 std::size_t ChosenPosition(const PeopleLists& lists, const PersonChoice& choice) {
     if (choice.position) {
         if (*choice.position >= lists.nameList.size())
-            throw ENoSuchPersonError("No person at position " + Shown(*choice.position) + ": " +
-                                     NameFileName + " holds " +
-                                     std::to_string(lists.nameList.size()) + " names");
+            throw ENoSuchPersonError(Fill(_("No person at position %s: %s holds %s names"),
+                                          {Shown(*choice.position), NameFileName,
+                                           std::to_string(lists.nameList.size())}));
         return *choice.position;
     }
     const std::ptrdiff_t found = lists.FindName(choice.name.value_or(""));
     if (found < 0)
-        throw ENoSuchPersonError("No person named " + choice.name.value_or(""));
+        throw ENoSuchPersonError(Fill(_("No person named %s"), {choice.name.value_or("")}));
     return static_cast<std::size_t>(found);
 }
 
@@ -62,10 +63,10 @@ void RenamePersonAt(PeopleLists& lists, std::size_t position, std::string_view n
 
 void RedatePersonAt(PeopleLists& lists, std::size_t position, std::string_view dateText) {
     if (position >= lists.dateList.size())
-        throw ENoSuchPersonError("No date text at position " + Shown(position) + ": " +
-                                 DateFileName + " holds " + std::to_string(lists.dateList.size()) +
-                                 " entries, so a date there would stand beside another name "
-                                 "(see repair)");
+        throw ENoSuchPersonError(Fill(_("No date text at position %s: %s holds %s entries, so a "
+                                        "date there would stand beside another name (see repair)"),
+                                      {Shown(position), DateFileName,
+                                       std::to_string(lists.dateList.size())}));
     lists.dateList.replace(position, dateText);
 }
 

@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "SafeText.h"
+#include "Translate.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -41,7 +42,7 @@ std::u32string FoldKey(std::string_view text) {
 }
 
 std::string Position(std::size_t position) {
-    return "position " + std::to_string(position);
+    return Fill(_("position %s"), {std::to_string(position)});
 }
 
 std::string Quoted(std::string_view entry) {
@@ -100,23 +101,29 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
     for (const auto& [file, facts] : {std::pair{NameFileName, &lists.NameFileState()},
                                       std::pair{DateFileName, &lists.DateFileState()}}) {
         if (facts->byteOrderMark)
-            fileProblem(ProblemKind::MarkedFile, file, "starts with a byte-order mark");
+            fileProblem(ProblemKind::MarkedFile, file, _("starts with a byte-order mark"));
         if (facts->nulOffset)
             fileProblem(ProblemKind::BytesAfterNul, file,
-                        "a NUL byte at offset " + std::to_string(*facts->nulOffset) +
-                            ": the bytes after it are not loaded, and no save may replace it");
+                        Fill(_("a NUL byte at offset %s: the bytes after it are not loaded, and "
+                               "no save may replace it"),
+                             {std::to_string(*facts->nulOffset)}));
     }
     const std::size_t names = lists.nameList.size();
     const std::size_t dates = lists.dateList.size();
     if (names != dates) {
         const std::size_t shorter = std::min(names, dates);
         const std::size_t longer = std::max(names, dates);
-        std::string text = std::string(NameFileName) + " holds " + std::to_string(names) +
-                           " entries and " + DateFileName + " " + std::to_string(dates) + ": ";
-        text += shorter + 1 == longer ? Position(shorter) + " has"
-                                      : "positions " + std::to_string(shorter) + " to " +
-                                            std::to_string(longer - 1) + " have";
-        text += names > dates ? " a name but no date text" : " a date text but no name";
+        const std::string where =
+            shorter + 1 == longer
+                ? Fill(names > dates ? _("position %s has a name but no date text")
+                                     : _("position %s has a date text but no name"),
+                       {std::to_string(shorter)})
+                : Fill(names > dates ? _("positions %s to %s have a name but no date text")
+                                     : _("positions %s to %s have a date text but no name"),
+                       {std::to_string(shorter), std::to_string(longer - 1)});
+        const std::string text = Fill(_("%s holds %s entries and %s %s: %s"),
+                                      {NameFileName, std::to_string(names), DateFileName,
+                                       std::to_string(dates), where});
         problems.push_back(
             {ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt, text});
     }
@@ -133,7 +140,7 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
         if (position < names)
             name = lists.nameList[position];
         if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, "empty name");
+            personProblem(ProblemKind::EmptyName, _("empty name"));
         if (name) {
             for (const char c : *name) {
                 const auto byte = static_cast<unsigned char>(c);
@@ -141,8 +148,8 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     personProblem(ProblemKind::ControlCharacter,
-                                  "the name " + Quoted(*name) + " holds a control character (" +
-                                      code + ")");
+                                  Fill(_("the name %s holds a control character (%s)"),
+                                       {Quoted(*name), code}));
                     break;
                 }
             }
@@ -154,10 +161,11 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                 date = DecodeDateValue(ParseDateText(text, format, currentYear)).date;
                 if (sys_days{*date} > sys_days{today})
                     personProblem(ProblemKind::DateInFuture,
-                                  "the birth date " + Quoted(text) + " lies in the future");
+                                  Fill(_("the birth date %s lies in the future"), {Quoted(text)}));
             } catch (const EConvertError& error) {
                 personProblem(ProblemKind::DateDoesNotRead,
-                              "the date text does not read: " + ShownEntry(error.what()));
+                              Fill(_("the date text does not read: %s"),
+                                   {ShownEntry(error.what())}));
             }
         }
         if (!name)
@@ -187,13 +195,13 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
         }
         if (samePerson)
             personProblem(ProblemKind::SamePerson,
-                          Quoted(*name) + " with the same birth date as at " +
-                              Position(*samePerson),
+                          Fill(_("%s with the same birth date as at %s"),
+                               {Quoted(*name), Position(*samePerson)}),
                           samePerson);
         else if (sameName)
             personProblem(ProblemKind::SameName,
-                          "the name " + Quoted(*name) + " stands at " + Position(*sameName) +
-                              " too: a lookup by name finds that one",
+                          Fill(_("the name %s stands at %s too: a lookup by name finds that one"),
+                               {Quoted(*name), Position(*sameName)}),
                           sameName);
         earlier.push_back(position);
     }

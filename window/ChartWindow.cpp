@@ -11,7 +11,7 @@ namespace keldora {
 ChartWindow::ChartWindow(ChartData chart, QWidget* parent)
     : QWidget(parent, Qt::Window), chart_(std::move(chart)) {
     setObjectName(QStringLiteral("ChartWindow"));
-    setWindowTitle(QStringLiteral("Chart"));
+    setWindowTitle(tr("Chart"));
     // A window the user looks at and closes: it holds nothing of the main window's, and closing
     // the main window still ends the program while it is open.
     setAttribute(Qt::WA_DeleteOnClose);
