@@ -29,7 +29,8 @@ void WarnIfUnpaired(const PeopleLists& lists) {
     const std::string warning =
         Fill(_("Warning: name.txt held %s entries and date.txt %s: the new name and its date text "
                "stand at different positions."),
-             {std::to_string(lists.nameList.size() - 1), std::to_string(lists.dateList.size() - 1)}) +
+             {std::to_string(lists.nameList.size() - 1),
+              std::to_string(lists.dateList.size() - 1)}) +
         "\n";
     std::fwrite(warning.data(), 1, warning.size(), stderr);
 }
@@ -61,10 +62,10 @@ void AddAddCommand(CLI::App& app, std::string& out) {
     CLI::App* command = app.add_subcommand("add", _("Append a person to name.txt and date.txt"));
     command->footer(CommandFooter(
         _("The date is written by the short date format, with a four-digit year. Both files are\n"
-        "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
-        "neither file, the first person starts a new list. Files of different lengths are\n"
-        "added to as the window adds to them, with a warning: the name and its date then\n"
-        "stand at different positions.")));
+          "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
+          "neither file, the first person starts a new list. Files of different lengths are\n"
+          "added to as the window adds to them, with a warning: the name and its date then\n"
+          "stand at different positions.")));
     // A line break would split the entry in two and shift every later name against its date.
     const CLI::Validator oneLine(
         [](std::string& text) {

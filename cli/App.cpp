@@ -28,12 +28,13 @@ struct CliMessage {
     std::string_view tail;
     const char* translated; // the value as %s
 };
-const std::array<CliMessage, 5> CliMessages{{
-    {"A subcommand is required", "", N_("A command is required")},
-    {"The following argument was not expected: ", "", N_("This argument was not expected: %s")},
-    {"The following arguments were not expected: ", "", N_("These arguments were not expected: %s")},
+const std::array<CliMessage, 4> CliMessages{{
+    {"A subcommand is required", "", N_("A subcommand is required")},
+    {"The following argument was not expected: ", "",
+     N_("The following argument was not expected: %s")},
+    {"The following arguments were not expected: ", "",
+     N_("The following arguments were not expected: %s")},
     {"", " is required", N_("%s is required")},
-    {"", " requires at least one value", N_("%s needs a value")},
 }};
 
 std::string TranslatedCliMessage(const std::string& message) {
@@ -66,7 +67,7 @@ std::unique_ptr<CLI::App> MakeApp(std::string& out) {
     TranslateCliWords(*app);
     app->failure_message(FailureMessage);
     app->set_version_flag("--version", "keldora-cli " KELDORA_VERSION,
-                         _("Display program version information and exit"));
+                          _("Display program version information and exit"));
     app->require_subcommand(1);
     app->footer(CommonHelpText());
     AddCompatCommand(*app, out);

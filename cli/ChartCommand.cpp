@@ -96,11 +96,11 @@ void AddChartCommand(CLI::App& app, std::string& /*out*/) {
         "chart", _("Draw the physical, emotional and intellectual curves of one to four PERSONs"));
     command->footer(CommandFooter(
         _("The file's extension gives the format: .svg, .png or .pdf. Each cycle has the\n"
-        "colour of the window's grid (physical red, emotional green, intellectual aqua),\n"
-        "each PERSON a line style; the days run left to right, today is marked. For two\n"
-        "PERSONs the rows below the curves show the days both are high and the days both\n"
-        "are critical (a curve crossing zero), in each cycle. An existing FILE is replaced\n"
-        "only once the whole chart is drawn.")));
+          "colour of the window's grid (physical red, emotional green, intellectual aqua),\n"
+          "each PERSON a line style; the days run left to right, today is marked. For two\n"
+          "PERSONs the rows below the curves show the days both are high and the days both\n"
+          "are critical (a curve crossing zero), in each cycle. An existing FILE is replaced\n"
+          "only once the whole chart is drawn.")));
     command->add_option("person", options->persons, _("One to four persons"))
         ->required()
         ->expected(1, 4)

@@ -54,15 +54,15 @@ void AddCheckCommand(CLI::App& app, std::string& out) {
         app.add_subcommand("check", _("Report every problem of name.txt and date.txt"));
     command->footer(ListCommandFooter(
         _("Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
-        "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
-        "a control character in a name, a date text that does not read (and why), a birth\n"
-        "date in the future, a name listed twice without regard to case (a lookup finds the\n"
-        "first only), and the same person (name and date) listed twice. Exit status 0 when\n"
-        "there is none, 1 when something is reported. repair mends what needs no guessing.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli check\n"
-        "  keldora-cli check --json")));
+          "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
+          "a control character in a name, a date text that does not read (and why), a birth\n"
+          "date in the future, a name listed twice without regard to case (a lookup finds the\n"
+          "first only), and the same person (name and date) listed twice. Exit status 0 when\n"
+          "there is none, 1 when something is reported. repair mends what needs no guessing.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli check\n"
+          "  keldora-cli check --json")));
     command->add_flag("--json", options->json,
                       _("One JSON object per problem and line: kind, file, position, "
                         "first_position, message"));

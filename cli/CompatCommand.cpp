@@ -50,11 +50,11 @@ void RunCompat(const CompatOptions& options, std::string& out) {
 
 void AddCompatCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<CompatOptions>();
-    CLI::App* command =
-        app.add_subcommand("compat", _("Compare each PERSON with MAIN: day offset and percentages"));
+    CLI::App* command = app.add_subcommand(
+        "compat", _("Compare each PERSON with MAIN: day offset and percentages"));
     command->footer(CommandFooter(
         _("For each PERSON: the day offset (PERSON minus MAIN), the physical, emotional and\n"
-        "intellectual percentages (even numbers from 0 to 100) and their mean.")));
+          "intellectual percentages (even numbers from 0 to 100) and their mean.")));
     command->add_option("main", options->main, _("The main person"))->required()->type_name("MAIN");
     command->add_option("person", options->persons, _("The persons to compare with MAIN"))
         ->required()

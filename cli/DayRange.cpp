@@ -8,7 +8,8 @@
 namespace keldora::cli {
 
 void AddDayRangeOptions(CLI::App& command, DayRangeOptions& options) {
-    command.add_option("--from", options.from, _("The first day (default: today)"))->type_name("DATE");
+    command.add_option("--from", options.from, _("The first day (default: today)"))
+        ->type_name("DATE");
     command.add_option("--days", options.days, _("How many days, from 1 to 3660"))
         ->type_name("N")
         ->check(CLI::Range(1, MaxDays))

@@ -75,14 +75,13 @@ void WriteDaysTable(const DayRange& range, const Person& first, const Person& se
         row.push_back(SharedCycles(both, &SharedDay::high));
         row.push_back(SharedCycles(both, &SharedDay::critical));
     }
-    WriteTable(
-        {{_("Date")},
-         {_("Physical")},
-         {_("Emotional")},
-         {_("Intellectual")},
-         {_("Both high")},
-         {_("Both critical")}},
-        rows, out);
+    WriteTable({{_("Date")},
+                {_("Physical")},
+                {_("Emotional")},
+                {_("Intellectual")},
+                {_("Both high")},
+                {_("Both critical")}},
+               rows, out);
 }
 
 void WriteJson(const DayRange& range, const Person& first, const Person& second, std::string& out) {
@@ -262,11 +261,11 @@ void AddDaysCommand(CLI::App& app, std::string& out) {
         "days", _("Each day's cycles of two PERSONs and the days both share high or critical"));
     command->footer(CommandFooter(
         _("A cycle is high on a day when its curve is above zero, and critical when the\n"
-        "curve is zero on the day or crosses zero before the next. Each cycle column\n"
-        "shows the first PERSON's state, then the second's (critical before high or low);\n"
-        "the last two columns name the cycles in which both are high, and both critical.\n"
-        "--ics writes those shared days as all-day calendar events, one for each run of\n"
-        "days, e.g. keldora-cli days Anna Boris --days 366 --ics > shared.ics")));
+          "curve is zero on the day or crosses zero before the next. Each cycle column\n"
+          "shows the first PERSON's state, then the second's (critical before high or low);\n"
+          "the last two columns name the cycles in which both are high, and both critical.\n"
+          "--ics writes those shared days as all-day calendar events, one for each run of\n"
+          "days, e.g. keldora-cli days Anna Boris --days 366 --ics > shared.ics")));
     command->add_option("person", options->persons, _("The two persons"))
         ->required()
         ->expected(2)

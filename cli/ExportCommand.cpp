@@ -9,8 +9,8 @@
 #include "ListAccess.h"
 #include "PersonArgument.h"
 #include "SafeSave.h"
-#include "VCardFile.h"
 #include "Translate.h"
+#include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -151,10 +151,10 @@ void RunExport(const ExportOptions& options, std::string& out) {
     }
     if (incomplete > 0) {
         std::fwrite(warnings.data(), 1, warnings.size(), stderr);
-        throw ShownFailure(Fill(TranslatePlural("%s entry could not be exported whole",
-                                                "%s entries could not be exported whole",
-                                                incomplete),
-                                {std::to_string(incomplete)}));
+        throw ShownFailure(
+            Fill(TranslatePlural("%s entry could not be exported whole",
+                                 "%s entries could not be exported whole", incomplete),
+                 {std::to_string(incomplete)}));
     }
 }
 
@@ -166,17 +166,17 @@ void AddExportCommand(CLI::App& app, std::string& out) {
         app.add_subcommand("export", _("Write the whole list as CSV, JSON, vCard or iCalendar"));
     command->footer(ListCommandFooter(
         _("Writes every person, in list order, to standard output or to FILE (written beside\n"
-        "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
-        "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"
-        "json: an array of objects with name, date and date_text. vcf: one vCard 3.0 per\n"
-        "person with FN and BDAY. ics: one yearly all-day birthday event per person\n"
-        "(RRULE:FREQ=YEARLY). Names are written in UTF-8. A person whose date text does not\n"
-        "read is written without a date (csv, json, vcf) or left out (ics) and named on\n"
-        "standard error, with exit status 1. import reads each format back.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli export --format vcf -o people.vcf\n"
-        "  keldora-cli export --format csv")));
+          "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
+          "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"
+          "json: an array of objects with name, date and date_text. vcf: one vCard 3.0 per\n"
+          "person with FN and BDAY. ics: one yearly all-day birthday event per person\n"
+          "(RRULE:FREQ=YEARLY). Names are written in UTF-8. A person whose date text does not\n"
+          "read is written without a date (csv, json, vcf) or left out (ics) and named on\n"
+          "standard error, with exit status 1. import reads each format back.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli export --format vcf -o people.vcf\n"
+          "  keldora-cli export --format csv")));
     command->add_option("--format", options->format, _("The file format"))
         ->required()
         ->check(CLI::IsMember({"csv", "json", "vcf", "ics"}));

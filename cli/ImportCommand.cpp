@@ -9,8 +9,8 @@
 #include "ICalendarFile.h"
 #include "ListAccess.h"
 #include "ListChanges.h"
-#include "VCardFile.h"
 #include "Translate.h"
+#include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -174,9 +174,9 @@ void RunImport(const ImportOptions& options, std::string& out) {
         }
     }
     for (const SkippedRecord& skipped : records.skipped)
-        rows.push_back({skipped.line, Fill(skippedRecord, {std::to_string(skipped.line),
-                                                           Shown(skipped.reason)}) +
-                                          "\n"});
+        rows.push_back(
+            {skipped.line,
+             Fill(skippedRecord, {std::to_string(skipped.line), Shown(skipped.reason)}) + "\n"});
 
     std::vector<ImportOutcome> outcomes;
     const auto importInto = [&](PeopleLists& lists) {
@@ -217,15 +217,16 @@ void RunImport(const ImportOptions& options, std::string& out) {
     for (const Row& row : rows)
         out += row.text;
     const std::size_t skipped = rows.size() - added;
-    out += Fill(options.dryRun ? TranslatePlural("Would add %s person, skipped %s (dry run: nothing "
-                                                 "was changed)",
-                                                 "Would add %s people, skipped %s (dry run: "
-                                                 "nothing was changed)",
-                                                 added)
-                               : TranslatePlural("Added %s person, skipped %s",
-                                                 "Added %s people, skipped %s", added),
-                {std::to_string(added), std::to_string(skipped)}) +
-           "\n";
+    out +=
+        Fill(options.dryRun ? TranslatePlural("Would add %s person, skipped %s (dry run: nothing "
+                                              "was changed)",
+                                              "Would add %s people, skipped %s (dry run: "
+                                              "nothing was changed)",
+                                              added)
+                            : TranslatePlural("Added %s person, skipped %s",
+                                              "Added %s people, skipped %s", added),
+             {std::to_string(added), std::to_string(skipped)}) +
+        "\n";
 }
 
 } // namespace
@@ -236,23 +237,26 @@ void AddImportCommand(CLI::App& app, std::string& out) {
         "import", _("Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list"));
     command->footer(ListCommandFooter(
         _("The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
-        "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
-        "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
-        "csv (RFC 4180): a header row; the name and date columns are found by their header\n"
-        "(Name, Full name, First name and Last name; Birthday, Date of birth, Date, ...) or\n"
-        "named with --name-column/--date-column (a header or a number from 1); dates as\n"
-        "YYYY-MM-DD or in the short date format. ics: yearly all-day events, SUMMARY as the\n"
-        "name. json: what export --format json writes. Every record that is not added is\n"
-        "shown with its line and reason; a person already listed (the same name without\n"
-        "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
-        "All of it is added in one save, or nothing.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli import contacts.vcf --dry-run\n"
-        "  keldora-cli import people.csv --name-column Nickname --date-column 3")));
-    command->add_option("file", options->file, _("The file to import"))->required()->type_name("FILE");
+          "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
+          "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
+          "csv (RFC 4180): a header row; the name and date columns are found by their header\n"
+          "(Name, Full name, First name and Last name; Birthday, Date of birth, Date, ...) or\n"
+          "named with --name-column/--date-column (a header or a number from 1); dates as\n"
+          "YYYY-MM-DD or in the short date format. ics: yearly all-day events, SUMMARY as the\n"
+          "name. json: what export --format json writes. Every record that is not added is\n"
+          "shown with its line and reason; a person already listed (the same name without\n"
+          "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
+          "All of it is added in one save, or nothing.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli import contacts.vcf --dry-run\n"
+          "  keldora-cli import people.csv --name-column Nickname --date-column 3")));
+    command->add_option("file", options->file, _("The file to import"))
+        ->required()
+        ->type_name("FILE");
     command
-        ->add_option("--format", options->format, _("The file's format, when its name does not tell"))
+        ->add_option("--format", options->format,
+                     _("The file's format, when its name does not tell"))
         ->check(CLI::IsMember({"vcf", "csv", "ics", "json"}));
     command
         ->add_option("--name-column", options->nameColumn,

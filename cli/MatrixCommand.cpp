@@ -44,9 +44,8 @@ void RunMatrix(const MatrixOptions& options, std::string& out) {
     // Counted here rather than by the parser, whose help would then show only the least count.
     const auto count = static_cast<int>(options.persons.size());
     if (count < MinPersons || count > MaxPersons)
-        throw CLI::ValidationError("person",
-                                   Fill(_("two to eight persons are needed, not %s"),
-                                        {std::to_string(count)}));
+        throw CLI::ValidationError(
+            "person", Fill(_("two to eight persons are needed, not %s"), {std::to_string(count)}));
     const DateReader dates;
     ListedPeople people;
     const std::vector<Person> persons = ReadPersons(options.persons, dates, people);
@@ -97,7 +96,7 @@ void AddMatrixCommand(CLI::App& app, std::string& out) {
         app.add_subcommand("matrix", _("Compare every pair among two to eight persons"));
     command->footer(CommandFooter(
         _("One table per cycle and one of the means, a row and a column per person, each\n"
-        "labelled by its name or, for a date, by the date.")));
+          "labelled by its name or, for a date, by the date.")));
     command->add_option("person", options->persons, _("Two to eight persons"))
         ->required()
         ->type_name("PERSON");

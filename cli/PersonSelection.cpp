@@ -1,7 +1,7 @@
 #include "PersonSelection.h"
 
-#include "Validators.h"
 #include "Translate.h"
+#include "Validators.h"
 
 namespace keldora::cli {
 
@@ -22,8 +22,9 @@ PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
         ->expected(0, takesValue ? 2 : 1);
     CLI::Option* position =
         command
-            .add_option("--position", words_->position,
-                        _("The person at this position (from 0, as list shows it) instead of PERSON"))
+            .add_option(
+                "--position", words_->position,
+                _("The person at this position (from 0, as list shows it) instead of PERSON"))
             ->type_name("N")
             ->check(WholeNumber);
     command.parse_complete_callback([words = words_, position, takesValue] {

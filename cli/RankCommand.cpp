@@ -8,8 +8,8 @@
 #include "PersonArgument.h"
 #include "Table.h"
 #include "TablePieces.h"
-#include "Validators.h"
 #include "Translate.h"
+#include "Validators.h"
 
 #include <algorithm>
 #include <array>
@@ -346,7 +346,7 @@ void AddRankCommand(CLI::App& app, std::string& out) {
         app.add_subcommand("rank", _("Rank every listed person by compatibility with PERSON"));
     command->footer(CommandFooter(
         _("Best first; equal ones keep their list order. Persons whose date text does not\n"
-        "read are listed after the others with the reason, never dropped.")));
+          "read are listed after the others with the reason, never dropped.")));
     command->add_option("person", options->person, _("The person to compare the list with"))
         ->required()
         ->type_name("PERSON");

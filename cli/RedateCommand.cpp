@@ -42,13 +42,13 @@ void AddRedateCommand(CLI::App& app, std::string& out) {
     auto selection = std::make_shared<PersonSelection>(*command, "DATE");
     command->footer(ListCommandFooter(
         _("Replaces the date text in date.txt and nothing else. DATE is a date text by the short\n"
-        "date format or YYYY-MM-DD; it is written as add writes it, by the short date format\n"
-        "with a four-digit year. PERSON is the first listed name equal to it without regard\n"
-        "to case; --position N takes the person at N (from 0, as list shows it).\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli redate Boris 1991-03-02\n"
-        "  keldora-cli redate --position 2 11/21/1985")));
+          "date format or YYYY-MM-DD; it is written as add writes it, by the short date format\n"
+          "with a four-digit year. PERSON is the first listed name equal to it without regard\n"
+          "to case; --position N takes the person at N (from 0, as list shows it).\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli redate Boris 1991-03-02\n"
+          "  keldora-cli redate --position 2 11/21/1985")));
     command->callback([selection, &out] { RunRedate(*selection, out); });
 }
 

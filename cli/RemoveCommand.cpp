@@ -31,17 +31,18 @@ void RunRemove(const PersonSelection& selection, std::string& out) {
 } // namespace
 
 void AddRemoveCommand(CLI::App& app, std::string& out) {
-    CLI::App* command = app.add_subcommand("remove", _("Take a person out of name.txt and date.txt"));
+    CLI::App* command =
+        app.add_subcommand("remove", _("Take a person out of name.txt and date.txt"));
     auto selection = std::make_shared<PersonSelection>(*command);
     command->footer(ListCommandFooter(
         _("Removes the name and its date text at the same position, so that every later person\n"
-        "keeps their date; the other entries keep their bytes. PERSON is the first listed\n"
-        "name equal to it without regard to case; --position N takes the person at N\n"
-        "(from 0, as list shows it), for a later namesake or an empty name.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli remove Boris\n"
-        "  keldora-cli remove --position 3")));
+          "keeps their date; the other entries keep their bytes. PERSON is the first listed\n"
+          "name equal to it without regard to case; --position N takes the person at N\n"
+          "(from 0, as list shows it), for a later namesake or an empty name.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli remove Boris\n"
+          "  keldora-cli remove --position 3")));
     command->callback([selection, &out] { RunRemove(*selection, out); });
 }
 

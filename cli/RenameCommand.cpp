@@ -40,13 +40,13 @@ void AddRenameCommand(CLI::App& app, std::string& out) {
     auto selection = std::make_shared<PersonSelection>(*command, "NEW-NAME");
     command->footer(ListCommandFooter(
         _("Replaces the name in name.txt and nothing else: the date text stays, and so do the\n"
-        "other entries, byte for byte. The new name is stored as given (blanks and letter\n"
-        "case kept). PERSON is the first listed name equal to it without regard to case;\n"
-        "--position N takes the person at N (from 0, as list shows it).\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli rename Borsi Boris\n"
-        "  keldora-cli rename --position 4 'Clara Schmidt'")));
+          "other entries, byte for byte. The new name is stored as given (blanks and letter\n"
+          "case kept). PERSON is the first listed name equal to it without regard to case;\n"
+          "--position N takes the person at N (from 0, as list shows it).\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli rename Borsi Boris\n"
+          "  keldora-cli rename --position 4 'Clara Schmidt'")));
     command->callback([selection, &out] { RunRename(*selection, out); });
 }
 

@@ -70,10 +70,10 @@ void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
                           options.fromCharset}) +
                     "\n";
         for (const ConvertedEntry& entry : change.keptAsUtf8)
-            said += Fill(_("%s position %s: '%s' is UTF-8 already and stays as it is"),
-                         {FileOf(entry.isName), std::to_string(entry.position),
-                          Shown(entry.before)}) +
-                    "\n";
+            said +=
+                Fill(_("%s position %s: '%s' is UTF-8 already and stays as it is"),
+                     {FileOf(entry.isName), std::to_string(entry.position), Shown(entry.before)}) +
+                "\n";
         if (change.converted.empty())
             said += Fill(_("No entry changes from %s to %s"), {options.fromCharset, to}) + "\n";
         changed = changed || !change.converted.empty();
@@ -81,15 +81,15 @@ void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
     const std::size_t before = std::max(lists.nameList.size(), lists.dateList.size());
     if (const std::size_t dropped = DropEmptyTrailingLines(lists); dropped > 0) {
         const std::size_t first = before - dropped;
-        said += (dropped == 1
-                     ? Fill(_("Dropped 1 empty line at the end (position %s)"),
-                            {std::to_string(first)})
-                     : Fill(TranslatePlural("Dropped %s empty line at the end (positions %s to %s)",
-                                            "Dropped %s empty lines at the end (positions %s to %s)",
-                                            dropped),
-                            {std::to_string(dropped), std::to_string(first),
-                             std::to_string(before - 1)})) +
-                "\n";
+        said +=
+            (dropped == 1
+                 ? Fill(_("Dropped 1 empty line at the end (position %s)"), {std::to_string(first)})
+                 : Fill(TranslatePlural("Dropped %s empty line at the end (positions %s to %s)",
+                                        "Dropped %s empty lines at the end (positions %s to %s)",
+                                        dropped),
+                        {std::to_string(dropped), std::to_string(first),
+                         std::to_string(before - 1)})) +
+            "\n";
         changed = true;
     }
     if (lists.nameList.size() != lists.dateList.size()) {
@@ -103,13 +103,13 @@ void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
             throw ShownFailure();
         }
         for (const UnpairedEntry& entry : DropUnpaired(lists))
-            said += Fill(entry.isName ? _("Dropped the name '%s' at position %s of %s, which had "
-                                          "no date text")
-                                      : _("Dropped the date text '%s' at position %s of %s, "
-                                          "which had no name"),
-                         {Shown(entry.entry), std::to_string(entry.position),
-                          FileOf(entry.isName)}) +
-                    "\n";
+            said +=
+                Fill(entry.isName ? _("Dropped the name '%s' at position %s of %s, which had "
+                                      "no date text")
+                                  : _("Dropped the date text '%s' at position %s of %s, "
+                                      "which had no name"),
+                     {Shown(entry.entry), std::to_string(entry.position), FileOf(entry.isName)}) +
+                "\n";
         changed = true;
     }
     if (!changed)
@@ -159,18 +159,18 @@ void AddRepairCommand(CLI::App& app, std::string& out) {
         app.add_subcommand("repair", _("Mend name.txt and date.txt where that needs no guessing"));
     command->footer(ListCommandFooter(
         _("Drops a byte-order mark and the empty lines at the end of the lists (positions\n"
-        "where neither file holds more than an empty line), and says what it did. When the\n"
-        "lists still differ in length it shows the pairs around the first place they part\n"
-        "and changes nothing, with exit status 1, unless --drop-unpaired says to drop the\n"
-        "entries that have no partner (each is shown). --from-charset converts every entry\n"
-        "from that character set to the locale's, showing each change; an entry that is\n"
-        "UTF-8 already (added since the move) stays. Both files are saved together, or\n"
-        "neither. A file with a NUL byte is never saved over.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli repair --dry-run\n"
-        "  keldora-cli repair --from-charset CP1251\n"
-        "  keldora-cli repair --drop-unpaired")));
+          "where neither file holds more than an empty line), and says what it did. When the\n"
+          "lists still differ in length it shows the pairs around the first place they part\n"
+          "and changes nothing, with exit status 1, unless --drop-unpaired says to drop the\n"
+          "entries that have no partner (each is shown). --from-charset converts every entry\n"
+          "from that character set to the locale's, showing each change; an entry that is\n"
+          "UTF-8 already (added since the move) stays. Both files are saved together, or\n"
+          "neither. A file with a NUL byte is never saved over.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli repair --dry-run\n"
+          "  keldora-cli repair --from-charset CP1251\n"
+          "  keldora-cli repair --drop-unpaired")));
     command->add_flag("--drop-unpaired", options->dropUnpaired,
                       _("Drop the entries of the longer list past the end of the shorter one"));
     command

@@ -33,8 +33,9 @@ bool IsYearly(std::string_view rule) {
 void Finish(const Event& event, BirthdayRecords& records) {
     const std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
     if (const auto problem = NameProblem(name)) {
-        records.skipped.push_back(
-            {event.line, *problem == _("no name") ? _("the event has no name (SUMMARY)") : *problem});
+        records.skipped.push_back({event.line, *problem == _("no name")
+                                                   ? _("the event has no name (SUMMARY)")
+                                                   : *problem});
         return;
     }
     const std::string quoted = "'" + name + "'";

@@ -39,9 +39,9 @@ std::string Shown(std::size_t position) {
 std::size_t ChosenPosition(const PeopleLists& lists, const PersonChoice& choice) {
     if (choice.position) {
         if (*choice.position >= lists.nameList.size())
-            throw ENoSuchPersonError(Fill(_("No person at position %s: %s holds %s names"),
-                                          {Shown(*choice.position), NameFileName,
-                                           std::to_string(lists.nameList.size())}));
+            throw ENoSuchPersonError(Fill(
+                _("No person at position %s: %s holds %s names"),
+                {Shown(*choice.position), NameFileName, std::to_string(lists.nameList.size())}));
         return *choice.position;
     }
     const std::ptrdiff_t found = lists.FindName(choice.name.value_or(""));
@@ -63,10 +63,10 @@ void RenamePersonAt(PeopleLists& lists, std::size_t position, std::string_view n
 
 void RedatePersonAt(PeopleLists& lists, std::size_t position, std::string_view dateText) {
     if (position >= lists.dateList.size())
-        throw ENoSuchPersonError(Fill(_("No date text at position %s: %s holds %s entries, so a "
-                                        "date there would stand beside another name (see repair)"),
-                                      {Shown(position), DateFileName,
-                                       std::to_string(lists.dateList.size())}));
+        throw ENoSuchPersonError(
+            Fill(_("No date text at position %s: %s holds %s entries, so a "
+                   "date there would stand beside another name (see repair)"),
+                 {Shown(position), DateFileName, std::to_string(lists.dateList.size())}));
     lists.dateList.replace(position, dateText);
 }
 

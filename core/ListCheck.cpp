@@ -121,9 +121,9 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                 : Fill(names > dates ? _("positions %s to %s have a name but no date text")
                                      : _("positions %s to %s have a date text but no name"),
                        {std::to_string(shorter), std::to_string(longer - 1)});
-        const std::string text = Fill(_("%s holds %s entries and %s %s: %s"),
-                                      {NameFileName, std::to_string(names), DateFileName,
-                                       std::to_string(dates), where});
+        const std::string text =
+            Fill(_("%s holds %s entries and %s %s: %s"),
+                 {NameFileName, std::to_string(names), DateFileName, std::to_string(dates), where});
         problems.push_back(
             {ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt, text});
     }
@@ -163,9 +163,9 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                     personProblem(ProblemKind::DateInFuture,
                                   Fill(_("the birth date %s lies in the future"), {Quoted(text)}));
             } catch (const EConvertError& error) {
-                personProblem(ProblemKind::DateDoesNotRead,
-                              Fill(_("the date text does not read: %s"),
-                                   {ShownEntry(error.what())}));
+                personProblem(
+                    ProblemKind::DateDoesNotRead,
+                    Fill(_("the date text does not read: %s"), {ShownEntry(error.what())}));
             }
         }
         if (!name)

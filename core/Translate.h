@@ -14,7 +14,9 @@ inline constexpr const char* TextDomain = "keldora";
 
 // The text in the language of LC_MESSAGES, or the text itself when no catalogue holds it. The
 // result is in the locale's character set.
-inline const char* Translate(const char* text) { return ::dgettext(TextDomain, text); }
+inline const char* Translate(const char* text) {
+    return ::dgettext(TextDomain, text);
+}
 
 // The form of one or many for the count n, by the plural rule of the language.
 inline const char* TranslatePlural(const char* one, const char* many, unsigned long n) {

@@ -36,8 +36,8 @@ QString EntryValue(const QString& path, const QString& key) {
 }
 
 // The value of key in the language of LC_MESSAGES (LC_ALL, LC_MESSAGES, LANG as set): for
-// lang_COUNTRY.ENCODING@MODIFIER, key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY], key[lang@MODIFIER],
-// key[lang], then key itself.
+// lang_COUNTRY.ENCODING@MODIFIER, key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY],
+// key[lang@MODIFIER], key[lang], then key itself.
 QString LocalizedEntryValue(const QString& path, const QString& key) {
     QString messages;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -48,8 +48,8 @@ QString LocalizedEntryValue(const QString& path, const QString& key) {
     const QString modifier = messages.contains(QLatin1Char('@'))
                                  ? messages.mid(messages.indexOf(QLatin1Char('@')))
                                  : QString();
-    const QString languageCountry = messages.section(QLatin1Char('@'), 0, 0).section(
-        QLatin1Char('.'), 0, 0);
+    const QString languageCountry =
+        messages.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
     const QString language = languageCountry.section(QLatin1Char('_'), 0, 0);
     QStringList locales;
     if (!modifier.isEmpty())

@@ -39,7 +39,8 @@ void InstallTranslations(const fs::path& programFolder) {
         std::strcmp(messages, "POSIX") == 0)
         return;
     const QLocale language = QLocale::system();
-    const std::array<fs::path, 2> folders{programFolder / ".." / "share" / "keldora" / "translations",
+    const std::array<fs::path, 2> folders{programFolder / ".." / "share" / "keldora" /
+                                              "translations",
                                           programFolder / "translations"};
     for (const fs::path& folder : folders) {
         std::error_code error;

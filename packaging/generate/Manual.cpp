@@ -112,8 +112,8 @@ std::string RoffText(const std::string& text) {
 std::string CliManual(const CommandLine& line, const std::string& version,
                       const std::vector<Example>& examples, const std::string& examplesLocale) {
     std::string page = Header(line.program, version);
-    page += Section(_("NAME")) + Literal(line.program) + " \\- " + RoffText(NameLine(line.description)) +
-            "\n";
+    page += Section(_("NAME")) + Literal(line.program) + " \\- " +
+            RoffText(NameLine(line.description)) + "\n";
 
     page += Section(_("SYNOPSIS"));
     page += ".B " + Literal(line.program) + "\n.I " + Literal(_("COMMAND")) + "\n[\\fI" +
@@ -161,8 +161,8 @@ std::string CliManual(const CommandLine& line, const std::string& version,
         page += ".PP\n" + Verbatim(session);
     }
 
-    page += Section(_("FILES")) + ".TP\n.I name.txt\n" + _("The name list, in the current folder.") +
-            "\n";
+    page += Section(_("FILES")) + ".TP\n.I name.txt\n" +
+            _("The name list, in the current folder.") + "\n";
     page += ".TP\n.I date.txt\n";
     page += _("The date list, in the current folder: line k is the birth date of the person on "
               "line k of name.txt.");

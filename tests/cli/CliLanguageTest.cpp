@@ -43,20 +43,38 @@ const std::vector<std::string> NotFound{"compat", "Nobody", "1990-01-01"};
 INSTANTIATE_TEST_SUITE_P(
     Languages, CliLanguageTest,
     testing::Values(
-        LanguageCase{"RussianHelp", "ru_RU.UTF-8", {"--help"}, 0,
+        LanguageCase{"RussianHelp",
+                     "ru_RU.UTF-8",
+                     {"--help"},
+                     0,
                      "Использование: keldora-cli [ПАРАМЕТРЫ] КОМАНДА\n\nПараметры:\n"
                      "  -h,--help                   Показать эту справку и выйти\n",
                      ""},
-        LanguageCase{"EnglishHelp", "en_US.UTF-8", {"--help"}, 0,
+        LanguageCase{"EnglishHelp",
+                     "en_US.UTF-8",
+                     {"--help"},
+                     0,
                      "Usage: keldora-cli [OPTIONS] SUBCOMMAND\n\nOptions:\n"
                      "  -h,--help                   Print this help message and exit\n",
                      ""},
         // No German catalogue: the English source.
-        LanguageCase{"GermanFallsBackToEnglish", "de_DE.UTF-8", {"rank", "--help"}, 0,
-                     "Rank every listed person by compatibility with PERSON\n", ""},
-        LanguageCase{"RussianUsage", "ru_RU.UTF-8", {"compat"}, 2, "",
+        LanguageCase{"GermanFallsBackToEnglish",
+                     "de_DE.UTF-8",
+                     {"rank", "--help"},
+                     0,
+                     "Rank every listed person by compatibility with PERSON\n",
+                     ""},
+        LanguageCase{"RussianUsage",
+                     "ru_RU.UTF-8",
+                     {"compat"},
+                     2,
+                     "",
                      "требуется main\nПодробнее: запустите с --help.\n"},
-        LanguageCase{"EnglishUsage", "en_US.UTF-8", {"compat"}, 2, "",
+        LanguageCase{"EnglishUsage",
+                     "en_US.UTF-8",
+                     {"compat"},
+                     2,
+                     "",
                      "main is required\nRun with --help for more information.\n"},
         LanguageCase{"RussianNotFound", "ru_RU.UTF-8", NotFound, 1, "",
                      "Нет человека с именем Nobody.\n"},
@@ -68,14 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "Refusing to export over the list file name.txt.\n"},
         // Table headers line up by what they show, Cyrillic as wide as Latin; the numbers keep
         // their decimal point.
-        LanguageCase{"RussianTable", "ru_RU.UTF-8", {"compat", "Anna", "Boris"}, 0,
+        LanguageCase{"RussianTable",
+                     "ru_RU.UTF-8",
+                     {"compat", "Anna", "Boris"},
+                     0,
                      "Имя    Дата        Сдвиг  Физический  Эмоциональный  Интеллектуальный  "
                      "Среднее\nBoris  1990-03-13     12           2             16                "
                      "28     15.3\n",
                      ""},
         // The states of days: Boris's birthday is critical in every cycle.
-        LanguageCase{"RussianDays", "ru_RU.UTF-8",
-                     {"days", "Anna", "Boris", "--from", "1990-03-13", "--days", "1"}, 0,
+        LanguageCase{"RussianDays",
+                     "ru_RU.UTF-8",
+                     {"days", "Anna", "Boris", "--from", "1990-03-13", "--days", "1"},
+                     0,
                      "Дата        Физический        Эмоциональный       Интеллектуальный    "
                      "У обоих подъём  У обоих критический\n"
                      "1990-03-13  спад/критический  подъём/критический  подъём/критический  -"
