@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 
 namespace keldora {
@@ -271,7 +271,8 @@ std::optional<CommitRecord> ParseCommitRecord(std::string_view bytes) {
             const std::optional<std::string_view> line = NextLine(body);
             if (!line || !line->starts_with(digestKeys[i]))
                 return std::nullopt;
-            const std::optional<FileDigest> digest = ParseDigest(line->substr(digestKeys[i].size()));
+            const std::optional<FileDigest> digest =
+                ParseDigest(line->substr(digestKeys[i].size()));
             if (!digest)
                 return std::nullopt;
             *digests[i] = *digest;

@@ -1,8 +1,8 @@
 // A save of both lists cut off at each of its steps, set up by hand: the next program that reads
 // the lists finishes it or undoes it, so that the pairs are all old or all new; and it leaves
 // everything alone where another program changed a file since.
-#include "Errors.h"
 #include "ListsCommit.h"
+#include "Errors.h"
 #include "PeopleLists.h"
 #include "TestSupport.h"
 
@@ -36,7 +36,9 @@ void CommitReadyToReplace(const TempFolder& folder, bool first = false) {
     folder.Put("date.txt", first ? std::nullopt : std::optional(OldDates));
     folder.Put(NameTemporary, NewNames);
     folder.Put(DateTemporary, NewDates);
-    const auto digest = [&](const std::string& bytes) { return first ? MissingFile : DigestOf(bytes); };
+    const auto digest = [&](const std::string& bytes) {
+        return first ? MissingFile : DigestOf(bytes);
+    };
     const CommitRecord record{{
         {"name.txt", "name.txt", NameTemporary, ".name.txt.old-Ab12Cd", digest(OldNames),
          DigestOf(NewNames)},
