@@ -7,6 +7,8 @@
 #include "Parallel.h"
 #include "SafeSave.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 namespace keldora {
@@ -20,6 +22,22 @@ std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
         return {};
     return std::string(dates[static_cast<std::size_t>(position)]);
 }
+
+namespace {
+
+// Whether the files are long enough together that reading each on a thread of its own is
+// quicker than reading them one after the other.
+bool WorthAThreadEach(const std::vector<std::string>& fileNames) {
+    std::size_t bytes = 0;
+    for (const std::string& fileName : fileNames) {
+        struct stat info {};
+        if (::stat(fileName.c_str(), &info) == 0 && info.st_size > 0)
+            bytes += static_cast<std::size_t>(info.st_size);
+    }
+    return bytes >= BytesWorthAThread;
+}
+
+} // namespace
 
 void PeopleLists::LoadPeopleLists() {
     // Shared with other readers; a writer waits, and so no save is seen half done.
@@ -50,17 +68,20 @@ void PeopleLists::LoadPeopleLists() {
     // Both files read at once; a failure with date.txt is reported once the names are taken.
     std::optional<ListFileBytes> names, dates;
     std::exception_ptr dateFailure;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0) {
-            names = ReadListFileBytes(namePath);
-            return;
-        }
-        try {
-            dates = ReadListFileBytes(datePath);
-        } catch (...) {
-            dateFailure = std::current_exception();
-        }
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0) {
+                names = ReadListFileBytes(namePath);
+                return;
+            }
+            try {
+                dates = ReadListFileBytes(datePath);
+            } catch (...) {
+                dateFailure = std::current_exception();
+            }
+        },
+        WorthAThreadEach({namePath, datePath}));
     if (!names)
         throw EFOpenError(NameFileName);
     TakeListFileBytes(std::move(*names), nameList, nameState_);
@@ -124,12 +145,15 @@ PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists)
     ReplaceableTarget(DateFileName);
     // Only the digests at first: the files' bytes are needed only when they changed.
     std::optional<ListFileSummary> nameFile, dateFile;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0)
-            nameFile = SummarizeListFile(NameFileName);
-        else
-            dateFile = SummarizeListFile(DateFileName);
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0)
+                nameFile = SummarizeListFile(NameFileName);
+            else
+                dateFile = SummarizeListFile(DateFileName);
+        },
+        WorthAThreadEach({NameFileName, DateFileName}));
     RefuseIfPartial(NameFileName, nameFile ? nameFile->nulOffset : std::nullopt);
     RefuseIfPartial(DateFileName, dateFile ? dateFile->nulOffset : std::nullopt);
 

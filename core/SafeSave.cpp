@@ -288,27 +288,39 @@ SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
     // Each file written, then each flushed, on a thread of its own: the flushes wait for the disk
     // at once. All written before any is flushed, and every failure reported in the files' order,
     // as one thread would. The digests a commit records are taken meanwhile.
-    RunAtOnce(files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); });
+    std::size_t bytes = 0;
+    for (const FileToSave& file : files)
+        for (const std::string_view piece : file.pieces)
+            bytes += piece.size();
+    const bool threads = bytes >= BytesWorthAThread;
+    RunAtOnce(
+        files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); }, threads);
     SaveOutcome outcome;
     outcome.saved.resize(files.size());
     std::vector<FileDigest> old(files.size());
     const std::size_t n = files.size();
-    RunAtOnce(3 * n, [&](std::size_t i) {
-        if (i < n)
-            Flush(prepared.files[i]);
-        else if (i < 2 * n)
-            outcome.saved[i - n] = DigestOfPieces(files[i - n].pieces);
-        else {
-            const FileToSave& file = files[i - 2 * n];
-            if (file.onDisk)
-                old[i - 2 * n] = *file.onDisk;
-            else if (commit) {
-                const std::optional<ListFileSummary> summary =
-                    SummarizeListFile(prepared.files[i - 2 * n].target);
-                old[i - 2 * n] = summary ? summary->digest : MissingFile;
+    // Small files are flushed one after the other as well: a second flush of a few bytes waits
+    // for little more than the first one's journal commit (keldora-cli add on five people: 0.96×
+    // the wall time and 0.83× the processor time of flushing each on a thread of its own).
+    RunAtOnce(
+        3 * n,
+        [&](std::size_t i) {
+            if (i < n)
+                Flush(prepared.files[i]);
+            else if (i < 2 * n)
+                outcome.saved[i - n] = DigestOfPieces(files[i - n].pieces);
+            else {
+                const FileToSave& file = files[i - 2 * n];
+                if (file.onDisk)
+                    old[i - 2 * n] = *file.onDisk;
+                else if (commit) {
+                    const std::optional<ListFileSummary> summary =
+                        SummarizeListFile(prepared.files[i - 2 * n].target);
+                    old[i - 2 * n] = summary ? summary->digest : MissingFile;
+                }
             }
-        }
-    });
+        },
+        threads);
 
     if (!commit) {
         Prepared& file = prepared.files.front();
