@@ -325,7 +325,7 @@ TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
 
 TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
     LoadFrom("Anna\r\n");
-    SetListsLockWait(std::chrono::milliseconds(200));
+    lists.lockWait = std::chrono::milliseconds(200);
     {
         const ListsLock held; // another writer at work
         const test::ChildEnd end = test::RunInChild([&] {
@@ -340,7 +340,6 @@ TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
         EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
     }
     lists.AddPerson("Vera", Day(1960, 3, 1)); // released with its holder
-    SetListsLockWait(std::chrono::seconds(10));
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nVera\r\n");
 }
 
