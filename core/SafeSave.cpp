@@ -192,7 +192,8 @@ void TakeLock(int fd, int operation, milliseconds wait) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             throw ELockError::CannotLock();
         if (steady_clock::now() >= giveUp)
-            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()));
+            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()),
+                                   operation == LOCK_SH);
         std::this_thread::sleep_for(pause + microseconds(random() % 1000));
         pause = std::min(pause * 2, microseconds(4000));
     }

@@ -323,6 +323,31 @@ TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     }
 }
 
+// Readers share the lock with each other, but not with a writer: none reads while a save is at
+// work, so none sees one file saved and the other not yet.
+TEST_F(PeopleListsTest, AReaderWaitsForAWriterButNotForAnotherReader) {
+    LoadFrom("Anna\r\n");
+    {
+        const ListsLock reading(LockMode::Shared);
+        PeopleLists reader;
+        reader.lockWait = std::chrono::milliseconds(200);
+        reader.LoadPeopleLists();
+        EXPECT_EQ(reader.nameList.size(), 1u);
+    }
+    const ListsLock writing; // a save at work
+    const test::ChildEnd end = test::RunInChild([&] {
+        PeopleLists reader;
+        reader.lockWait = std::chrono::milliseconds(200);
+        return testing::Value([&] { reader.LoadPeopleLists(); },
+                              test::FailsWith<ELockError>(
+                                  "Another program kept name.txt and date.txt locked for 0 "
+                                  "seconds; nothing was read"))
+                   ? 0
+                   : 1;
+    });
+    EXPECT_TRUE(end.Exited(0));
+}
+
 TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
     LoadFrom("Anna\r\n");
     lists.lockWait = std::chrono::milliseconds(200);
