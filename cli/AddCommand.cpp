@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "Help.h"
+#include "ListAccess.h"
 #include "PeopleLists.h"
 #include "SafeText.h"
 #include "Translate.h"
@@ -46,7 +47,7 @@ void RunAdd(const AddOptions& options, std::string& out) {
     // the other is lost or elsewhere, and pairing the new person against a list that is not
     // complete would mislead: the failure to open it says so instead.
     PeopleLists lists;
-    lists.AddPerson(options.name, *date);
+    WarnIfNotDurable(lists.AddPerson(options.name, *date));
     WarnIfUnpaired(lists);
 
     out += Fill(_("Added '%s' with the date text '%s' at position %s"),

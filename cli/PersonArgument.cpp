@@ -1,6 +1,8 @@
 #include "PersonArgument.h"
 #include "Translate.h"
 
+#include "ListAccess.h"
+
 #include <cstdio>
 
 namespace keldora::cli {
@@ -32,6 +34,7 @@ const PeopleLists& ListedPeople::Lists() {
         lists.LoadPeopleLists();
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());
+        WarnIfSavePending(lists);
         lists_ = std::move(lists);
     }
     return *lists_;

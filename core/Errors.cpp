@@ -30,9 +30,11 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
     return EConvertError(message);
 }
 
-ELockError ELockError::Busy(long waitedSeconds) {
-    return ELockError(Fill(_("Another program kept name.txt and date.txt locked for %s seconds; "
-                             "nothing was saved"),
+ELockError ELockError::Busy(long waitedSeconds, bool reading) {
+    return ELockError(Fill(reading ? _("Another program kept name.txt and date.txt locked for %s "
+                                       "seconds; nothing was read")
+                                   : _("Another program kept name.txt and date.txt locked for %s "
+                                       "seconds; nothing was saved"),
                            {std::to_string(waitedSeconds)}));
 }
 
@@ -44,6 +46,12 @@ EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulO
     : EKeldoraError(Fill(_("Cannot save over %s: a NUL byte at offset %s kept the rest of it from "
                            "loading"),
                          {fileName, std::to_string(nulOffset)})) {}
+
+ECommitConflictError::ECommitConflictError(std::string_view fileName, std::string_view recordName)
+    : EKeldoraError(Fill(_("A save of name.txt and date.txt was cut off, and %s has been changed "
+                           "since; nothing was changed. Compare the files that %s names with the "
+                           "lists, then remove it"),
+                         {fileName, recordName})) {}
 
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 
