@@ -70,6 +70,12 @@ help=$(LANGUAGE=ru "$prefix/bin/keldora-cli" --help) || fail "the installed keld
 [[ $help == *"Использование: keldora-cli"* ]] || fail "the installed keldora-cli --help is not in Russian: $help"
 help=$(LANGUAGE=eo "$prefix/bin/keldora-cli" --help)
 [[ $help == *"Usage: keldora-cli"* ]] || fail "keldora-cli --help without a catalogue is not in English: $help"
+# The menu's name of the program by the desktop entry rules, in Russian and in English.
+for case in "ru_RU.UTF-8:Кельдора" "en_US.UTF-8:Keldora" "C:Keldora"; do
+  found=$(env -u LC_ALL LC_MESSAGES="${case%%:*}" XDG_DATA_DIRS="$prefix/share" QT_QPA_PLATFORM=offscreen \
+    "$build/packaging/keldora-lookup-check" "$id" 2>/dev/null | sed -n 's/^its name: //p' || true)
+  [ "$found" = "${case#*:}" ] || fail "the desktop entry's name under LC_MESSAGES=${case%%:*} is '$found'"
+done
 manual=$(MANPATH=$prefix/share/man MANPAGER=cat MANWIDTH=100 man -L ru keldora-cli 2>&1) ||
   fail "man -L ru keldora-cli: $manual"
 grep -q "Использование\|ОБЗОР" <<<"$manual" || fail "man -L ru keldora-cli is not the Russian manual"
