@@ -1,6 +1,7 @@
 #include "LocaleText.h"
 
 #include "Charset.h"
+#include "Translate.h"
 
 #include <QList>
 
@@ -92,8 +93,8 @@ std::string EncodeLocaleText(const QString& text) {
             QString::fromUtf8(utf8.mid(static_cast<qsizetype>(failure.Offset()))).toUcs4();
         const QString code =
             QStringLiteral("%1").arg(rest.value(0), 4, 16, QLatin1Char('0')).toUpper();
-        throw ECharsetError("The character U+" + code.toStdString() +
-                                " cannot be stored in the character set " + conversions.Charset(),
+        throw ECharsetError(Fill(_("The character U+%s cannot be stored in the character set %s"),
+                                 {code.toStdString(), conversions.Charset()}),
                             failure.Offset());
     }
 }
