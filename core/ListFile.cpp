@@ -543,9 +543,22 @@ std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
     std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
     if (!file)
         return std::nullopt;
-    ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
-    file->first.Close();
-    return bytes;
+    // More than the machine's memory can never be held; less may still fail to fit. Either way
+    // the user is told which file and how big, not that an entry could not be added.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 &&
+        file->second / static_cast<std::size_t>(pageSize) >= static_cast<std::size_t>(pages))
+        throw EFileTooBigError(fileName, file->second);
+    try {
+        ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
+        file->first.Close();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw EFileTooBigError(fileName, file->second);
+    } catch (const std::length_error&) {
+        throw EFileTooBigError(fileName, file->second);
+    }
 }
 
 std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
