@@ -22,6 +22,7 @@ void RefuseListFileTarget(const std::string& fileName, const std::string& verb);
 std::optional<std::string> ListFileOpenAs(int descriptor);
 
 // Bytes written beside fileName and renamed over it, never over a list file (RefuseListFileTarget).
-void WriteOutputFile(const std::string& fileName, const std::string& bytes, const std::string& verb);
+void WriteOutputFile(const std::string& fileName, const std::string& bytes,
+                     const std::string& verb);
 
 } // namespace keldora::cli
