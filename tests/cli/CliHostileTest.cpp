@@ -57,7 +57,8 @@ const std::string NotAsciiCompatible =
 // "Пётр" in CP1251 and in UTF-8; 0x98 is no character of CP1251.
 const std::string PyotrCp1251 = "\xCF\xB8\xF2\xF0";
 const std::string PyotrUtf8 = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";
-const Lists Russian{PyotrCp1251 + "\r\nX\x98Y\r\nZ\x98\r\n", "01.03.1990\r\n01.03.1991\r\n01.03.1992\r\n"};
+const Lists Russian{PyotrCp1251 + "\r\nX\x98Y\r\nZ\x98\r\n",
+                    "01.03.1990\r\n01.03.1991\r\n01.03.1992\r\n"};
 const std::string Cp1251Warning = "Warning: a name or date text does not convert from CP1251 to "
                                   "UTF-8; each byte that does not is written as U+FFFD.\n";
 
@@ -100,7 +101,9 @@ const HostileCase Cases[] = {
      "Refusing to write the chart over the list file name.txt.\n",
      std::nullopt,
      "C",
-     [](const fs::path& folder) { fs::create_hard_link(folder / "name.txt", folder / "plot.pdf"); }},
+     [](const fs::path& folder) {
+         fs::create_hard_link(folder / "name.txt", folder / "plot.pdf");
+     }},
     {"export_through_a_chain_of_links_from_a_subfolder",
      Listed,
      {"export", "--format", "csv", "-o", "out.csv"},
@@ -243,7 +246,8 @@ const HostileCase Cases[] = {
      "Line 2 is longer than 1 MiB.\n",
      std::nullopt,
      "C",
-     Put("long.vcf", "BEGIN:VCARD\r\nPHOTO:" + std::string(1024 * 1024, 'A') + "\r\nEND:VCARD\r\n")},
+     Put("long.vcf",
+         "BEGIN:VCARD\r\nPHOTO:" + std::string(1024 * 1024, 'A') + "\r\nEND:VCARD\r\n")},
     {"import_a_json_item_nested_past_an_export",
      Listed,
      {"import", "deep.json"},
@@ -267,7 +271,10 @@ const HostileCase Cases[] = {
      "Cannot import big.csv: it holds more than 256 MiB, more than any file of birthdays.\n",
      std::nullopt,
      "C",
-     [](const fs::path& folder) { fs::resize_file((WriteBytes(folder / "big.csv", ""), folder / "big.csv"), 257 * 1024 * 1024); }},
+     [](const fs::path& folder) {
+         fs::resize_file((WriteBytes(folder / "big.csv", ""), folder / "big.csv"),
+                         257 * 1024 * 1024);
+     }},
     {"import_a_birthday_at_hour_25",
      Listed,
      {"import", "hour.vcf"},
@@ -330,7 +337,7 @@ TEST(CliHostileInputTest, AFifoThatNeverEndsIsReadOnlyUpToTheBound) {
         if (fd < 0)
             return;
         ::fcntl(fd, F_SETFL, 0);
-            const std::string chunk(64 * 1024, ',');
+        const std::string chunk(64 * 1024, ',');
         while (::write(fd, chunk.data(), chunk.size()) > 0) {
         }
         ::close(fd);
