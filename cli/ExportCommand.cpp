@@ -9,6 +9,7 @@
 #include "ListAccess.h"
 #include "OutputFile.h"
 #include "PersonArgument.h"
+#include "SafeText.h"
 #include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
@@ -130,7 +131,8 @@ void RunExport(const ExportOptions& options, std::string& out) {
         for (const ExportedPerson& person : people)
             exported += !calendar || person.date ? 1u : 0u;
         out += "Exported " + std::to_string(exported) + " of " +
-               std::to_string(lists.nameList.size()) + " people to " + options.outputFile + "\n";
+               std::to_string(lists.nameList.size()) + " people to " +
+               SafeDisplayText(options.outputFile) + "\n";
     }
     if (incomplete > 0) {
         WriteWarning(warnings);

@@ -4,6 +4,7 @@
 #include "Help.h"
 #include "ListAccess.h"
 #include "ListChanges.h"
+#include "SafeText.h"
 #include "Table.h"
 
 #include <memory>
@@ -65,13 +66,14 @@ void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
         for (const ConvertedEntry& entry : change.converted)
             said += std::string(FileOf(entry.isName)) + " position " +
                     std::to_string(entry.position) + ": '" + Shown(entry.after) +
-                    "' converted from " + options.fromCharset + "\n";
+                    "' converted from " + SafeDisplayText(options.fromCharset) + "\n";
         for (const ConvertedEntry& entry : change.keptAsUtf8)
             said += std::string(FileOf(entry.isName)) + " position " +
                     std::to_string(entry.position) + ": '" + Shown(entry.before) +
                     "' is UTF-8 already and stays as it is\n";
         if (change.converted.empty())
-            said += "No entry changes from " + options.fromCharset + " to " + to + "\n";
+            said += "No entry changes from " + SafeDisplayText(options.fromCharset) + " to " + to +
+                    "\n";
         changed = changed || !change.converted.empty();
     }
     const std::size_t before = std::max(lists.nameList.size(), lists.dateList.size());
