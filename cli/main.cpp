@@ -59,7 +59,7 @@ int ExitOnParseError(CLI::App& app, const CLI::ParseError& error) {
     if (error.get_exit_code() == 0)
         return app.exit(error);
     const std::string message =
-        keldora::SafeDisplayText(error.what()) + "\nRun with --help for more information.\n";
+        keldora::SafeDisplayLines(error.what()) + "\nRun with --help for more information.\n";
     std::fwrite(message.data(), 1, message.size(), stderr);
     return ExitUsage;
 }
