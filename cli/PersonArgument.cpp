@@ -1,6 +1,7 @@
 #include "PersonArgument.h"
 
 #include "Commands.h"
+#include "ListAccess.h"
 
 #include <cstdio>
 
@@ -33,6 +34,7 @@ const PeopleLists& ListedPeople::Lists() {
         lists.LoadPeopleLists();
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());
+        WarnIfSavePending(lists);
         lists_ = std::move(lists);
     }
     return *lists_;
