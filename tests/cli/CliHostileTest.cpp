@@ -378,6 +378,11 @@ TEST(CliHostileInputTest, AListTooBigToHoldIsNamedWithItsSize) {
         digits.insert(at - 3, ",");
     EXPECT_THAT(result.err, testing::EndsWith(" GiB (" + digits + " bytes)\n"));
     EXPECT_EQ(result.out, "");
+    // A change is refused as soon, before the file is read for its digest.
+    const CliResult added = RunCli(folder.Path(), {"add", "Eve", "07/15/1992"});
+    EXPECT_EQ(added.exitStatus, 1);
+    EXPECT_EQ(added.err, result.err);
+    EXPECT_EQ(fs::file_size(folder.Path() / "name.txt"), memory + 4096);
     EXPECT_EQ(folder.Get("date.txt"), Listed.dates);
 }
 
