@@ -161,6 +161,26 @@ const HostileCase Cases[] = {
      "The character set IBM037" + NotAsciiCompatible,
      std::nullopt,
      "ru_RU.UTF-8"},
+    // ISIRI-3342 keeps ASCII, yet reads 0x8A as a line feed, 0x8D as a carriage return and 0x80
+    // as a NUL.
+    {"repair_from_a_set_that_makes_a_line_feed_in_a_name",
+     {"Anna\r\nBo\x8Aris\r\n", Listed.dates},
+     {"repair", "--from-charset", "ISIRI-3342"},
+     1,
+     "",
+     "name.txt position 1: converted from ISIRI-3342, the entry would hold a line feed; nothing "
+     "was converted.\n",
+     std::nullopt,
+     "ru_RU.UTF-8"},
+    {"repair_from_a_set_that_makes_a_nul_in_a_date_text",
+     {Listed.names, "03/01/1990\r\n03/01/1991\x80\r\n"},
+     {"repair", "--from-charset", "ISIRI-3342"},
+     1,
+     "",
+     "date.txt position 1: converted from ISIRI-3342, the entry would hold a NUL byte; nothing "
+     "was converted.\n",
+     std::nullopt,
+     "ru_RU.UTF-8"},
     {"repair_from_cp1251_keeps_ascii_names_and_dates_byte_for_byte",
      {PyotrCp1251 + "\r\nAnna\r\n" + PyotrUtf8 + "\r\n", Listed.dates + "03/01/1992\r\n"},
      {"repair", "--from-charset", "CP1251"},

@@ -87,10 +87,10 @@ TEST(LocaleCharsetTest, FollowsLcCtype) {
 // Asked of iconv byte by byte, so that a set is judged by what it does, whatever its name.
 TEST(AsciiCompatibleTest, OnlySetsThatKeepEveryAsciiByte) {
     const std::pair<const char*, bool> cases[] = {
-        {"UTF-8", true},        {"CP1251", true},  {"KOI8-R", true},  {"ISO-8859-1", true},
-        {"latin1", true},       {"GB18030", true}, {"UTF-7", false},  {"UTF-16", false},
-        {"UTF-16LE", false},    {"UCS-4", false},  {"IBM037", false}, {"ISO-2022-JP", false},
-        {"NO-SUCH-SET", false},
+        {"UTF-8", true},        {"CP1251", true},       {"KOI8-R", true},     {"ISO-8859-1", true},
+        {"latin1", true},       {"GB18030", true},      {"ISIRI-3342", true}, {"UTF-7", false},
+        {"UTF-16", false},      {"UTF-16LE", false},    {"UCS-4", false},     {"IBM037", false},
+        {"ISO-2022-JP", false}, {"NO-SUCH-SET", false},
     };
     for (const auto& [charset, compatible] : cases)
         EXPECT_EQ(IsAsciiCompatible(charset), compatible) << charset;
