@@ -33,7 +33,7 @@ void WarnIfUnpaired(const PeopleLists& lists) {
              {std::to_string(lists.nameList.size() - 1),
               std::to_string(lists.dateList.size() - 1)}) +
         "\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    WriteWarning(warning);
 }
 
 void RunAdd(const AddOptions& options, std::string& out) {

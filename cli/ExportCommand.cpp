@@ -7,8 +7,9 @@
 #include "Help.h"
 #include "ICalendarFile.h"
 #include "ListAccess.h"
+#include "OutputFile.h"
 #include "PersonArgument.h"
-#include "SafeSave.h"
+#include "SafeText.h"
 #include "Translate.h"
 #include "VCardFile.h"
 
@@ -17,14 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 namespace keldora::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ExportOptions {
     std::string format;
@@ -64,16 +62,6 @@ std::string JsonText(const std::vector<ExportedPerson>& people,
     }
     out += people.empty() ? "]\n" : "\n]\n";
     return out;
-}
-
-// Writes beside the target and renames over it: a failed export leaves an older file whole.
-void WriteExportFile(const std::string& fileName, const std::string& bytes) {
-    std::error_code error;
-    for (const char* listFile : {NameFileName, DateFileName})
-        if (fs::equivalent(fileName, listFile, error) ||
-            fs::weakly_canonical(fileName, error) == fs::weakly_canonical(listFile, error))
-            throw EKeldoraError(Fill(_("Refusing to export over the list file %s"), {listFile}));
-    SaveFilesTogether({{fileName, {bytes}}});
 }
 
 void RunExport(const ExportOptions& options, std::string& out) {
@@ -140,17 +128,19 @@ void RunExport(const ExportOptions& options, std::string& out) {
     if (options.outputFile.empty()) {
         out += bytes;
     } else {
-        WriteExportFile(options.outputFile, bytes);
+        // Written beside the target and renamed over it: a failed export leaves an older file
+        // whole.
+        WriteOutputFile(options.outputFile, bytes, "export");
         std::size_t exported = 0;
         for (const ExportedPerson& person : people)
             exported += !calendar || person.date ? 1u : 0u;
         out += Fill(_("Exported %s of %s people to %s"),
                     {std::to_string(exported), std::to_string(lists.nameList.size()),
-                     options.outputFile}) +
+                     SafeDisplayText(options.outputFile)}) +
                "\n";
     }
     if (incomplete > 0) {
-        std::fwrite(warnings.data(), 1, warnings.size(), stderr);
+        WriteWarning(warnings);
         throw ShownFailure(
             Fill(TranslatePlural("%s entry could not be exported whole",
                                  "%s entries could not be exported whole", incomplete),

@@ -1,6 +1,7 @@
 #include "PersonArgument.h"
 #include "Translate.h"
 
+#include "Commands.h"
 #include "ListAccess.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ void WarnIfPartial(const char* fileName, const ListFileState& state) {
                "it is not saved over."),
              {fileName, std::to_string(*state.nulOffset)}) +
         "\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    WriteWarning(warning);
 }
 } // namespace
 
