@@ -37,6 +37,8 @@ const std::array<CliMessage, 4> CliMessages{{
     {"", " is required", N_("%s is required")},
 }};
 
+} // namespace
+
 std::string TranslatedCliMessage(const std::string& message) {
     for (const CliMessage& known : CliMessages) {
         const std::string_view text = message;
@@ -49,23 +51,10 @@ std::string TranslatedCliMessage(const std::string& message) {
     return message;
 }
 
-std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
-    std::string message = TranslatedCliMessage(error.what());
-    message += '\n';
-    if (app->get_help_ptr() != nullptr) {
-        message += Fill(_("Run with %s for more information."), {app->get_help_ptr()->get_name()});
-        message += '\n';
-    }
-    return message;
-}
-
-} // namespace
-
 std::unique_ptr<CLI::App> MakeApp(std::string& out) {
     auto app = std::make_unique<CLI::App>(
         _("The biorhythm compatibility of the people in name.txt and date.txt."), "keldora-cli");
     TranslateCliWords(*app);
-    app->failure_message(FailureMessage);
     app->set_version_flag("--version", "keldora-cli " KELDORA_VERSION,
                           _("Display program version information and exit"));
     app->require_subcommand(1);

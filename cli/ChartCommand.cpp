@@ -85,7 +85,7 @@ void RunChart(const ChartOptions& options) {
         throw EKeldoraError(error);
     // Written beside the output and renamed over it: a chart that fails leaves no file behind
     // and an older chart whole.
-    WriteOutputFile(options.output, bytes, "write the chart");
+    WriteOutputFile(options.output, bytes, _("write the chart"));
 }
 
 } // namespace

@@ -130,7 +130,7 @@ void RunExport(const ExportOptions& options, std::string& out) {
     } else {
         // Written beside the target and renamed over it: a failed export leaves an older file
         // whole.
-        WriteOutputFile(options.outputFile, bytes, "export");
+        WriteOutputFile(options.outputFile, bytes, _("export"));
         std::size_t exported = 0;
         for (const ExportedPerson& person : people)
             exported += !calendar || person.date ? 1u : 0u;

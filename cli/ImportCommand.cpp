@@ -42,7 +42,7 @@ constexpr std::size_t MaxImportBytes = 256 * 1024 * 1024;
 std::string ReadWholeFile(const std::string& fileName) {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
-        throw EKeldoraError("Cannot import " + fileName + ": it is a device, not a file");
+        throw EKeldoraError(Fill(_("Cannot import %s: it is a device, not a file"), {fileName}));
     std::ifstream file(fileName, std::ios::binary);
     if (!file || std::filesystem::is_directory(fileName))
         throw EFOpenError(fileName);
@@ -57,9 +57,9 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (file.bad())
         throw EReadError();
     if (bytes.size() > MaxImportBytes)
-        throw EKeldoraError("Cannot import " + fileName + ": it holds more than " +
-                            std::to_string(MaxImportBytes / (1024 * 1024)) +
-                            " MiB, more than any file of birthdays");
+        throw EKeldoraError(
+            Fill(_("Cannot import %s: it holds more than %s MiB, more than any file of birthdays"),
+                 {fileName, std::to_string(MaxImportBytes / (1024 * 1024))}));
     return bytes;
 }
 
@@ -112,15 +112,15 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (depth == 1 && (event == Event::object_start || event == Event::array_start))
             ++itemNumber;
         if (depth > 2 && (event == Event::object_start || event == Event::array_start))
-            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
-                                        " is nested more deeply than an export writes",
+            throw ELineTooLongError(Fill(_("Item %s is nested more deeply than an export writes"),
+                                         {std::to_string(itemNumber)}),
                                     itemNumber);
         if (event == Event::value && parsed.is_string() &&
             parsed.get_ref<const std::string&>().size() > MaxRecordBytes)
-            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
-                                        " holds a text longer than " +
-                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
-                                    itemNumber);
+            throw ELineTooLongError(
+                Fill(_("Item %s holds a text longer than %s MiB"),
+                     {std::to_string(itemNumber), std::to_string(MaxRecordBytes / (1024 * 1024))}),
+                itemNumber);
         return true;
     };
     const nlohmann::json document = nlohmann::json::parse(bytes, bounded, false);

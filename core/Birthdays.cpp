@@ -109,7 +109,7 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
         case TimePart::Other:
             return {};
         case TimePart::OutOfRange:
-            return {std::nullopt, Quoted(whole) + " is not a valid time of day"};
+            return {std::nullopt, Fill(_("%s is not a valid time of day"), {Quoted(whole)})};
         case TimePart::Valid:
             break;
         }

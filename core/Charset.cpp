@@ -100,9 +100,9 @@ CharsetConverter::CharsetConverter(const std::string& from, const std::string& t
     for (const std::string* charset : {&from, &to})
         if (!IsAsciiCompatible(*charset)) {
             ::iconv_close(Handle(state_));
-            throw ECharsetError("The character set " + *charset +
-                                    " is not ASCII-compatible: line ends, digits and ASCII "
-                                    "letters would not stay as they are",
+            throw ECharsetError(Fill(_("The character set %s is not ASCII-compatible: line ends, "
+                                       "digits and ASCII letters would not stay as they are"),
+                                     {*charset}),
                                 0);
         }
     replacement_ = ReplacementIn(to);

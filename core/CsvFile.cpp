@@ -81,17 +81,17 @@ public:
 
     void CheckLength(const CsvRecord& record, std::size_t length) const {
         if (length > MaxRecordBytes)
-            throw ELineTooLongError("Line " + std::to_string(record.line) +
-                                        ": the record is longer than " +
-                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
-                                    record.line);
+            throw ELineTooLongError(
+                Fill(_("Line %s: the record is longer than %s MiB"),
+                     {std::to_string(record.line), std::to_string(MaxRecordBytes / (1024 * 1024))}),
+                record.line);
     }
     void CheckFields(const CsvRecord& record) const {
         if (record.fields.size() > MaxRecordFields)
-            throw ELineTooLongError("Line " + std::to_string(record.line) +
-                                        ": the record has more than " +
-                                        std::to_string(MaxRecordFields) + " fields",
-                                    record.line);
+            throw ELineTooLongError(
+                Fill(_("Line %s: the record has more than %s fields"),
+                     {std::to_string(record.line), std::to_string(MaxRecordFields)}),
+                record.line);
     }
     void Hold(const CsvRecord& record) {
         held_ += 2 * sizeof(CsvRecord) + record.fields.capacity() * sizeof(std::string);
@@ -100,8 +100,9 @@ public:
                 held_ += field.capacity();
         if (held_ > limit_)
             throw ELineTooLongError(
-                "Line " + std::to_string(record.line) +
-                    ": the file's records would take more than 16 times its size to hold",
+                Fill(_("Line %s: the file's records would take more than 16 times its size to "
+                       "hold"),
+                     {std::to_string(record.line)}),
                 record.line);
     }
 

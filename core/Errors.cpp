@@ -33,7 +33,7 @@ std::string SizeText(std::size_t size) {
     for (std::size_t at = digits.size(); at > 3; at -= 3)
         digits.insert(at - 3, ",");
     if (size < 1024 * 1024)
-        return digits + " bytes";
+        return Fill(TranslatePlural("%s byte", "%s bytes", size), {digits});
     const char* units[] = {"MiB", "GiB", "TiB", "PiB", "EiB"};
     double scaled = static_cast<double>(size) / (1024.0 * 1024.0);
     std::size_t unit = 0;
@@ -43,12 +43,13 @@ std::string SizeText(std::size_t size) {
     }
     char shown[32];
     std::snprintf(shown, sizeof shown, "%.1f %s", scaled, units[unit]);
-    return std::string(shown) + " (" + digits + " bytes)";
+    return std::string(shown) + " (" +
+           Fill(TranslatePlural("%s byte", "%s bytes", size), {digits}) + ")";
 }
 } // namespace
 
 EFileTooBigError::EFileTooBigError(std::string_view fileName, std::size_t size)
-    : EOutOfResources(Joined(fileName, " is too big to hold in memory: " + SizeText(size))) {}
+    : EOutOfResources(Fill(_("%s is too big to hold in memory: %s"), {fileName, SizeText(size)})) {}
 
 EConvertError EConvertError::InvalidDate(std::string_view text) {
     std::string message = "'";

@@ -129,14 +129,16 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
             // entry would become two entries, or a list that can never be saved.
             if (const std::size_t bad = after.find_first_of(std::string_view("\r\n\0", 3));
                 bad != std::string::npos)
-                throw ECharsetError(std::string(isName ? NameFileName : DateFileName) +
-                                        " position " + Shown(position) + ": converted from " +
-                                        from + ", the entry would hold " +
-                                        (after[bad] == '\r'   ? "a carriage return"
-                                         : after[bad] == '\n' ? "a line feed"
-                                                              : "a NUL byte") +
-                                        "; nothing was converted",
-                                    bad);
+                throw ECharsetError(
+                    Fill(after[bad] == '\r'   ? _("%s position %s: converted from %s, the entry "
+                                                    "would hold a carriage return; nothing was "
+                                                    "converted")
+                         : after[bad] == '\n' ? _("%s position %s: converted from %s, the entry "
+                                                  "would hold a line feed; nothing was converted")
+                                              : _("%s position %s: converted from %s, the entry "
+                                                  "would hold a NUL byte; nothing was converted"),
+                         {isName ? NameFileName : DateFileName, Shown(position), from}),
+                    bad);
             if (after != entry)
                 change.converted.push_back({position, isName, std::string(entry), after});
             into.push_back(after);
