@@ -231,9 +231,9 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         }
         const std::string quoted = "'" + fullName + "'";
         if (dateColumn >= record.fields.size()) {
-            result.skipped.push_back({record.line, quoted + ": the record has " +
-                                                       std::to_string(record.fields.size()) +
-                                                       " fields, no date column"});
+            result.skipped.push_back(
+                {record.line, Fill(_("%s: the record has %s fields, no date column"),
+                                   {quoted, std::to_string(record.fields.size())})});
             continue;
         }
         std::string_view dateText = record.fields[dateColumn];
@@ -242,7 +242,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         while (!dateText.empty() && dateText.back() == ' ')
             dateText.remove_suffix(1);
         if (dateText.empty()) {
-            result.skipped.push_back({record.line, quoted + " has no birth date"});
+            result.skipped.push_back({record.line, Fill(_("%s has no birth date"), {quoted})});
             continue;
         }
         const IsoBirthday iso = ReadIsoBirthday(dateText);

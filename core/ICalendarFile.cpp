@@ -40,7 +40,8 @@ void Finish(const Event& event, BirthdayRecords& records) {
     }
     const std::string quoted = "'" + name + "'";
     if (!event.start) {
-        records.skipped.push_back({event.line, quoted + " has no start date (DTSTART)"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s has no start date (DTSTART)"), {quoted})});
         return;
     }
     const std::string& value = event.start->value;
@@ -48,18 +49,19 @@ void Finish(const Event& event, BirthdayRecords& records) {
     const bool dateOnly = type ? EqualAsciiIgnoringCase(*type, "DATE")
                                : value.find_first_of("Tt") == std::string::npos;
     if (!dateOnly) {
-        records.skipped.push_back({event.line, quoted + " is not an all-day event"});
+        records.skipped.push_back({event.line, Fill(_("%s is not an all-day event"), {quoted})});
         return;
     }
     const IsoBirthday read = ReadIsoBirthday(value);
     if (!read.date) {
-        records.skipped.push_back({event.line, read.reason.empty()
-                                                   ? quoted + " starts on no date: '" + value + "'"
-                                                   : quoted + ": " + read.reason});
+        records.skipped.push_back(
+            {event.line, read.reason.empty()
+                             ? Fill(_("%s starts on no date: '%s'"), {quoted, value})
+                             : quoted + ": " + read.reason});
         return;
     }
     if (!event.rule || !IsYearly(event.rule->value)) {
-        records.skipped.push_back({event.line, quoted + " is not a yearly event"});
+        records.skipped.push_back({event.line, Fill(_("%s is not a yearly event"), {quoted})});
         return;
     }
     records.found.push_back({event.line, Birthday{name, *read.date}});

@@ -177,17 +177,17 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
         outcome.dateText =
             FormatDateText(EncodeDateValue(found.birthday.date), format, YearDigits::Four);
         if (day > sys_days{today}) {
-            outcome.reason = "'" + found.birthday.name + "' born " + IsoDate(found.birthday.date) +
-                             ": the birth date lies in the future";
+            outcome.reason = Fill(_("'%s' born %s: the birth date lies in the future"),
+                                  {found.birthday.name, IsoDate(found.birthday.date)});
             outcomes.push_back(std::move(outcome));
             continue;
         }
         const auto [first, last] = byDay.equal_range(day);
         for (auto it = first; it != last; ++it) {
             if (EqualIgnoringCase(lists.nameList[it->second], found.birthday.name)) {
-                outcome.reason = "'" + found.birthday.name + "' born " +
-                                 IsoDate(found.birthday.date) + " is listed already at position " +
-                                 Shown(it->second);
+                outcome.reason =
+                    Fill(_("'%s' born %s is listed already at position %s"),
+                         {found.birthday.name, IsoDate(found.birthday.date), Shown(it->second)});
                 break;
             }
         }

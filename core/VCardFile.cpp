@@ -82,7 +82,7 @@ void Finish(const Card& card, BirthdayRecords& records) {
         return;
     }
     if (!card.birthday) {
-        records.skipped.push_back({card.line, "'" + *name + "' has no birthday (BDAY)"});
+        records.skipped.push_back({card.line, Fill(_("'%s' has no birthday (BDAY)"), {*name})});
         return;
     }
     const ContentLine& bday = *card.birthday;
@@ -103,8 +103,9 @@ void Finish(const Card& card, BirthdayRecords& records) {
     // Apple's address book writes a birthday without a year as that year with a mark.
     if (const auto omitted = bday.Parameter("X-APPLE-OMIT-YEAR");
         omitted && *omitted == IsoDate(*read.date).substr(0, 4)) {
-        records.skipped.push_back({card.line, "'" + *name + "': a birthday without a year ('" +
-                                                  text + "') cannot be listed"});
+        records.skipped.push_back(
+            {card.line,
+             Fill(_("'%s': a birthday without a year ('%s') cannot be listed"), {*name, text})});
         return;
     }
     records.found.push_back({card.line, Birthday{*name, *read.date}});
