@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,91 +186,128 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
     EXPECT_GT(midSave + betweenFiles, Kills / 10);
 }
 
-// The command-line program killed at random points of `add` on a large list: each file keeps
-// its old bytes or holds them with the one new line, and date.txt never gains its line while
-// name.txt lacks its own.
-TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
+// The command-line program killed at random moments of `add` and `remove` runs on a large list,
+// each followed by `list`, which finds an interrupted save and finishes or undoes it: then both
+// files hold the old pairs or both the new ones, byte for byte, and nothing else is left in the
+// folder. Smaller lists than the core's, since each kill is followed by a whole `list`.
+TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
     const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the program's
     const std::string dateLine =
         FormatDateText(test::Day(1990, 1, 2), CurrentShortDateFormat(), YearDigits::Four) + "\r\n";
     {
-        Lists lists;
-        lists.Save(0);
+        std::string names, dates;
+        char line[64];
+        for (int i = 0; i < 20'000; ++i) {
+            std::snprintf(line, sizeof line, "Person %d\r\n", i);
+            names += line;
+            std::snprintf(line, sizeof line, "%02d/%02d/%d\r\n", i % 12 + 1, i % 28 + 1,
+                          1900 + i % 120);
+            dates += line;
+        }
+        test::WriteBytes("name.txt", names);
+        test::WriteBytes("date.txt", dates);
     }
-    const auto add = [&](int k) {
-        return test::StartProgram(cli, {"add", "Added " + std::to_string(k), "1990-01-02"},
-                                  {.unprivileged = true});
+    const auto dropFirstLine = [](const std::string& bytes) {
+        return bytes.substr(bytes.find("\r\n") + 2);
     };
-    // How long an add takes, and its save: the same lists saved here. An add that ends before
-    // its kill says that runs are quicker now (the machine's load changes): its time is taken
-    // for the next runs, or the save's estimate halved.
-    auto runStart = steady_clock::now();
-    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0));
-    microseconds addTime = duration_cast<microseconds>(steady_clock::now() - runStart);
-    Lists timed;
-    const auto timedStart = steady_clock::now();
-    timed.Save(0);
-    microseconds saveTime = duration_cast<microseconds>(steady_clock::now() - timedStart);
-    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0)); // back on top of generation 0
-
-    // Every other kill at any point of the run, the others once the save has begun (its first
-    // temporary file is there), at any point of the save.
-    std::mt19937 random(20240502);
+    // Every other run adds a person, the others remove the first one.
+    const auto start = [&](int k) {
+        return test::StartProgram(
+            cli,
+            k % 2 == 0 ? std::vector<std::string>{"add", "Added " + std::to_string(k), "1990-01-02"}
+                       : std::vector<std::string>{"remove", "--position", "0"},
+            {.unprivileged = true});
+    };
     const auto saveBegun = [&] {
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             if (entry.path().filename().string().starts_with("."))
                 return true;
         return false;
     };
-    constexpr int Kills = 40;
-    int finished = 0, midSave = 0, betweenFiles = 0;
-    for (int k = 1; k <= Kills; ++k) {
+    // How long a run takes here, and the part of it from the save's first file on: the average
+    // of a few runs.
+    microseconds runTime{0}, saveTime{0};
+    constexpr int Trials = 4;
+    for (int k = 0; k < Trials; ++k) {
+        const auto runStart = steady_clock::now();
+        std::optional<steady_clock::time_point> begun;
+        const pid_t child = start(k);
+        for (int status = 0; ::waitpid(child, &status, WNOHANG) != child;) {
+            if (!begun && saveBegun())
+                begun = steady_clock::now();
+            std::this_thread::sleep_for(microseconds(50));
+        }
+        const auto runEnd = steady_clock::now();
+        runTime += duration_cast<microseconds>(runEnd - runStart) / Trials;
+        saveTime += duration_cast<microseconds>(runEnd - begun.value_or(runEnd)) / Trials;
+    }
+
+    // Half of the kills at any moment of a run (start-up, load, save), half once its save has
+    // begun (a hidden file is there), at any moment of the rest of the run.
+    std::mt19937 random(20240502);
+    constexpr int Kills = 300;
+    int finished = 0, midSave = 0, betweenFiles = 0, old = 0;
+    for (int k = 0; k < Kills; ++k) {
         const std::string oldNames = test::ReadBytes("name.txt");
         const std::string oldDates = test::ReadBytes("date.txt");
-        const std::string newNames = oldNames + "Added " + std::to_string(k) + "\r\n";
-        const std::string newDates = oldDates + dateLine;
-        runStart = steady_clock::now();
-        const pid_t child = add(k);
-        if (k % 2 == 0) {
-            const auto giveUp = runStart + 3 * addTime;
-            while (!saveBegun() && steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(microseconds(100));
-            std::uniform_int_distribution<long> inSave(0, saveTime.count());
-            std::this_thread::sleep_for(microseconds(inSave(random)));
-        } else {
-            std::uniform_int_distribution<long> anyTime(0, addTime.count() * 3 / 2);
-            std::this_thread::sleep_for(microseconds(anyTime(random)));
+        const bool adds = k % 2 == 0;
+        const std::string newNames =
+            adds ? oldNames + "Added " + std::to_string(k) + "\r\n" : dropFirstLine(oldNames);
+        const std::string newDates = adds ? oldDates + dateLine : dropFirstLine(oldDates);
+        const auto runStart = steady_clock::now();
+        const pid_t child = start(k);
+        microseconds delay = runTime;
+        if (k % 4 >= 2) {
+            while (!saveBegun() && steady_clock::now() < runStart + 3 * runTime)
+                std::this_thread::sleep_for(microseconds(50));
+            delay = saveTime;
         }
+        std::uniform_int_distribution<long> within(0, static_cast<long>(delay.count()));
+        std::this_thread::sleep_for(microseconds(within(random)));
         ::kill(child, SIGKILL);
         const test::ChildEnd end = test::WaitForChild(child);
         if (end.signal != SIGKILL) {
-            ASSERT_TRUE(end.Exited(0)) << "add " << k << " failed: " << end.exitStatus;
-            if (k % 2 == 0)
-                saveTime /= 2;
-            else
-                addTime = duration_cast<microseconds>(steady_clock::now() - runStart);
+            ASSERT_TRUE(end.Exited(0)) << "run " << k << " failed: " << end.exitStatus;
+            ++finished;
+        } else {
+            const std::string names = test::ReadBytes("name.txt");
+            const std::string dates = test::ReadBytes("date.txt");
+            betweenFiles += (names == newNames) != (dates == newDates);
+            midSave += test::FolderListing(".") != "date.txt\nname.txt\n";
         }
 
+        const test::ProgramRun next =
+            test::RunProgram(cli, {"list"}, {.unprivileged = true, .stdoutPath = "/dev/null"});
+        ASSERT_TRUE(next.end.Exited(0)) << "list after kill " << k << ": " << next.err;
         const std::string names = test::ReadBytes("name.txt");
         const std::string dates = test::ReadBytes("date.txt");
-        ASSERT_TRUE(names == oldNames || names == newNames) << "name.txt torn by kill " << k;
-        ASSERT_TRUE(dates == oldDates || dates == newDates) << "date.txt torn by kill " << k;
-        ASSERT_FALSE(names == oldNames && dates == newDates) << "date.txt saved first, kill " << k;
+        ASSERT_TRUE((names == oldNames && dates == oldDates) ||
+                    (names == newNames && dates == newDates))
+            << "kill " << k << ": name.txt is "
+            << (names == oldNames   ? "old"
+                : names == newNames ? "new"
+                                    : "neither")
+            << ", date.txt "
+            << (dates == oldDates   ? "old"
+                : dates == newDates ? "new"
+                                    : "neither");
+        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "kill " << k;
         if (end.signal != SIGKILL) {
-            ++finished;
-            EXPECT_TRUE(names == newNames && dates == newDates);
+            EXPECT_EQ(names, newNames) << "run " << k << " ended, yet did not save";
         }
-        betweenFiles += names == newNames && dates == oldDates;
-        midSave += RemoveLeftovers(folder.Path()) > 0;
+        old += names == oldNames;
     }
-    std::printf("%d runs of add, the last full one %lld us, its save about %lld us: %d finished "
-                "before the kill, %d killed mid-write, %d between name.txt and date.txt\n",
-                Kills, static_cast<long long>(addTime.count()),
-                static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles);
+    std::printf("%d runs of add and remove, one run about %lld us, from its save's first file on "
+                "%lld us: %d ended before their kill; of "
+                "the killed, %d left a file beside the lists and %d name.txt and date.txt from two "
+                "saves; after list, %d held the old pairs and %d the new\n",
+                Kills, static_cast<long long>(runTime.count()),
+                static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles, old,
+                Kills - old);
     // The kills must have struck saves at work, or the test proved nothing.
-    EXPECT_GT(midSave + betweenFiles, 0);
+    EXPECT_GT(midSave, 0);
 }
 
 // Whether the writer has opened the folder, which it does only to take the lists' lock: it is

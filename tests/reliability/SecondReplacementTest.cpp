@@ -145,19 +145,18 @@ TEST_P(SecondReplacementTest, LeavesBothFilesAsTheyWere) {
     if (IsRoot())
         options.as = test::Identity{test::UnprivilegedUser, test::UnprivilegedGroup, {}};
     if (refusal.failSecondRename)
-        for (std::string& setting : test::FaultEnvironment(
-                 {.at = 2,
-                  .fail = true,
-                  .folder = fs::current_path(),
-                  .names = {"name.txt", "date.txt"},
-                  .calls = {"rename", "renameat", "renameat2"}}))
+        for (std::string& setting : test::FaultEnvironment({.at = 2,
+                                    .fail = true,
+                                    .folder = fs::current_path(),
+                                    .names = {"name.txt", "date.txt"},
+                                    .calls = {"rename", "renameat", "renameat2"}}))
             options.environment.push_back(std::move(setting));
     // The first person out: every later one moves up a line in both files, or in neither.
     const test::ProgramRun run =
         test::RunProgram(test::CliProgram(), {"remove", "--position", "0"}, options);
 
-    EXPECT_TRUE(run.end.Exited(1)) << "exit " << run.end.exitStatus << ", signal "
-                                   << run.end.signal << ", " << run.err;
+    EXPECT_TRUE(run.end.Exited(1))
+        << "exit " << run.end.exitStatus << ", signal " << run.end.signal << ", " << run.err;
     EXPECT_EQ(run.err, "Cannot create file date.txt.\n");
     EXPECT_EQ(test::FolderFiles("."), before);
 }
