@@ -1,6 +1,6 @@
 // Programs killed at random points while they save a large list, many times over: after every
-// kill each file holds either all of its old bytes or all of its new ones, and the two files
-// are never further apart than one save.
+// kill, once the next program has finished or undone the cut-off save, both files hold the lists
+// of one save, whole, and nothing else is left beside them.
 #include "DateText.h"
 #include "PeopleLists.h"
 #include "ReliabilitySupport.h"
@@ -100,19 +100,6 @@ struct Lists {
     }
 };
 
-std::size_t RemoveLeftovers(const fs::path& folder) {
-    std::size_t removed = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "name.txt" && name != "date.txt") {
-            EXPECT_EQ(name.rfind(".", 0), 0u) << "an unexpected file: " << name;
-            fs::remove(entry.path());
-            ++removed;
-        }
-    }
-    return removed;
-}
-
 // Saves one generation after the other, from first on, reporting each finished save on fd.
 [[noreturn]] void SaveGenerations(Lists& lists, int first, int fd) {
     for (int generation = first;; ++generation) {
@@ -135,9 +122,9 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
     constexpr int Kills = 120;
     int kills = 0, midSave = 0, betweenFiles = 0;
     std::size_t leftovers = 0;
-    int startNames = 0, startDates = 0; // the generations the files hold
+    int held = 0; // the generation the files hold
     for (int k = 0; k < Kills; ++k) {
-        const int first = std::max(startNames, startDates) + 1;
+        const int first = held + 1;
         int reports[2];
         ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
@@ -159,27 +146,34 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
             finished = generation;
         ::close(reports[0]);
 
-        // name.txt is saved before date.txt: the pair is as it was after the last finished save
-        // (or as it was before, when none finished), or the next save has replaced name.txt and
-        // perhaps date.txt too.
-        const int oldNames = finished >= 0 ? finished : startNames;
-        const int oldDates = finished >= 0 ? finished : startDates;
+        // What the kill left: perhaps a file of the save beside the lists, perhaps name.txt of
+        // one save and date.txt of another. The next program that opens the lists finishes or
+        // undoes the save: then the pair is as it was after the last finished save (or before,
+        // when none finished), or as the next save makes it.
+        const int old = finished >= 0 ? finished : held;
         const int next = finished >= 0 ? finished + 1 : first;
-        const int names = lists.GenerationOf("name.txt", "name");
-        const int dates = lists.GenerationOf("date.txt", "date");
-        ASSERT_TRUE((names == oldNames && dates == oldDates) ||
-                    (names == next && (dates == oldDates || dates == next)))
-            << "kill " << k << ": name.txt holds generation " << names << ", date.txt " << dates
-            << "; before the next save they held " << oldNames << " and " << oldDates;
-        startNames = names;
-        startDates = dates;
-        betweenFiles += names != dates;
-        const std::size_t left = RemoveLeftovers(folder.Path());
+        betweenFiles +=
+            lists.GenerationOf("name.txt", "name") != lists.GenerationOf("date.txt", "date");
+        const std::size_t left = test::FolderFiles(".").size() - 2;
         midSave += left > 0;
         leftovers += left;
+        const test::ChildEnd recovered = test::RunInChild(
+            [] {
+                PeopleLists().LoadPeopleLists();
+                return 0;
+            },
+            {.unprivileged = true});
+        ASSERT_TRUE(recovered.Exited(0)) << "kill " << k << ": recovery failed";
+        const int names = lists.GenerationOf("name.txt", "name");
+        const int dates = lists.GenerationOf("date.txt", "date");
+        ASSERT_TRUE(names == dates && (names == old || names == next))
+            << "kill " << k << ": name.txt holds generation " << names << ", date.txt " << dates
+            << "; before the next save they held " << old;
+        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "kill " << k;
+        held = names;
     }
-    std::printf("%d kills, one save %lld us: %d mid-write (a temporary file left), %d between "
-                "name.txt and date.txt, %zu temporary files left in all\n",
+    std::printf("%d kills, one save %lld us: %d mid-save (a file of the save left), %d between "
+                "name.txt and date.txt, %zu files of saves left in all; none after recovery\n",
                 kills, static_cast<long long>(saveTime.count()), midSave, betweenFiles, leftovers);
     // The kills must have struck saves at work, or the test proved nothing.
     EXPECT_GT(midSave, 0);
