@@ -193,7 +193,7 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
     {
         std::string names, dates;
         char line[64];
-        for (int i = 0; i < 20'000; ++i) {
+        for (int i = 0; i < 10'000; ++i) {
             std::snprintf(line, sizeof line, "Person %d\r\n", i);
             names += line;
             std::snprintf(line, sizeof line, "%02d/%02d/%d\r\n", i % 12 + 1, i % 28 + 1,
@@ -238,22 +238,22 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
         saveTime += duration_cast<microseconds>(runEnd - begun.value_or(runEnd)) / Trials;
     }
 
-    // Half of the kills at any moment of a run (start-up, load, save), half once its save has
-    // begun (a hidden file is there), at any moment of the rest of the run.
+    // Half of the runs killed at any moment (start-up, load, save), half once the save has begun
+    // (a hidden file is there), at any moment of the rest of the run; until 300 kills struck.
     std::mt19937 random(20240502);
     constexpr int Kills = 300;
-    int finished = 0, midSave = 0, betweenFiles = 0, old = 0;
-    for (int k = 0; k < Kills; ++k) {
+    int runs = 0, midSave = 0, betweenFiles = 0, old = 0;
+    for (int kills = 0; kills < Kills; ++runs) {
         const std::string oldNames = test::ReadBytes("name.txt");
         const std::string oldDates = test::ReadBytes("date.txt");
-        const bool adds = k % 2 == 0;
+        const bool adds = runs % 2 == 0;
         const std::string newNames =
-            adds ? oldNames + "Added " + std::to_string(k) + "\r\n" : dropFirstLine(oldNames);
+            adds ? oldNames + "Added " + std::to_string(runs) + "\r\n" : dropFirstLine(oldNames);
         const std::string newDates = adds ? oldDates + dateLine : dropFirstLine(oldDates);
         const auto runStart = steady_clock::now();
-        const pid_t child = start(k);
+        const pid_t child = start(runs);
         microseconds delay = runTime;
-        if (k % 4 >= 2) {
+        if (runs % 4 >= 2) {
             while (!saveBegun() && steady_clock::now() < runStart + 3 * runTime)
                 std::this_thread::sleep_for(microseconds(50));
             delay = saveTime;
@@ -263,43 +263,43 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
         ::kill(child, SIGKILL);
         const test::ChildEnd end = test::WaitForChild(child);
         if (end.signal != SIGKILL) {
-            ASSERT_TRUE(end.Exited(0)) << "run " << k << " failed: " << end.exitStatus;
-            ++finished;
-        } else {
-            const std::string names = test::ReadBytes("name.txt");
-            const std::string dates = test::ReadBytes("date.txt");
-            betweenFiles += (names == newNames) != (dates == newDates);
-            midSave += test::FolderListing(".") != "date.txt\nname.txt\n";
+            ASSERT_TRUE(end.Exited(0)) << "run " << runs << " failed: " << end.exitStatus;
+            ASSERT_EQ(test::ReadBytes("name.txt"), newNames) << "run " << runs;
+            ASSERT_EQ(test::ReadBytes("date.txt"), newDates) << "run " << runs;
+            ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
+            // Runs are quicker now than when they were timed (the machine's load changes).
+            (runs % 4 >= 2 ? saveTime : runTime) = delay * 9 / 10;
+            continue;
         }
+        ++kills;
+        betweenFiles +=
+            (test::ReadBytes("name.txt") == newNames) != (test::ReadBytes("date.txt") == newDates);
+        midSave += test::FolderListing(".") != "date.txt\nname.txt\n";
 
         const test::ProgramRun next =
             test::RunProgram(cli, {"list"}, {.unprivileged = true, .stdoutPath = "/dev/null"});
-        ASSERT_TRUE(next.end.Exited(0)) << "list after kill " << k << ": " << next.err;
+        ASSERT_TRUE(next.end.Exited(0)) << "list after run " << runs << ": " << next.err;
         const std::string names = test::ReadBytes("name.txt");
         const std::string dates = test::ReadBytes("date.txt");
+        const auto side = [](const std::string& bytes, const std::string& before,
+                             const std::string& after) {
+            return bytes == before ? "old" : bytes == after ? "new" : "neither";
+        };
         ASSERT_TRUE((names == oldNames && dates == oldDates) ||
                     (names == newNames && dates == newDates))
-            << "kill " << k << ": name.txt is "
-            << (names == oldNames   ? "old"
-                : names == newNames ? "new"
-                                    : "neither")
-            << ", date.txt "
-            << (dates == oldDates   ? "old"
-                : dates == newDates ? "new"
-                                    : "neither");
-        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "kill " << k;
-        if (end.signal != SIGKILL) {
-            EXPECT_EQ(names, newNames) << "run " << k << " ended, yet did not save";
-        }
+            << "run " << runs << ": name.txt is " << side(names, oldNames, newNames)
+            << ", date.txt " << side(dates, oldDates, newDates);
+        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
         old += names == oldNames;
     }
-    std::printf("%d runs of add and remove, one run about %lld us, from its save's first file on "
-                "%lld us: %d ended before their kill; of "
-                "the killed, %d left a file beside the lists and %d name.txt and date.txt from two "
-                "saves; after list, %d held the old pairs and %d the new\n",
-                Kills, static_cast<long long>(runTime.count()),
-                static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles, old,
-                Kills - old);
+    std::printf("%d runs of add and remove, killed at last within %lld us of the start or %lld us "
+                "of the save's first file: %d ended before their kill; of the %d killed, %d left "
+                "a file beside the "
+                "lists and %d name.txt and date.txt from two saves; after list, %d held the old "
+                "pairs and %d the new\n",
+                runs, static_cast<long long>(runTime.count()),
+                static_cast<long long>(saveTime.count()), runs - Kills, Kills, midSave,
+                betweenFiles, old, Kills - old);
     // The kills must have struck saves at work, or the test proved nothing.
     EXPECT_GT(midSave, 0);
 }
