@@ -1,7 +1,8 @@
 // Every writer of the lists killed at each of its calls on the lists' folder in turn, from the
 // first until it completes: after each crash the next command finds the old pairs or the new
 // ones, byte for byte, never a name beside another person's date, and nothing left behind.
-// And a crashed save whose file another program changed afterwards is left alone.
+// And a crashed save whose file another program changed afterwards is left alone; a save whose
+// last flush fails is not reported as failed.
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
 
@@ -47,8 +48,7 @@ const Writer Writers[] = {
     {"Import", {"import", "people.vcf"}, Names, Dates, {{"people.vcf", People}}},
     // A byte-order mark and empty lines at the end, which repair drops.
     {"Repair", {"repair"}, "\xEF\xBB\xBF" + Names + "\r\n", Dates + "\r\n"},
-    // The window, in the locale its tests use: dates as dd.mm.yyyy.
-    {"WindowAddName", {}, Names, "26.05.1989\r\n06.03.1989\r\n01.12.1990\r\n"},
+    {"WindowAddName", {}},
 };
 
 // The two lists as the files hold them.
@@ -74,9 +74,7 @@ bool IsRecord(const std::string& fileName) {
 // Runs the writer in the current folder, with the fault when one is given.
 test::ProgramRun RunWriter(const Writer& writer, const std::optional<test::CallFault>& fault) {
     test::ProgramOptions options;
-    if (writer.args.empty())
-        options.environment = {"LC_ALL=ru_RU.UTF-8", test::TestLocalePath(),
-                               "QT_QPA_PLATFORM=offscreen"};
+    options.environment.push_back("QT_QPA_PLATFORM=offscreen");
     if (fault)
         for (std::string& setting : test::FaultEnvironment(*fault))
             options.environment.push_back(std::move(setting));
@@ -200,6 +198,41 @@ TEST(CrashPointRecovery, LeavesAFileChangedSinceTheCrashAsItIs) {
         EXPECT_EQ(test::FolderFiles("."), files) << "killed at call " << at;
     }
     std::printf("%d crash points with a whole commit record in the folder\n", tried);
+}
+
+// The folder's last flush, after both files are replaced, failing: the save stands (both files
+// new, nothing left), and the command says so with a warning and exit status 0, since a retry
+// would add the person twice.
+TEST(CommittedSave, AFailedLastFlushLeavesItStandingWithAWarning) {
+    test::TempFolder folder;
+    const Writer& add = Writers[0];
+    const auto restore = [&] {
+        test::EmptyFolder(folder.Path());
+        test::WriteBytes("name.txt", add.names);
+        test::WriteBytes("date.txt", add.dates);
+    };
+    restore();
+    ASSERT_TRUE(RunWriter(add, std::nullopt).end.Exited(0));
+    const Pair after = ReadPair();
+    // How many flushes an add makes: the first one it does not reach ends the count.
+    test::CallFault flush{.folder = fs::current_path(), .calls = {"fsync", "fdatasync"}};
+    long flushes = 0;
+    do {
+        ASSERT_LT(flushes, 100);
+        restore();
+        flush.at = ++flushes;
+    } while (RunWriter(add, flush).end.signal == SIGKILL);
+    --flushes;
+    ASSERT_GT(flushes, 0);
+
+    restore();
+    flush.at = flushes;
+    flush.fail = true;
+    const test::ProgramRun run = RunWriter(add, flush);
+    EXPECT_TRUE(run.end.Exited(0)) << run.err;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("Warning: name.txt and date.txt were saved"));
+    EXPECT_EQ(ReadPair(), after);
+    EXPECT_EQ(test::FolderListing("."), "date.txt\nname.txt\n");
 }
 
 } // namespace
