@@ -7,6 +7,8 @@
 #include "Parallel.h"
 #include "SafeSave.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 namespace keldora {
@@ -21,9 +23,25 @@ std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
     return std::string(dates[static_cast<std::size_t>(position)]);
 }
 
+namespace {
+
+// Whether the files are long enough together that reading each on a thread of its own is
+// quicker than reading them one after the other.
+bool WorthAThreadEach(const std::vector<std::string>& fileNames) {
+    std::size_t bytes = 0;
+    for (const std::string& fileName : fileNames) {
+        struct stat info {};
+        if (::stat(fileName.c_str(), &info) == 0 && info.st_size > 0)
+            bytes += static_cast<std::size_t>(info.st_size);
+    }
+    return bytes >= BytesWorthAThread;
+}
+
+} // namespace
+
 void PeopleLists::LoadPeopleLists() {
     // Shared with other readers; a writer waits, and so no save is seen half done.
-    ListsLock lock(LockMode::Shared);
+    ListsLock lock(LockMode::Shared, lockWait);
     std::string namePath = NameFileName, datePath = DateFileName;
     bool pending = false;
     if (CommitRecordExists()) {
@@ -50,17 +68,20 @@ void PeopleLists::LoadPeopleLists() {
     // Both files read at once; a failure with date.txt is reported once the names are taken.
     std::optional<ListFileBytes> names, dates;
     std::exception_ptr dateFailure;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0) {
-            names = ReadListFileBytes(namePath);
-            return;
-        }
-        try {
-            dates = ReadListFileBytes(datePath);
-        } catch (...) {
-            dateFailure = std::current_exception();
-        }
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0) {
+                names = ReadListFileBytes(namePath);
+                return;
+            }
+            try {
+                dates = ReadListFileBytes(datePath);
+            } catch (...) {
+                dateFailure = std::current_exception();
+            }
+        },
+        WorthAThreadEach({namePath, datePath}));
     if (!names)
         throw EFOpenError(NameFileName);
     TakeListFileBytes(std::move(*names), nameList, nameState_);
@@ -116,7 +137,8 @@ ListFileBytes ReadChangedListFile(const char* fileName) {
 
 } // namespace
 
-PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
+PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind)
+    : lists_(lists), lock_(LockMode::Exclusive, lists.lockWait) {
     RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
     // A save that could not replace its files writes nothing, and reads nothing either.
@@ -124,12 +146,15 @@ PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists)
     ReplaceableTarget(DateFileName);
     // Only the digests at first: the files' bytes are needed only when they changed.
     std::optional<ListFileSummary> nameFile, dateFile;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0)
-            nameFile = SummarizeListFile(NameFileName);
-        else
-            dateFile = SummarizeListFile(DateFileName);
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0)
+                nameFile = SummarizeListFile(NameFileName);
+            else
+                dateFile = SummarizeListFile(DateFileName);
+        },
+        WorthAThreadEach({NameFileName, DateFileName}));
     RefuseIfPartial(NameFileName, nameFile ? nameFile->nulOffset : std::nullopt);
     RefuseIfPartial(DateFileName, dateFile ? dateFile->nulOffset : std::nullopt);
 
@@ -236,7 +261,7 @@ SaveOutcome PeopleLists::AddPerson(std::string name, DateValue value) {
 }
 
 void PeopleLists::SavePeopleLists() const {
-    const ListsLock lock;
+    const ListsLock lock(LockMode::Exclusive, lockWait);
     RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
     SaveUnlocked();
