@@ -180,11 +180,15 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
     EXPECT_GT(midSave + betweenFiles, Kills / 10);
 }
 
-// The command-line program killed at random moments of `add` and `remove` runs on a large list,
-// each followed by `list`, which finds an interrupted save and finishes or undoes it: then both
-// files hold the old pairs or both the new ones, byte for byte, and nothing else is left in the
-// folder. Smaller lists than the core's, since each kill is followed by a whole `list`.
-TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
+// The command-line program killed at random moments of `add` or of `remove` runs on a large
+// list, each kill followed by `list`, which finds an interrupted save and finishes or undoes it:
+// then both files hold the old pairs or both the new ones, byte for byte, and nothing else is
+// left in the folder. Smaller lists than the core's, since each kill is followed by a whole
+// `list`; 150 kills for each command, the two in parallel.
+class KilledCommandTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledCommandTest, TheNextCommandFindsTheOldPairsOrTheNewOnes) {
+    const bool adds = std::string(GetParam()) == "add";
     const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the program's
@@ -206,12 +210,12 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
     const auto dropFirstLine = [](const std::string& bytes) {
         return bytes.substr(bytes.find("\r\n") + 2);
     };
-    // Every other run adds a person, the others remove the first one.
+    // Each add adds a person of its own; each remove takes the first one out.
     const auto start = [&](int k) {
         return test::StartProgram(
             cli,
-            k % 2 == 0 ? std::vector<std::string>{"add", "Added " + std::to_string(k), "1990-01-02"}
-                       : std::vector<std::string>{"remove", "--position", "0"},
+            adds ? std::vector<std::string>{"add", "Added " + std::to_string(k), "1990-01-02"}
+                 : std::vector<std::string>{"remove", "--position", "0"},
             {.unprivileged = true});
     };
     const auto saveBegun = [&] {
@@ -241,19 +245,18 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
     // Half of the runs killed at any moment (start-up, load, save), half once the save has begun
     // (a hidden file is there), at any moment of the rest of the run; until 300 kills struck.
     std::mt19937 random(20240502);
-    constexpr int Kills = 300;
+    constexpr int Kills = 150;
     int runs = 0, midSave = 0, betweenFiles = 0, old = 0;
     for (int kills = 0; kills < Kills; ++runs) {
         const std::string oldNames = test::ReadBytes("name.txt");
         const std::string oldDates = test::ReadBytes("date.txt");
-        const bool adds = runs % 2 == 0;
         const std::string newNames =
             adds ? oldNames + "Added " + std::to_string(runs) + "\r\n" : dropFirstLine(oldNames);
         const std::string newDates = adds ? oldDates + dateLine : dropFirstLine(oldDates);
         const auto runStart = steady_clock::now();
         const pid_t child = start(runs);
         microseconds delay = runTime;
-        if (runs % 4 >= 2) {
+        if (runs % 2 == 1) {
             while (!saveBegun() && steady_clock::now() < runStart + 3 * runTime)
                 std::this_thread::sleep_for(microseconds(50));
             delay = saveTime;
@@ -268,7 +271,7 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
             ASSERT_EQ(test::ReadBytes("date.txt"), newDates) << "run " << runs;
             ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
             // Runs are quicker now than when they were timed (the machine's load changes).
-            (runs % 4 >= 2 ? saveTime : runTime) = delay * 9 / 10;
+            (runs % 2 == 1 ? saveTime : runTime) = delay * 9 / 10;
             continue;
         }
         ++kills;
@@ -292,17 +295,20 @@ TEST(KilledWhileSaving, TheNextCommandFindsTheOldPairsOrTheNewOnes_Cli) {
         ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
         old += names == oldNames;
     }
-    std::printf("%d runs of add and remove, killed at last within %lld us of the start or %lld us "
+    std::printf("%d runs of %s, killed at last within %lld us of the start or %lld us "
                 "of the save's first file: %d ended before their kill; of the %d killed, %d left "
                 "a file beside the "
                 "lists and %d name.txt and date.txt from two saves; after list, %d held the old "
                 "pairs and %d the new\n",
-                runs, static_cast<long long>(runTime.count()),
+                runs, GetParam(), static_cast<long long>(runTime.count()),
                 static_cast<long long>(saveTime.count()), runs - Kills, Kills, midSave,
                 betweenFiles, old, Kills - old);
     // The kills must have struck saves at work, or the test proved nothing.
     EXPECT_GT(midSave, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledCommandTest, ::testing::Values("add", "remove"),
+                         [](const auto& command) { return std::string(command.param); });
 
 // Whether the writer has opened the folder, which it does only to take the lists' lock: it is
 // then waiting for the lock or holding it. False when it has not within a long while.
