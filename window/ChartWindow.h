@@ -4,6 +4,7 @@
 
 #include "Curves.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace keldora {
@@ -18,8 +19,15 @@ public:
     // Shows another chart in place of the one shown.
     void SetChart(ChartData chart);
 
+    // The chart in words, for a screen reader: the persons with their birth dates and the days
+    // shown; and the days two persons share, one text a day.
+    QString Summary() const;
+    QStringList SharedDays() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Escape closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ChartData chart_;

@@ -25,6 +25,13 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     int sizeHintForRow(int row) const override;
 
+    // For the list a screen reader reads: the entries, the first row in view and how many rows
+    // fit it, and a number that changes whenever the view is given another list or loses rows.
+    int RowCount() const { return Rows(); }
+    int FirstRowShown() const { return TopRow(); }
+    int RowsInView() const { return RowsShown(); }
+    int Generation() const { return generation_; }
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -38,6 +45,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tells a screen reader of the entry that each step reaches.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     int Rows() const;
@@ -50,6 +59,7 @@ private:
     void TakeRowHeight();
 
     int rowHeight_;
+    int generation_ = 0;
 };
 
 } // namespace keldora
