@@ -99,7 +99,7 @@ std::string EncodeLocaleText(const QString& text) {
             QCoreApplication::translate("keldora::LocaleText",
                                         "The character U+%1 cannot be stored in the character set "
                                         "%2. To keep such a name, start the program in a UTF-8 "
-                                        "locale (for example LC_ALL=C.UTF-8)")
+                                        "locale, for example with LC_ALL=C.UTF-8")
                 .arg(code, QString::fromStdString(conversions.Charset()));
         // Failures carry their text in the locale's set, as the error box reads them.
         const QByteArray refusal = message.toUtf8();

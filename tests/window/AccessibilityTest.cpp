@@ -124,7 +124,9 @@ void AccessibilityTest::TheOpenListReadsTheEntriesInView() {
         QCOMPARE(item->role(), QAccessible::ListItem);
         QCOMPARE(item->parent(), list);
         QVERIFY(!item->state().invisible);
-        QVERIFY(view.viewport()->rect().translated(view.viewport()->mapToGlobal(QPoint(0, 0)))
+        QVERIFY(view.viewport()
+                    ->rect()
+                    .translated(view.viewport()->mapToGlobal(QPoint(0, 0)))
                     .contains(item->rect()));
         QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
         names.append(item->text(QAccessible::Name));
@@ -207,8 +209,9 @@ void AccessibilityTest::HiddenControlsAreNotInTheTree() {
     });
     // The visible controls are all there: four rows, two buttons, nine value boxes.
     QVERIFY(visited >= 1 + 4 + 4 + 2 + 9);
-    QCOMPARE(window->indexOfChild(QAccessible::queryAccessibleInterface(Control(*form_, "Button1"))),
-             -1);
+    QCOMPARE(
+        window->indexOfChild(QAccessible::queryAccessibleInterface(Control(*form_, "Button1"))),
+        -1);
 }
 
 void AccessibilityTest::TheGridStaysReadableInEveryPalette_data() {
@@ -278,8 +281,7 @@ void AccessibilityTest::TheChartWindowReadsAsText() {
 
     // Two persons, 1 to 7 May 2024: the days they share, one item each.
     constexpr keldora::DateValue May1 = 45413;
-    chart->SetChart(keldora::MakeChartData(
-        {{"Anna", 32933}, {"Boris", 32945}}, May1, 7, May1));
+    chart->SetChart(keldora::MakeChartData({{"Anna", 32933}, {"Boris", 32945}}, May1, 7, May1));
     QCOMPARE(reader->text(QAccessible::Description),
              QString("Anna, born 01.03.1990; Boris, born 13.03.1990. From 01.05.2024 to "
                      "07.05.2024."));
@@ -311,8 +313,8 @@ void AccessibilityTest::ShiftF10OpensTheWindowsMenu() {
     QCOMPARE(MenuFromKey(*Button(*form_, "Button2"), Qt::Key_F10, Qt::ShiftModifier),
              QStringList{QString("Show chart\u2026")});
     // A name box keeps its own menu, as under the mouse.
-    const QStringList boxMenu = MenuFromKey(*Box(*form_, "ComboBox1"), Qt::Key_F10,
-                                            Qt::ShiftModifier);
+    const QStringList boxMenu =
+        MenuFromKey(*Box(*form_, "ComboBox1"), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(!boxMenu.isEmpty());
     QVERIFY(!boxMenu.contains(QString("Show chart\u2026")));
     QVERIFY(case_->TakeFailures().isEmpty());
