@@ -276,19 +276,17 @@ void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
 void CommandsTest::AFailedAddKeepsThePersonInTheWindow_data() {
     QTest::addColumn<QString>("blocked"); // the file the save cannot replace, made a folder
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("checked"); // whether the core already gives the message
     QTest::newRow("name.txt is a folder") << "name.txt"
-                                          << "Cannot create file name.txt." << false;
+                                          << "Cannot create file name.txt.";
     QTest::newRow("date.txt is a folder") << "date.txt"
-                                          << "Cannot create file date.txt." << false;
+                                          << "Cannot create file date.txt.";
     QTest::newRow("name.txt is gone, date.txt stays") << ""
-                                                      << "Cannot open file name.txt." << true;
+                                                      << "Cannot open file name.txt.";
 }
 
 void CommandsTest::AFailedAddKeepsThePersonInTheWindow() {
     QFETCH(QString, blocked);
     QFETCH(QString, message);
-    QFETCH(bool, checked);
     QVERIFY(QFile::remove(case_->Path(blocked.isEmpty() ? "name.txt" : qPrintable(blocked))));
     if (!blocked.isEmpty())
         QVERIFY(QDir().mkdir(case_->Path(qPrintable(blocked))));
@@ -298,8 +296,6 @@ void CommandsTest::AFailedAddKeepsThePersonInTheWindow() {
     const QList<Failure> failures = case_->TakeFailures();
     QCOMPARE(failures.size(), 1);
     QCOMPARE(failures.front().caption, QString("Window_commands"));
-    if (!checked)
-        QEXPECT_FAIL("", "the lists' check reports a folder as a file it cannot open", Continue);
     QCOMPARE(failures.front().text, message);
 
     // Nothing is written, and the person is in every list of the window.

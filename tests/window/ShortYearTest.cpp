@@ -73,9 +73,8 @@ void ShortYearTest::ATypedYearReadsAsInTheLists() {
     QFETCH(int, today);
     QFETCH(int, meant);
     todaysYear = today;
-    OpenWith({"Anna", "Boris", "Vera", "Gleb"},
-             {MarchFifteenth(1990), MarchFifteenth(1990), MarchFifteenth(shown),
-              MarchFifteenth(1990)});
+    OpenWith({"Anna", "Boris", "Vera", "Gleb"}, {MarchFifteenth(1990), MarchFifteenth(1990),
+                                                 MarchFifteenth(shown), MarchFifteenth(1990)});
     QVERIFY(case_->TakeFailures().isEmpty());
     keldora::DatePicker& picker = *Picker(*form_, "DateTimePicker3");
     QCOMPARE(ShownDate(picker), QDate(shown, 3, 15));
@@ -85,8 +84,8 @@ void ShortYearTest::ATypedYearReadsAsInTheLists() {
     const QString yearShown = picker.sectionText(QDateTimeEdit::YearSection);
     QVERIFY(before.endsWith(yearShown));
     const QString text = before.left(before.size() - yearShown.size()) + typed;
-    const auto read = keldora::ParseDateTextDay(text.toStdString(),
-                                                keldora::CurrentShortDateFormat(), today);
+    const auto read =
+        keldora::ParseDateTextDay(text.toStdString(), keldora::CurrentShortDateFormat(), today);
     QCOMPARE(static_cast<int>(read.year()), meant);
 
     // The year is the last field: a click at the text's end selects it, the digits replace it.
