@@ -12,7 +12,7 @@
 namespace keldora {
 
 ChartWindow::ChartWindow(ChartData chart, QWidget* parent)
-    : QWidget(parent, Qt::Window), chart_(std::move(chart)) {
+    : QWidget(parent, Qt::Window), chart_(std::move(chart)), sharedDays_(DescribeSharedDays()) {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(tr("Chart"));
     // A window the user looks at and closes: it holds nothing of the main window's, and closing
@@ -25,6 +25,7 @@ ChartWindow::ChartWindow(ChartData chart, QWidget* parent)
 
 void ChartWindow::SetChart(ChartData chart) {
     chart_ = std::move(chart);
+    sharedDays_ = DescribeSharedDays();
     update();
 }
 
@@ -42,7 +43,7 @@ QString ChartWindow::Summary() const {
     return summary + QLatin1Char('.');
 }
 
-QStringList ChartWindow::SharedDays() const {
+QStringList ChartWindow::DescribeSharedDays() const {
     const std::array<QString, 3> cycles{tr("physical"), tr("emotional"), tr("intellectual")};
     QStringList days;
     for (std::size_t day = 0; day < chart_.dayTexts.size(); ++day) {

@@ -22,7 +22,7 @@ public:
     // The chart in words, for a screen reader: the persons with their birth dates and the days
     // shown; and the days two persons share, one text a day.
     QString Summary() const;
-    QStringList SharedDays() const;
+    const QStringList& SharedDays() const { return sharedDays_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,7 +30,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Ten years of days are a few thousand texts: made once a chart, not on every question.
+    QStringList DescribeSharedDays() const;
+
     ChartData chart_;
+    QStringList sharedDays_;
 };
 
 } // namespace keldora

@@ -234,6 +234,16 @@ void DropDownView::changeEvent(QEvent* event) {
 
 void DropDownView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QAbstractItemView::currentChanged(current, previous); // scrolls the entry into view first
+    AnnounceCurrent();
+}
+
+void DropDownView::focusInEvent(QFocusEvent* event) {
+    QAbstractItemView::focusInEvent(event);
+    AnnounceCurrent();
+}
+
+void DropDownView::AnnounceCurrent() {
+    const QModelIndex current = currentIndex();
     if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
         return;
     auto* list = dynamic_cast<DropDownAccessible*>(QAccessible::queryAccessibleInterface(this));

@@ -45,8 +45,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Tells a screen reader of the entry that each step reaches.
+    // Tells a screen reader of the entry that each step reaches, and of the one the list opens at.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int Rows() const;
@@ -57,6 +58,7 @@ private:
     // The box sizes its drop-down before the view is shown: the height is taken whenever the
     // first entry or the font may have changed.
     void TakeRowHeight();
+    void AnnounceCurrent();
 
     int rowHeight_;
     int generation_ = 0;
