@@ -78,7 +78,7 @@ private slots:
 
     void TheOpenListReadsTheEntriesInView();
     void SteppingAnnouncesEachEntry();
-    void AListOfMillionsHasOnlyTheRowsInView();
+    void ALongListHasOnlyTheRowsInView();
     void HiddenControlsAreNotInTheTree();
     void TheGridStaysReadableInEveryPalette_data();
     void TheGridStaysReadableInEveryPalette();
@@ -167,7 +167,7 @@ void AccessibilityTest::SteppingAnnouncesEachEntry() {
     QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker3")), QString("1990-03-13 15:08:28"));
 }
 
-void AccessibilityTest::AListOfMillionsHasOnlyTheRowsInView() {
+void AccessibilityTest::ALongListHasOnlyTheRowsInView() {
     std::vector<std::string> names, dates;
     constexpr int People = 200000;
     for (int person = 0; person < People; ++person) {
