@@ -59,9 +59,16 @@ QStringList MenuFromKey(QWidget& focused, int key, Qt::KeyboardModifiers modifie
         menu->close();
     });
     look.start(5);
+    // The key is the window's shortcut, which works in the active window: after a menu closes,
+    // the offscreen platform has no window manager to make it active again.
+    QApplication::setActiveWindow(focused.window());
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == focused.window(); }, 5000))
+        qWarning("the window is not active");
     focused.setFocus();
+    if (!QTest::qWaitFor([&] { return focused.hasFocus(); }, 5000))
+        qWarning("no focus");
     QTest::keyClick(&focused, static_cast<Qt::Key>(key), modifiers);
-    if (!QTest::qWaitFor([&] { return opened; }, 2000))
+    if (!QTest::qWaitFor([&] { return opened; }, 5000))
         qWarning("no menu opened");
     return texts;
 }
