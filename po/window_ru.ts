@@ -90,5 +90,40 @@
         <source>Chart</source>
         <translation>График</translation>
     </message>
+    <message>
+        <source>%1, born %2</source>
+        <translation>%1, дата рождения %2</translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>С %1 по %2</translation>
+    </message>
+    <message>
+        <source>physical</source>
+        <translation>физический</translation>
+    </message>
+    <message>
+        <source>emotional</source>
+        <translation>эмоциональный</translation>
+    </message>
+    <message>
+        <source>intellectual</source>
+        <translation>интеллектуальный</translation>
+    </message>
+    <message>
+        <source>both high: %1</source>
+        <translation>у обоих подъём: %1</translation>
+    </message>
+    <message>
+        <source>both critical: %1</source>
+        <translation>у обоих критический день: %1</translation>
+    </message>
+</context>
+<context>
+    <name>keldora::LocaleText</name>
+    <message>
+        <source>The character U+%1 cannot be stored in the character set %2. To keep such a name, start the program in a UTF-8 locale, for example with LC_ALL=C.UTF-8</source>
+        <translation>Символ U+%1 нельзя сохранить в кодировке %2. Чтобы сохранить такое имя, запустите программу в локали UTF-8, например с LC_ALL=C.UTF-8</translation>
+    </message>
 </context>
 </TS>
