@@ -188,7 +188,13 @@ void RunImport(const ImportOptions& options, std::string& out) {
         PeopleLists lists = LoadLists(true);
         importInto(lists);
     } else {
-        ChangeLists(importInto);
+        PeopleLists lists;
+        PeopleLists::Change change(lists);
+        importInto(lists);
+        // An import that adds nobody leaves the folder as it was: no new empty lists, no save.
+        if (std::any_of(outcomes.begin(), outcomes.end(),
+                        [](const ImportOutcome& outcome) { return outcome.position.has_value(); }))
+            change.Save();
     }
 
     std::size_t added = 0;

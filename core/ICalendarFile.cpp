@@ -2,6 +2,7 @@
 
 #include "ContentLines.h"
 
+#include <map>
 #include <optional>
 
 namespace keldora {
@@ -110,16 +111,42 @@ BirthdayRecords ReadICalendar(std::string_view text) {
     return records;
 }
 
+std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
+                      std::size_t occurrence) {
+    // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
+    // back from the UID, so different people never share one, and the UID holds nothing that a
+    // calendar would have to escape or that a server's file name or address could not.
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string uid = BasicIsoDate(date) + "-";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            uid += c;
+        } else {
+            uid += '%';
+            uid += Hex[byte >> 4];
+            uid += Hex[byte & 0xF];
+        }
+    }
+    // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
+    if (occurrence > 1)
+        uid += "+" + std::to_string(occurrence);
+    return uid + "@keldora";
+}
+
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
     std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
                       "CALSCALE:GREGORIAN\r\n";
-    for (std::size_t position = 0; position < people.size(); ++position) {
-        const ExportedPerson& person = people[position];
+    // A person listed twice (the same name and date) gets a second UID of their own.
+    std::map<std::string, std::size_t> seen;
+    for (const ExportedPerson& person : people) {
         if (!person.date)
             continue;
         const std::string date = BasicIsoDate(*person.date);
+        const std::size_t occurrence = ++seen[date + '\n' + person.name];
         out += "BEGIN:VEVENT\r\n";
-        AppendFolded(out, "UID:" + std::to_string(position) + "-" + date + "@keldora");
+        AppendFolded(out, "UID:" + PersonUid(person.name, *person.date, occurrence));
         AppendFolded(out, "DTSTAMP:" + std::string(stamp));
         out += "DTSTART;VALUE=DATE:" + date + "\r\n";
         // A yearly rule skips the years without 29 February; the last day of February is

@@ -400,6 +400,16 @@ const CliCase Cases[] = {
      "",
      Files{"Anna\r\n", "03/01/1990\r\n"},
      {{"latin1.csv", "name,date\nJ\xfcrgen,1990-03-01\nAnna,1990-03-01\n"}}},
+    // Adding nobody writes nothing: no empty lists where there were none.
+    {"import_that_adds_nobody_starts_no_list",
+     NoFiles,
+     {"import", "nobody.csv"},
+     0,
+     "Skipped line 2: 'Frida' has no birth date\n"
+     "Added 0 people, skipped 1\n",
+     "",
+     std::nullopt,
+     {{"nobody.csv", "name,birthday\nFrida,\n"}}},
     {"import_missing_file",
      Listed,
      {"import", "nothing.vcf"},
@@ -459,10 +469,10 @@ const CliCase Cases[] = {
      0,
      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
      "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:0-19900301@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
      "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
      "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:1-19880229@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "BEGIN:VEVENT\r\nUID:19880229-Leap@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
      "DTSTART;VALUE=DATE:19880229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
      "SUMMARY:Leap\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
      "END:VCALENDAR\r\n",

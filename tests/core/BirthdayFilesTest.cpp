@@ -154,6 +154,47 @@ TEST(CsvTest, FailuresSayWhatIsWrong) {
                 test::FailsWith<ECsvError>("The header has no date column '4'"));
 }
 
+// The UIDs of an export, in order.
+std::vector<std::string> UidsOf(const std::vector<ExportedPerson>& people) {
+    const std::string text = WriteICalendar(people, "20260101T000000Z");
+    std::vector<std::string> uids;
+    for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos;
+         at = text.find("\r\nUID:", at + 1))
+        uids.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - at - 6));
+    return uids;
+}
+
+TEST(ICalendarUidTest, EachPersonHasOneUidInEveryList) {
+    using namespace std::chrono;
+    const year_month_day born = 1990y / March / 1;
+    const struct {
+        std::string name;
+        std::size_t occurrence;
+        std::string uid;
+    } rows[] = {
+        {"Anna", 1, "19900301-Anna@keldora"},
+        {"Anna Berg, Jr.", 1, "19900301-Anna%20Berg%2C%20Jr.@keldora"},
+        {"anna", 1, "19900301-anna@keldora"}, // a name of its own, as the list keeps it
+        {"A;b\\c:d", 1, "19900301-A%3Bb%5Cc%3Ad@keldora"},
+        {"J\xc3\xbcrgen", 1, "19900301-J%C3%BCrgen@keldora"},
+        {"Anna", 2, "19900301-Anna+2@keldora"},
+        {"Anna+2", 1, "19900301-Anna%2B2@keldora"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PersonUid(row.name, born, row.occurrence), row.uid) << row.name;
+
+    const ExportedPerson anna{"Anna", born}, boris{"Boris", born}, carl{"Carl", 1988y / May / 5};
+    // Another list with other people born the same day; the same list after Anna's removal.
+    EXPECT_EQ(UidsOf({anna, boris, carl}),
+              (std::vector<std::string>{"19900301-Anna@keldora", "19900301-Boris@keldora",
+                                        "19880505-Carl@keldora"}));
+    EXPECT_EQ(UidsOf({boris, carl}),
+              (std::vector<std::string>{"19900301-Boris@keldora", "19880505-Carl@keldora"}));
+    // Listed twice: two events, two UIDs.
+    EXPECT_EQ(UidsOf({anna, ExportedPerson{"Nodate", std::nullopt}, anna}),
+              (std::vector<std::string>{"19900301-Anna@keldora", "19900301-Anna+2@keldora"}));
+}
+
 TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
     const std::pair<std::string, bool> cases[] = {
         {"", true},
