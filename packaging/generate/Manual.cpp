@@ -196,10 +196,14 @@ std::string WindowManual(const About& about, const CommandLine& line, const std:
                      "$ keldora\n");
     page += ".SH FILES\n.TP\n.I name.txt\nThe name list, in the folder the program is started "
             "in.\n.TP\n.I date.txt\nThe date list, in the same folder: line k is the birth date "
-            "of the person on line k of name.txt.\n";
+            "of the person on line k of name.txt.\n"
+            ".TP\n.I $XDG_DATA_HOME/keldora\nThe folder of both lists when the program is "
+            "started from the desktop menu (~/.local/share/keldora when XDG_DATA_HOME is not "
+            "set), made on the first start; run keldora-cli there to reach the same lists.\n";
     page += ".SH ENVIRONMENT\n.TP\n.B LC_TIME\nThe short date format the date pickers show and "
             "the date list is written and read in.\n.TP\n.B LC_CTYPE\nThe character set of the "
-            "names.\n";
+            "names.\n.TP\n.B KELDORA_STARTED_FROM_MENU\nSet to 1 by the desktop entry: the lists "
+            "are then those of the data folder, not of the folder the program is started in.\n";
     page += ".SH SEE ALSO\n\\fB" + Literal(line.program) +
             "\\fR(1), the same lists from the command line\n";
     return page;
