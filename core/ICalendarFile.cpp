@@ -1,5 +1,6 @@
 #include "ICalendarFile.h"
 
+#include "BirthdayCalendars.h"
 #include "ContentLines.h"
 
 #include <map>
@@ -16,6 +17,8 @@ struct Event {
     std::optional<ContentLine> summary;
     std::optional<ContentLine> start;
     std::optional<ContentLine> rule;
+    std::optional<ContentLine> status;
+    std::vector<ContentLine> extensions; // the X- properties, where servers mark birthdays
 };
 
 // FREQ=YEARLY among the rule's parts, in any letter case and order.
@@ -31,13 +34,36 @@ bool IsYearly(std::string_view rule) {
 }
 
 void Finish(const Event& event, BirthdayRecords& records) {
-    const std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
+    using Kind = BirthdayEventMarks::Kind;
+    const BirthdayEventMarks marks = ReadBirthdayEventMarks(event.extensions);
+    std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
+    if (marks.name)
+        name = *marks.name;
+    else if (marks.kind != Kind::Unmarked)
+        name = NameFromMarkedSummary(name);
     if (const auto problem = NameProblem(name)) {
         records.skipped.push_back(
             {event.line, *problem == "no name" ? "the event has no name (SUMMARY)" : *problem});
         return;
     }
     const std::string quoted = "'" + name + "'";
+    if (event.status && EqualAsciiIgnoringCase(event.status->value, "CANCELLED")) {
+        records.skipped.push_back({event.line, quoted + ": the event is cancelled"});
+        return;
+    }
+    if (marks.kind == Kind::Anniversary) {
+        records.skipped.push_back({event.line, quoted + ": an anniversary, not a birthday"});
+        return;
+    }
+    if (marks.kind == Kind::Death) {
+        records.skipped.push_back({event.line, quoted + ": a date of death, not a birthday"});
+        return;
+    }
+    if (marks.unknownYear) {
+        records.skipped.push_back(
+            {event.line, quoted + ": a birthday without a year cannot be listed"});
+        return;
+    }
     if (!event.start) {
         records.skipped.push_back({event.line, quoted + " has no start date (DTSTART)"});
         return;
@@ -61,7 +87,17 @@ void Finish(const Event& event, BirthdayRecords& records) {
         records.skipped.push_back({event.line, quoted + " is not a yearly event"});
         return;
     }
-    records.found.push_back({event.line, Birthday{name, *read.date}});
+    year_month_day born = *read.date;
+    // The server's events start in a year of its own; the birth year stands beside it.
+    if (marks.year) {
+        born = year{*marks.year} / born.month() / born.day();
+        if (!born.ok()) {
+            records.skipped.push_back(
+                {event.line, quoted + ": '" + IsoDate(born) + "' is not a valid date"});
+            return;
+        }
+    }
+    records.found.push_back({event.line, Birthday{name, born}});
 }
 
 } // namespace
@@ -77,7 +113,7 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             for (const char c : line.value)
                 component += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             if (component == "VEVENT" && !event)
-                event = Event{line.line, {}, {}, {}};
+                event = Event{line.line, {}, {}, {}, {}, {}};
             open.push_back(std::move(component));
             continue;
         }
@@ -105,6 +141,10 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             event->start = std::move(line);
         else if (line.name == "RRULE" && !event->rule)
             event->rule = std::move(line);
+        else if (line.name == "STATUS" && !event->status)
+            event->status = std::move(line);
+        else if (line.name.starts_with("X-"))
+            event->extensions.push_back(std::move(line));
     }
     if (event)
         records.skipped.push_back({event->line, "the event is not closed (END:VEVENT)"});

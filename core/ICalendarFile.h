@@ -13,8 +13,11 @@
 namespace keldora {
 
 // Each VEVENT whose DTSTART is a date (VALUE=DATE, or eight digits) and whose RRULE repeats it
-// yearly is a birthday: SUMMARY the name, DTSTART the birth date. Other events are skipped with
-// their reason (not all-day, not yearly, no summary). Names come out in UTF-8.
+// yearly is a birthday: SUMMARY the name, DTSTART the birth date. The events of a groupware
+// server's birthday calendar are read by the server's own properties (BirthdayCalendars.h): the
+// contact's name, the real birth year; their anniversaries, deaths and birthdays without a year
+// are skipped. Other events are skipped with their reason (cancelled, not all-day, not yearly, no
+// summary). Names come out in UTF-8.
 BirthdayRecords ReadICalendar(std::string_view text);
 
 // The UID of a person's birthday event: made of the birth date and the name alone, so it is the

@@ -1,6 +1,7 @@
 // The readers of other programs' birthday files, on samples shaped as address books, phones,
 // spreadsheets and calendars write them: every birthday found with its line, every record left
 // out with its line and reason.
+#include "BirthdayCalendars.h"
 #include "CsvFile.h"
 #include "ICalendarFile.h"
 #include "VCardFile.h"
@@ -89,6 +90,22 @@ const SampleCase Samples[] = {
      {{25, "'Annual review' is not an all-day event"},
       {31, "'Bins out' is not a yearly event"},
       {43, "'Dentist' is not a yearly event"}}},
+    // Birthday calendars made by contacts servers from their address books.
+    {"birthday-calendars.ics",
+     Reader::ICalendar,
+     {{5, "Anna Berg", "1990-03-15"},
+      {22, "Karl Ode", "1961-12-31"},
+      {61, "Emil Kranz", "1988-02-29"},
+      {79, "Hugo Brandt", "1975-09-09"},
+      {87, "Mira Holt", "1983-04-22"},
+      // No server's marks: the summary is the name, as written.
+      {117, "\xf0\x9f\x8e\x82 Paul Kern (1980)", "1980-01-01"}},
+     {{32, "'Lena Sturm': a birthday without a year cannot be listed"},
+      {41, "'Anna Berg': an anniversary, not a birthday"},
+      {51, "'Death of Otto Alt': a date of death, not a birthday"},
+      {70, "'Ida Wolf': '1990-02-29' is not a valid date"},
+      {100, "'Mira Holt': an anniversary, not a birthday"},
+      {109, "'Old Neighbour': the event is cancelled"}}},
 };
 
 class BirthdayFilesTest : public testing::TestWithParam<SampleCase> {};
@@ -162,6 +179,24 @@ std::vector<std::string> UidsOf(const std::vector<ExportedPerson>& people) {
          at = text.find("\r\nUID:", at + 1))
         uids.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - at - 6));
     return uids;
+}
+
+TEST(BirthdayCalendarsTest, NamesWithoutTheServersDecorations) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"\xf0\x9f\x8e\x82 Anna Berg (1990)", "Anna Berg"},
+        {"Anna Berg (*1990)", "Anna Berg"},
+        {"Anna Berg *", "Anna Berg"},
+        {"\xf0\x9f\x92\x8d Anna Berg (2015)", "Anna Berg"},
+        {"Anna Berg (\xe2\x9a\xad"
+         "2015)",
+         "Anna Berg"},
+        {"Anna Berg's Birthday (1990)", "Anna Berg"},
+        {"Anna (the elder)", "Anna (the elder)"}, // brackets that hold no year stay
+        {"\xf0\x9f\x8e\x82", "\xf0\x9f\x8e\x82"}, // nothing left: the summary stays
+        {"'s Birthday", "'s Birthday"},
+    };
+    for (const auto& [summary, name] : rows)
+        EXPECT_EQ(NameFromMarkedSummary(summary), name) << summary;
 }
 
 TEST(ICalendarUidTest, EachPersonHasOneUidInEveryList) {
