@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +86,28 @@ const SampleCase Samples[] = {
      {{2, "Dora Lind", "1992-07-15"}, {4, "Jo, Jr. Quincy", "1970-01-01"}},
      {{3, "'Emil Berg': a birthday without a year ('--02-29') cannot be listed"},
       {7, "'Frida' has no birth date"}}},
+    {"address-book-de.csv",
+     Reader::Csv,
+     // Dotted dates are day first whatever the locale; the parts of a name joined.
+     {{2, "J\xc3\xbcrgen M\xc3\xbcller", "1985-11-20"}, {3, "Anna Maria Berg", "1990-04-03"}},
+     {{4, "'Kein Datum' has no birth date"},
+      {5, "no name"},
+      {6, "'Eva Lang': '31.02.1980' is not a valid date"}}},
+    {"mail-split-date.csv",
+     Reader::Csv,
+     {{2, "Dora Lind", "1992-07-15"}},
+     {{3, "'Emil Berg': a birthday without a year (month 2, day 29) cannot be listed"},
+      {4, "'Frida' has no birth date"},
+      {5, "'Gus Holm': '1961-13-1' is not a valid date"}}},
+    {"tableur-fr.tsv",
+     Reader::Csv,
+     // 15/03 can only be day first, so 03/04 is too, though the locale puts the month first.
+     {{2,
+       "L\xc3\xa9"
+       "a Roux",
+       "1990-03-15"},
+      {3, "Hugo Jean Petit", "1991-04-03"}},
+     {{4, "'In\xc3\xa8s Faure' has no birth date"}}},
     {"calendar.ics",
      Reader::ICalendar,
      {{13, "Dora Lind", "1992-07-15"}, {37, "Emil Berg, the younger", "1988-02-29"}},
@@ -161,10 +185,10 @@ TEST(CsvTest, FailuresSayWhatIsWrong) {
     const auto read = [&](const std::string& text, const CsvColumns& columns) {
         return [=] { ReadCsv(text, columns, format, 2025); };
     };
-    EXPECT_THAT(
-        read(ReadBytes(std::filesystem::path(KELDORA_TEST_SAMPLES) / "semicolons.csv"), {}),
-        test::FailsWith<ECsvError>(
-            "No name column in the header ('Name;Geburtstag'): name it with --name-column"));
+    EXPECT_THAT(read("Nickname;Geburtstag\nDora;15.07.1992\n", {}),
+                test::FailsWith<ECsvError>(
+                    "No name column in the header ('Nickname', 'Geburtstag'): name it with "
+                    "--name-column"));
     EXPECT_THAT(read("name,date\n\"Dora,1992-07-15\n", {}),
                 test::FailsWith<ECsvError>("The quote opened on line 2 is never closed"));
     EXPECT_THAT(read("name,born\nDora,1992-07-15\n", {std::nullopt, "4"}),
@@ -228,6 +252,109 @@ TEST(ICalendarUidTest, EachPersonHasOneUidInEveryList) {
     // Listed twice: two events, two UIDs.
     EXPECT_EQ(UidsOf({anna, ExportedPerson{"Nodate", std::nullopt}, anna}),
               (std::vector<std::string>{"19900301-Anna@keldora", "19900301-Anna+2@keldora"}));
+}
+
+// The headers of common exports in each language, with the first data row: the person read.
+TEST(CsvTest, HeadersOfCommonExports) {
+    const ShortDateFormat format{"M/d/yyyy", '/'};
+    const std::pair<std::string, std::string> rows[] = {
+        {"Name,Given Name,Additional Name,Family Name,Birthday\nDora Lind,Dora,,Lind,1992-07-15",
+         "Dora Lind 1992-07-15"},
+        {"First Name,Middle Name,Last Name,Birthday\nDora,Maria,Lind,7/15/1992",
+         "Dora Maria Lind 1992-07-15"},
+        {"Vorname;Nachname;Geburtsdatum\nDora;Lind;15.07.1992", "Dora Lind 1992-07-15"},
+        {"Vorname,Nachname,Geburtsjahr,Geburtsmonat,Geburtstag\nDora,Lind,1992,07,15",
+         "Dora Lind 1992-07-15"},
+        {"Pr\xc3\xa9nom;Nom;Anniversaire\nDora;Lind;15/07/1992", "Dora Lind 1992-07-15"},
+        {"Nombre;Segundo nombre;Apellidos;Cumplea\xc3\xb1os\nDora;Mar\xc3\xad"
+         "a;Lind;15/07/1992",
+         "Dora Mar\xc3\xad"
+         "a Lind 1992-07-15"},
+        // Имя, Отчество, Фамилия, День рождения, in capitals.
+        {"\xd0\x98\xd0\x9c\xd0\xaf;"
+         "\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x95\xd0\xa1\xd0\xa2\xd0\x92\xd0\x9e;"
+         "\xd0\xa4\xd0\x90\xd0\x9c\xd0\x98\xd0\x9b\xd0\x98\xd0\xaf;"
+         "\xd0\x94\xd0\x95\xd0\x9d\xd0\xac "
+         "\xd0\xa0\xd0\x9e\xd0\x96\xd0\x94\xd0\x95\xd0\x9d\xd0\x98\xd0\xaf\n"
+         "Dora;Petrovna;Lind;15.07.1992",
+         "Dora Petrovna Lind 1992-07-15"},
+        // The full name wins over the parts; an empty one leaves them to stand in.
+        {"Display Name,First Name,Last Name,Birthday\n,Dora,Lind,1992-07-15",
+         "Dora Lind 1992-07-15"},
+        {"Full name\tFirst name\tDOB\nD. Lind\tDora\t1992-07-15", "D. Lind 1992-07-15"},
+    };
+    for (const auto& [text, person] : rows) {
+        const BirthdayRecords records = ReadCsv(text, {}, format, 2025);
+        ASSERT_EQ(records.found.size(), 1u) << text;
+        EXPECT_EQ(records.found[0].birthday.name + " " + IsoDate(records.found[0].birthday.date),
+                  person)
+            << text;
+    }
+}
+
+// Numeric dates: dotted day first, four digits first year first, slashed by the order given,
+// else the one a row proves, else the locale's; the exporters' placeholders are no date.
+TEST(CsvTest, NumericDatesAndPlaceholders) {
+    const ShortDateFormat monthFirst{"M/d/yyyy", '/'}, dayFirst{"dd/MM/yyyy", '/'};
+    const struct {
+        std::string dates; // one a row
+        const ShortDateFormat& format;
+        std::optional<DateOrder> order;
+        std::string read; // each row's date, or its reason
+    } rows[] = {
+        {"03/04/1990", monthFirst, {}, "1990-03-04"},
+        {"03/04/1990", dayFirst, {}, "1990-04-03"},
+        {"3/4/90", monthFirst, {}, "1990-03-04"},
+        {"03.04.1990 1990/04/03 1990-4-3", monthFirst, {}, "1990-04-03 1990-04-03 1990-04-03"},
+        {"03/04/1990 15/04/1990", monthFirst, {}, "1990-04-03 1990-04-15"},
+        {"03/04/1990 04/15/1990", dayFirst, {}, "1990-03-04 1990-04-15"},
+        {"03/04/1990 15/04/1990", monthFirst, DateOrder::MonthDayYear,
+         "1990-03-04 '15/04/1990' is not a valid date"},
+        {"03/04/1990", monthFirst, DateOrder::DayMonthYear, "1990-04-03"},
+        {"90/04/03", monthFirst, DateOrder::YearMonthDay, "1990-04-03"},
+        // Rows that prove both orders prove nothing: the locale's order stands.
+        {"03/04/1990 15/04/1990 04/15/1990",
+         monthFirst,
+         {},
+         "1990-03-04 '15/04/1990' is not a valid date 1990-04-15"},
+        {"0/0/00 00.00.0000 0000-00-00 1/1/4501 4501-01-01",
+         monthFirst,
+         {},
+         "none none none none none"},
+    };
+    for (const auto& row : rows) {
+        std::string text = "name,birthday\n";
+        std::istringstream dates(row.dates);
+        for (std::string date; dates >> date;)
+            text += "P," + date + "\n";
+        const BirthdayRecords records = ReadCsv(text, {}, row.format, 2025, row.order);
+        std::vector<std::pair<std::size_t, std::string>> read;
+        for (const FoundBirthday& found : records.found)
+            read.emplace_back(found.line, IsoDate(found.birthday.date));
+        for (const SkippedRecord& skipped : records.skipped)
+            read.emplace_back(skipped.line, skipped.reason == "'P' has no birth date"
+                                                ? "none"
+                                                : skipped.reason.substr(5));
+        std::sort(read.begin(), read.end());
+        std::string got;
+        for (const auto& [line, each] : read)
+            got += (got.empty() ? "" : " ") + each;
+        EXPECT_EQ(got, row.read) << row.dates;
+    }
+}
+
+TEST(CsvTest, DelimiterIsTheMarkOfTheHeaderLine) {
+    const std::pair<std::string, char> rows[] = {
+        {"name,date\n", ','},
+        {"name;date\n", ';'},
+        {"name\tdate\n", '\t'},
+        {"\"Berg, Anna\";date;x\n", ';'}, // a comma inside quotes counts for nothing
+        {"name;first,last;date\n", ';'},
+        {"name\n", ','},
+        {"\xef\xbb\xbfVorname;Nachname\r\n", ';'},
+    };
+    for (const auto& [text, delimiter] : rows)
+        EXPECT_EQ(SniffCsvDelimiter(text), delimiter) << text;
 }
 
 TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
