@@ -25,8 +25,7 @@ int Number(std::string_view digits) {
 } // namespace
 
 DateOrder DateOrderOf(const ShortDateFormat& format) {
-    std::size_t dayAt = std::string::npos, monthAt = std::string::npos,
-                yearAt = std::string::npos;
+    std::size_t dayAt = std::string::npos, monthAt = std::string::npos, yearAt = std::string::npos;
     bool quoted = false;
     char quote = 0;
     for (std::size_t i = 0; i < format.pattern.size(); ++i) {

@@ -70,27 +70,41 @@ bool IsKept(char32_t c) {
 using Keys = std::span<const std::string_view>;
 
 // Keys as HeaderKey makes them, in UTF-8.
-constexpr std::string_view FullNameKeys[] = {"name", "fullname", "displayname", "fn", "formattedname", "person", "contact",
-                "contactname",
-                // de, fr, es, ru
-                "vollständigername", "anzeigename", "nomcomplet", "nomàafficher", "nomaffiché",
-                "nombrecompleto", "nombreparamostrar", "полноеимя", "фио", "отображаемоеимя",
-                "имяфамилия"};
-constexpr std::string_view FirstNameKeys[] = {"firstname", "givenname", "given", "forename", "vorname", "prénom", "nombre",
-                "имя"};
-constexpr std::string_view MiddleNameKeys[] = {"middlename", "additionalname", "weiterevornamen", "zweitervorname",
-                "deuxièmeprénom", "autreprénom", "segundonombre", "отчество"};
-constexpr std::string_view LastNameKeys[] = {"lastname", "familyname", "surname", "family", "nachname", "familienname",
-                "nomdefamille", "nom", "apellidos", "apellido", "фамилия"};
-constexpr std::string_view BirthdayKeys[] = {"birthday", "birthdate", "dateofbirth", "dob", "bday", "born", "geburtstag",
-                "geburtsdatum", "datedenaissance", "anniversaire", "fechadenacimiento",
-                "cumpleaños", "деньрождения", "датарождения", "date"};
-constexpr std::string_view BirthYearKeys[] = {"birthyear", "yearofbirth", "geburtsjahr", "annéedenaissance",
-                "añodenacimiento", "годрождения"};
-constexpr std::string_view BirthMonthKeys[] = {"birthmonth", "monthofbirth", "geburtsmonat", "moisdenaissance",
-                "mesdenacimiento", "месяцрождения"};
-constexpr std::string_view BirthDayKeys[] = {"birthday", "dayofbirth", "geburtstag", "jourdenaissance", "díadenacimiento",
-                "деньрождения"};
+constexpr std::string_view FullNameKeys[] = {
+    "name", "fullname", "displayname", "fn", "formattedname", "person", "contact", "contactname",
+    // de, fr, es, ru
+    "vollständigername", "anzeigename", "nomcomplet", "nomàafficher", "nomaffiché",
+    "nombrecompleto", "nombreparamostrar", "полноеимя", "фио", "отображаемоеимя", "имяфамилия"};
+constexpr std::string_view FirstNameKeys[] = {"firstname", "givenname", "given",  "forename",
+                                              "vorname",   "prénom",    "nombre", "имя"};
+constexpr std::string_view MiddleNameKeys[] = {
+    "middlename",     "additionalname", "weiterevornamen", "zweitervorname",
+    "deuxièmeprénom", "autreprénom",    "segundonombre",   "отчество"};
+constexpr std::string_view LastNameKeys[] = {"lastname",  "familyname",   "surname",      "family",
+                                             "nachname",  "familienname", "nomdefamille", "nom",
+                                             "apellidos", "apellido",     "фамилия"};
+constexpr std::string_view BirthdayKeys[] = {"birthday",
+                                             "birthdate",
+                                             "dateofbirth",
+                                             "dob",
+                                             "bday",
+                                             "born",
+                                             "geburtstag",
+                                             "geburtsdatum",
+                                             "datedenaissance",
+                                             "anniversaire",
+                                             "fechadenacimiento",
+                                             "cumpleaños",
+                                             "деньрождения",
+                                             "датарождения",
+                                             "date"};
+constexpr std::string_view BirthYearKeys[] = {"birthyear",        "yearofbirth",     "geburtsjahr",
+                                              "annéedenaissance", "añodenacimiento", "годрождения"};
+constexpr std::string_view BirthMonthKeys[] = {"birthmonth",      "monthofbirth",
+                                               "geburtsmonat",    "moisdenaissance",
+                                               "mesdenacimiento", "месяцрождения"};
+constexpr std::string_view BirthDayKeys[] = {"birthday",        "dayofbirth",      "geburtstag",
+                                             "jourdenaissance", "díadenacimiento", "деньрождения"};
 
 Keys KeysOf(CsvField field) {
     switch (field) {

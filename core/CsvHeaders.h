@@ -15,8 +15,8 @@ enum class CsvField {
     FirstName,
     MiddleName,
     LastName,
-    Birthday,   // a whole date
-    BirthYear,  // the three parts of a date in columns of their own
+    Birthday,  // a whole date
+    BirthYear, // the three parts of a date in columns of their own
     BirthMonth,
     BirthDay,
 };
