@@ -43,6 +43,13 @@ EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulO
                            ": a NUL byte at offset " + std::to_string(nulOffset) +
                                " kept the rest of it from loading")) {}
 
+ECommitConflictError::ECommitConflictError(std::string_view fileName, std::string_view recordName)
+    : EKeldoraError(
+          Joined(Joined(Joined("A save of name.txt and date.txt was cut off, and ", fileName),
+                        " has been changed since; nothing was changed. Compare the files "
+                        "that "),
+                 Joined(recordName, " names with the lists, then remove it"))) {}
+
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 
 std::string WithFullStop(std::string message) {

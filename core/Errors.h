@@ -67,6 +67,13 @@ public:
     EPartialFileError(std::string_view fileName, std::size_t nulOffset);
 };
 
+// A save of several files was cut off, and one of them has since been changed by another program:
+// neither finishing nor undoing the save would keep that change, so nothing is done.
+class ECommitConflictError : public EKeldoraError {
+public:
+    ECommitConflictError(std::string_view fileName, std::string_view recordName);
+};
+
 // A date picker refused a date outside its range.
 class EDateTimeError : public EKeldoraError {
 public:
