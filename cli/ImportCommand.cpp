@@ -248,7 +248,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
         // An import that adds nobody leaves the folder as it was: no new empty lists, no save.
         if (std::any_of(outcomes.begin(), outcomes.end(),
                         [](const ImportOutcome& outcome) { return outcome.position.has_value(); }))
-            change.Save();
+            WarnIfNotDurable(change.Save());
     }
 
     std::size_t added = 0;
