@@ -61,10 +61,13 @@ char32_t Lower(char32_t c) {
     return c;
 }
 
+// Letters and digits: ASCII ones, and beyond ASCII everything but the blanks, signs and
+// punctuation of Latin-1 and of the general punctuation block, and the byte-order mark.
 bool IsKept(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
-           (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x100 && c <= 0x24F) ||
-           (c >= 0x430 && c <= 0x45F);
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+    return !(c <= 0xBF || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F) ||
+             (c >= 0x3000 && c <= 0x303F) || c == 0xFEFF);
 }
 
 using Keys = std::span<const std::string_view>;

@@ -21,9 +21,9 @@ enum class CsvField {
     BirthDay,
 };
 
-// A header as it is compared: letters and digits only, in lower case (ASCII, Latin-1 and
-// Cyrillic letters), so that "Date of Birth", "date_of_birth" and "DATE OF BIRTH" are one header
-// and "Prénom" and "ПРЕНОМ" keep their letters.
+// A header as it is compared: letters and digits only, ASCII, Latin-1 and Cyrillic letters in
+// lower case, so that "Date of Birth", "date_of_birth" and "DATE OF BIRTH" are one header, as
+// are "Prénom" and "PRÉNOM", "Имя" and "ИМЯ"; letters of other scripts are kept as they are.
 std::string HeaderKey(std::string_view header);
 
 // The first column whose header is one of the field's usual names, those most telling first.

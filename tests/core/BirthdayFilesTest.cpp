@@ -290,6 +290,12 @@ TEST(CsvTest, HeadersOfCommonExports) {
                   person)
             << text;
     }
+    // Columns of other scripts, named by their headers (姓名, 生日).
+    const std::string name = "\xe5\xa7\x93\xe5\x90\x8d", born = "\xe7\x94\x9f\xe6\x97\xa5";
+    const BirthdayRecords named =
+        ReadCsv(name + "," + born + "\nLi Na,1990-03-15\n", {name, born}, format, 2025);
+    ASSERT_EQ(named.found.size(), 1u);
+    EXPECT_EQ(named.found[0].birthday.name, "Li Na");
 }
 
 // Numeric dates: dotted day first, four digits first year first, slashed by the order given,
