@@ -10,20 +10,18 @@ namespace {
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
-    if (length > 1 && ((lead >> 3) == 0x1F || i + length > text.size()))
-        length = 0;
-    char32_t point = length == 1   ? char32_t{lead}
-                     : length == 2 ? char32_t{lead} & 0x1Fu
-                                   : char32_t{lead} & (0x3Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            length = 0;
-            break;
-        }
-        point = (point << 6) | (byte(i + k) & 0x3F);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0; // a continuation byte, or no lead
+    bool whole = length > 0 && i + length <= text.size();
+    char32_t point = char32_t{lead} & (length > 1 ? 0x7Fu >> length : 0x7Fu);
+    for (std::size_t k = 1; whole && k < length; ++k) {
+        whole = (byte(i + k) & 0xC0) == 0x80;
+        point = (point << 6) | (byte(i + k) & 0x3Fu);
     }
-    if (length == 0) {
+    if (!whole) {
         ++i;
         return lead;
     }

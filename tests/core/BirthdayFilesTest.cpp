@@ -3,6 +3,7 @@
 // out with its line and reason.
 #include "BirthdayCalendars.h"
 #include "CsvFile.h"
+#include "CsvHeaders.h"
 #include "ICalendarFile.h"
 #include "VCardFile.h"
 
@@ -347,6 +348,19 @@ TEST(CsvTest, NumericDatesAndPlaceholders) {
             got += (got.empty() ? "" : " ") + each;
         EXPECT_EQ(got, row.read) << row.dates;
     }
+}
+
+TEST(CsvTest, HeaderKeysKeepLettersInLowerCase) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"Date of Birth", "dateofbirth"},
+        {"date_of_birth", "dateofbirth"},
+        {"PR\xc3\x89NOM", "pr\xc3\xa9nom"},
+        {"\xd0\x81\xd0\x9b\xd0\x9a\xd0\x90", "\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0"}, // ЁЛКА
+        {"\xef\xbb\xbfName\xc2\xa0(1)", "name1"},
+        {"\xe8\xa0\xb6 \xe2\x80\x94 \xf0\x9f\x8e\x82", "\xe8\xa0\xb6\xf0\x9f\x8e\x82"},
+    };
+    for (const auto& [header, key] : rows)
+        EXPECT_EQ(HeaderKey(header), key) << header;
 }
 
 TEST(CsvTest, DelimiterIsTheMarkOfTheHeaderLine) {
