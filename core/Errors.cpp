@@ -29,9 +29,10 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
     return EConvertError(message);
 }
 
-ELockError ELockError::Busy(long waitedSeconds) {
+ELockError ELockError::Busy(long waitedSeconds, bool reading) {
     return ELockError("Another program kept name.txt and date.txt locked for " +
-                      std::to_string(waitedSeconds) + " seconds; nothing was saved");
+                      std::to_string(waitedSeconds) + " seconds; nothing was " +
+                      (reading ? "read" : "saved"));
 }
 
 ELockError ELockError::CannotLock() {

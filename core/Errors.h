@@ -57,7 +57,8 @@ public:
 class ELockError : public EKeldoraError {
 public:
     explicit ELockError(const std::string& message) : EKeldoraError(message) {}
-    static ELockError Busy(long waitedSeconds);
+    // reading: the lock was wanted to read the lists, not to save them.
+    static ELockError Busy(long waitedSeconds, bool reading = false);
     static ELockError CannotLock();
 };
 

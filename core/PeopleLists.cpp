@@ -41,7 +41,7 @@ bool WorthAThreadEach(const std::vector<std::string>& fileNames) {
 
 void PeopleLists::LoadPeopleLists() {
     // Shared with other readers; a writer waits, and so no save is seen half done.
-    ListsLock lock(LockMode::Shared);
+    ListsLock lock(LockMode::Shared, lockWait);
     std::string namePath = NameFileName, datePath = DateFileName;
     bool pending = false;
     if (CommitRecordExists()) {
@@ -137,7 +137,8 @@ ListFileBytes ReadChangedListFile(const char* fileName) {
 
 } // namespace
 
-PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
+PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind)
+    : lists_(lists), lock_(LockMode::Exclusive, lists.lockWait) {
     RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
     // A save that could not replace its files writes nothing, and reads nothing either.
@@ -260,7 +261,7 @@ SaveOutcome PeopleLists::AddPerson(std::string name, DateValue value) {
 }
 
 void PeopleLists::SavePeopleLists() const {
-    const ListsLock lock;
+    const ListsLock lock(LockMode::Exclusive, lockWait);
     RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
     SaveUnlocked();

@@ -6,6 +6,7 @@
 #include "ListFile.h"
 #include "SafeSave.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -113,6 +114,8 @@ public:
 
     EntryList nameList;
     EntryList dateList;
+    // How long a load or a change waits for another program to let go of the lists.
+    std::chrono::milliseconds lockWait = DefaultListsLockWait;
 
 private:
     // Saves both files; the caller holds the lock. What the files hold now, where the caller

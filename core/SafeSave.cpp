@@ -30,8 +30,6 @@ using namespace std::chrono;
 
 namespace {
 
-std::atomic<long long> lockWaitMs{10'000};
-
 // The mark of our temporary files: "." + the target's name + this + six characters of mkostemp.
 constexpr std::string_view TemporaryMark = ".tmp-";
 // A commit's copy of a target's old bytes, where the file system cannot exchange two files: the
@@ -184,8 +182,7 @@ bool SyncFolder(const fs::path& folder) {
 
 // Polled rather than blocking: a blocking flock could only be cut short by a signal. The pause
 // grows to a few milliseconds, with some chance in it so that waiters do not move in step.
-void TakeLock(int fd, int operation) {
-    const milliseconds wait = ListsLockWait();
+void TakeLock(int fd, int operation, milliseconds wait) {
     const auto giveUp = steady_clock::now() + wait;
     std::minstd_rand random(static_cast<unsigned>(::getpid()));
     microseconds pause(200);
@@ -195,7 +192,8 @@ void TakeLock(int fd, int operation) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             throw ELockError::CannotLock();
         if (steady_clock::now() >= giveUp)
-            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()));
+            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()),
+                                   operation == LOCK_SH);
         std::this_thread::sleep_for(pause + microseconds(random() % 1000));
         pause = std::min(pause * 2, microseconds(4000));
     }
@@ -217,22 +215,15 @@ CommitRecord RecordOf(const std::vector<Prepared>& files, const std::vector<File
 
 } // namespace
 
-milliseconds ListsLockWait() {
-    return milliseconds(lockWaitMs.load());
-}
-
-void SetListsLockWait(milliseconds wait) {
-    lockWaitMs = wait.count();
-}
-
-ListsLock::ListsLock(LockMode mode) : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+ListsLock::ListsLock(LockMode mode, milliseconds wait)
+    : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), wait_(wait) {
     if (fd_ < 0) {
         if (mode == LockMode::Shared)
             return;
         throw ELockError::CannotLock();
     }
     try {
-        TakeLock(fd_, mode == LockMode::Shared ? LOCK_SH : LOCK_EX);
+        TakeLock(fd_, mode == LockMode::Shared ? LOCK_SH : LOCK_EX, wait_);
     } catch (...) {
         ::close(fd_);
         throw;
@@ -242,7 +233,7 @@ ListsLock::ListsLock(LockMode mode) : fd_(::open(".", O_RDONLY | O_DIRECTORY | O
 void ListsLock::MakeExclusive() {
     if (fd_ < 0)
         throw ELockError::CannotLock();
-    TakeLock(fd_, LOCK_EX);
+    TakeLock(fd_, LOCK_EX, wait_);
 }
 
 ListsLock::~ListsLock() {

@@ -17,13 +17,17 @@ namespace keldora {
 // sees one file of a save new and the other old. It is taken on the current folder itself: the
 // folder is never renamed, as the files are (a lock on a file would stay with the old inode the
 // rename replaces), it needs no write access and leaves nothing behind, and the kernel releases it
-// when its holder ends, however it ends. Waits up to ListsLockWait(), then throws ELockError.
+// when its holder ends, however it ends. Waits up to wait, then throws ELockError.
 // A reader in a folder it may not open reads unlocked, as it always could.
 enum class LockMode { Shared, Exclusive };
 
+// How long a program waits for another to finish with the lists.
+inline constexpr std::chrono::milliseconds DefaultListsLockWait{10'000};
+
 class ListsLock {
 public:
-    explicit ListsLock(LockMode mode = LockMode::Exclusive);
+    explicit ListsLock(LockMode mode = LockMode::Exclusive,
+                       std::chrono::milliseconds wait = DefaultListsLockWait);
     ~ListsLock();
     ListsLock(const ListsLock&) = delete;
     ListsLock& operator=(const ListsLock&) = delete;
@@ -34,11 +38,8 @@ public:
 
 private:
     int fd_;
+    std::chrono::milliseconds wait_;
 };
-
-// How long a writer waits for another to finish: ten seconds, or what tests set.
-std::chrono::milliseconds ListsLockWait();
-void SetListsLockWait(std::chrono::milliseconds wait);
 
 // One file of a save: its name in the current folder and its new bytes, in pieces; and, when
 // the caller has just read it under the lock, the digest of what the file holds now.
