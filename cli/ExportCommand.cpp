@@ -7,8 +7,9 @@
 #include "Help.h"
 #include "ICalendarFile.h"
 #include "ListAccess.h"
+#include "OutputFile.h"
 #include "PersonArgument.h"
-#include "SafeSave.h"
+#include "SafeText.h"
 #include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
@@ -16,14 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 namespace keldora::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ExportOptions {
     std::string format;
@@ -63,16 +61,6 @@ std::string JsonText(const std::vector<ExportedPerson>& people,
     }
     out += people.empty() ? "]\n" : "\n]\n";
     return out;
-}
-
-// Writes beside the target and renames over it: a failed export leaves an older file whole.
-void WriteExportFile(const std::string& fileName, const std::string& bytes) {
-    std::error_code error;
-    for (const char* listFile : {NameFileName, DateFileName})
-        if (fs::equivalent(fileName, listFile, error) ||
-            fs::weakly_canonical(fileName, error) == fs::weakly_canonical(listFile, error))
-            throw EKeldoraError("Refusing to export over the list file " + std::string(listFile));
-    SaveFilesTogether({{fileName, {bytes}}});
 }
 
 void RunExport(const ExportOptions& options, std::string& out) {
@@ -136,15 +124,18 @@ void RunExport(const ExportOptions& options, std::string& out) {
     if (options.outputFile.empty()) {
         out += bytes;
     } else {
-        WriteExportFile(options.outputFile, bytes);
+        // Written beside the target and renamed over it: a failed export leaves an older file
+        // whole.
+        WriteOutputFile(options.outputFile, bytes, "export");
         std::size_t exported = 0;
         for (const ExportedPerson& person : people)
             exported += !calendar || person.date ? 1u : 0u;
         out += "Exported " + std::to_string(exported) + " of " +
-               std::to_string(lists.nameList.size()) + " people to " + options.outputFile + "\n";
+               std::to_string(lists.nameList.size()) + " people to " +
+               SafeDisplayText(options.outputFile) + "\n";
     }
     if (incomplete > 0) {
-        std::fwrite(warnings.data(), 1, warnings.size(), stderr);
+        WriteWarning(warnings);
         throw ShownFailure(std::to_string(incomplete) + (incomplete == 1 ? " entry" : " entries") +
                            " could not be exported whole");
     }

@@ -10,10 +10,16 @@
 
 namespace keldora::cli {
 
+// A name or date text of the lists (bytes in the locale's character set) as the UTF-8 that JSON
+// must hold: the text itself where it is UTF-8 already, else converted into scratch. A byte that
+// does not convert becomes U+FFFD, and the first time that happens in the program's run a warning
+// goes to standard error. One call per text; safe from several threads at once.
+std::string_view JsonUtf8(std::string_view text, std::string& scratch);
+
 // Builds one object field by field and appends it to out as one line on End. Names and date
-// texts are bytes: a byte that is not part of valid UTF-8 is written as U+FFFD, so that every
-// line is valid JSON. Numbers are written as the library writes them: the shortest text that
-// reads back as the same value, with ".0" on a whole double.
+// texts are converted by JsonUtf8, so that every line is valid JSON in UTF-8. Numbers are written
+// as the library writes them: the shortest text that reads back as the same value, with ".0" on a
+// whole double.
 class JsonLine {
 public:
     explicit JsonLine(std::string& out) : out_(out) {}

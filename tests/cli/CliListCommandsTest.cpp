@@ -438,8 +438,8 @@ const CliCase Cases[] = {
      {"import", "latin1.csv", "--charset", "UTF-16LE"},
      1,
      "",
-     "--charset UTF-16LE: the set does not write ASCII as ASCII (as UTF-16 does); save the file "
-     "as UTF-8 or in such a set (WINDOWS-1252, ISO-8859-15, ...)\n",
+     "The character set UTF-16LE is not ASCII-compatible: line ends, digits and ASCII letters "
+     "would not stay as they are.\n",
      std::nullopt,
      {{"latin1.csv", Latin1Csv}}},
     {"import_charset_is_for_csv",
