@@ -32,6 +32,8 @@ struct ImportOptions {
     std::string format;
     std::optional<std::string> nameColumn;
     std::optional<std::string> dateColumn;
+    std::optional<std::string> charset;
+    std::optional<std::string> dateOrder;
     bool dryRun = false;
 };
 
@@ -170,9 +172,37 @@ struct Row {
     std::string text;
 };
 
+// The file's bytes as UTF-8, from the set --charset names: an ASCII-compatible one, as the
+// reader's commas, quotes and line ends must stay what they are.
+std::string FromCharset(const std::string& bytes, const std::string& charset,
+                        const std::string& fileName) {
+    CharsetConverter converter(charset, "UTF-8");
+    try {
+        return converter.Convert(bytes);
+    } catch (const ECharsetError& error) {
+        throw EKeldoraError(fileName + " is not " + charset + ": byte " +
+                            std::to_string(error.Offset() + 1) + " does not decode");
+    }
+}
+
+std::optional<DateOrder> DateOrderOption(const std::optional<std::string>& name) {
+    if (!name)
+        return std::nullopt;
+    if (*name == "dmy")
+        return DateOrder::DayMonthYear;
+    if (*name == "mdy")
+        return DateOrder::MonthDayYear;
+    return DateOrder::YearMonthDay;
+}
+
 void RunImport(const ImportOptions& options, std::string& out) {
-    const std::string bytes = ReadWholeFile(options.file);
+    std::string bytes = ReadWholeFile(options.file);
     const std::string format = FormatOf(options, bytes);
+    if ((options.charset || options.dateOrder) && format != "csv")
+        throw EKeldoraError(std::string(options.charset ? "--charset" : "--date-order") +
+                            " is for CSV files; " + options.file + " is read as " + format);
+    if (options.charset)
+        bytes = FromCharset(bytes, *options.charset, options.file);
     BirthdayRecords records;
     if (format == "vcf")
         records = ReadVCards(bytes);
@@ -180,7 +210,8 @@ void RunImport(const ImportOptions& options, std::string& out) {
         records = ReadICalendar(bytes);
     else if (format == "csv")
         records = ReadCsv(bytes, CsvColumns{options.nameColumn, options.dateColumn},
-                          CurrentShortDateFormat(), LocalCurrentYear());
+                          CurrentShortDateFormat(), LocalCurrentYear(),
+                          DateOrderOption(options.dateOrder));
     else
         records = ReadJson(bytes, options.file);
     if (records.found.empty() && records.skipped.empty())
@@ -199,9 +230,14 @@ void RunImport(const ImportOptions& options, std::string& out) {
         for (FoundBirthday& found : records.found) {
             if (!IsValidUtf8(found.birthday.name)) {
                 records.skipped.push_back(
-                    {found.line, "'" + found.birthday.name + "': " +
-                                     _("the name is not UTF-8; save the file as UTF-8 and import "
-                                       "it again")});
+                    {found.line,
+                     "'" + found.birthday.name + "': " +
+                         (format == "csv"
+                              ? _("the name is not UTF-8; import the file with --charset and its "
+                                  "character set (--charset WINDOWS-1252, ...), or save it as "
+                                  "UTF-8")
+                              : _("the name is not UTF-8; save the file as UTF-8 and import it "
+                                  "again"))});
                 continue;
             }
             try {
@@ -233,7 +269,13 @@ void RunImport(const ImportOptions& options, std::string& out) {
         PeopleLists lists = LoadLists(true);
         importInto(lists);
     } else {
-        ChangeLists(importInto);
+        PeopleLists lists;
+        PeopleLists::Change change(lists);
+        importInto(lists);
+        // An import that adds nobody leaves the folder as it was: no new empty lists, no save.
+        if (std::any_of(outcomes.begin(), outcomes.end(),
+                        [](const ImportOutcome& outcome) { return outcome.position.has_value(); }))
+            WarnIfNotDurable(change.Save());
     }
 
     std::size_t added = 0;
@@ -279,18 +321,25 @@ void AddImportCommand(CLI::App& app, std::string& out) {
         _("The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
           "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
           "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
-          "csv (RFC 4180): a header row; the name and date columns are found by their header\n"
-          "(Name, Full name, First name and Last name; Birthday, Date of birth, Date, ...) or\n"
-          "named with --name-column/--date-column (a header or a number from 1); dates as\n"
-          "YYYY-MM-DD or in the short date format. ics: yearly all-day events, SUMMARY as the\n"
-          "name. json: what export --format json writes. Every record that is not added is\n"
+          "csv (RFC 4180, commas, semicolons or tabs; UTF-8, or the set --charset names): a\n"
+          "header row; the name and date columns are found by the headers of common exports in\n"
+          "English, German, French, Spanish and Russian (Name; First, Middle and Last name,\n"
+          "joined; Birthday, Date of birth; Birth Year, Birth Month and Birth Day, ...) or named\n"
+          "with --name-column/--date-column (a header or a number from 1). Dates as YYYY-MM-DD,\n"
+          "dotted day first (15.03.1990), slashed (03/15/1990) in the order --date-order gives,\n"
+          "else the one a row of the file proves, else the short date format's; 0/0/00 and the\n"
+          "like are no date. ics: yearly all-day events, SUMMARY as the name; a contacts\n"
+          "server's birthday calendar by its own properties (the contact's name and birth year;\n"
+          "anniversaries, deaths, cancelled events and unknown years skipped). json: what\n"
+          "export --format json writes. Every record that is not added is\n"
           "shown with its line and reason; a person already listed (the same name without\n"
           "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
           "All of it is added in one save, or nothing.\n"
           "\n"
           "Example:\n"
           "  keldora-cli import contacts.vcf --dry-run\n"
-          "  keldora-cli import people.csv --name-column Nickname --date-column 3")));
+          "  keldora-cli import people.csv --name-column Nickname --date-column 3\n"
+          "  keldora-cli import contacts.csv --charset WINDOWS-1252 --date-order dmy")));
     command->add_option("file", options->file, _("The file to import"))
         ->required()
         ->type_name("FILE");
@@ -306,6 +355,14 @@ void AddImportCommand(CLI::App& app, std::string& out) {
         ->add_option("--date-column", options->dateColumn,
                      _("csv: the column of the birth dates, by its header or its number from 1"))
         ->type_name("COLUMN");
+    command
+        ->add_option("--charset", options->charset,
+                     _("csv: the file's character set, when it is not UTF-8 (WINDOWS-1252, ...)"))
+        ->type_name("CHARSET");
+    command
+        ->add_option("--date-order", options->dateOrder,
+                     _("csv: the order of day, month and year in slashed dates"))
+        ->check(CLI::IsMember({"dmy", "mdy", "ymd"}));
     command->add_flag("--dry-run", options->dryRun, _("Show what would be added; change nothing"));
     command->callback([options, &out] { RunImport(*options, out); });
 }

@@ -1,5 +1,7 @@
 #include "CsvFile.h"
 
+#include "CsvDates.h"
+#include "CsvHeaders.h"
 #include "DateText.h"
 #include "DateValue.h"
 #include "Translate.h"
@@ -11,27 +13,6 @@ namespace keldora {
 using namespace std::chrono;
 
 namespace {
-
-// Lower case ASCII letters and digits only: "Date of Birth" and "date_of_birth" are one header.
-std::string HeaderKey(std::string_view header) {
-    std::string key;
-    for (char c : header) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            key += c;
-    }
-    return key;
-}
-
-std::optional<std::size_t> FindHeader(const std::vector<std::string>& header,
-                                      std::initializer_list<std::string_view> keys) {
-    for (const std::string_view key : keys)
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (HeaderKey(header[i]) == key)
-                return i;
-    return std::nullopt;
-}
 
 // A column the user named: a header's text, or failing that a number from 1.
 std::size_t NamedColumn(const std::vector<std::string>& header, const std::string& named,
@@ -69,8 +50,43 @@ bool IsBlank(const CsvRecord& record) {
 struct NameColumns {
     std::optional<std::size_t> whole;
     std::optional<std::size_t> given;
+    std::optional<std::size_t> middle;
     std::optional<std::size_t> family;
 };
+
+// A date split into columns of its own.
+struct DateColumns {
+    std::optional<std::size_t> whole;
+    std::optional<std::size_t> year;
+    std::optional<std::size_t> month;
+    std::optional<std::size_t> day;
+};
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The order the slashed dates of the column follow: the one that some date of it can only be
+// read in, unless others prove the other one too.
+std::optional<DateOrder> OrderProvenIn(const std::vector<CsvRecord>& records, std::size_t column) {
+    std::optional<DateOrder> proven;
+    for (const CsvRecord& record : records) {
+        if (column >= record.fields.size())
+            continue;
+        const auto date = SplitNumericDate(Trimmed(record.fields[column]));
+        const auto order = date ? OrderProvenBy(*date) : std::nullopt;
+        if (!order)
+            continue;
+        if (proven && *proven != *order)
+            return std::nullopt;
+        proven = order;
+    }
+    return proven;
+}
 
 // The bounds of what ReadCsvRecords holds: each record within MaxRecordBytes and
 // MaxRecordFields, and all of them together within a small multiple of the text, however short
@@ -113,7 +129,34 @@ private:
 
 } // namespace
 
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
+char SniffCsvDelimiter(std::string_view text) {
+    text = WithoutByteOrderMark(text);
+    // The header's line, quotes left out: the mark it holds most of.
+    std::size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\n' || c == '\r') {
+            if (commas + semicolons + tabs > 0)
+                break;
+        } else if (c == ',')
+            ++commas;
+        else if (c == ';')
+            ++semicolons;
+        else if (c == '\t')
+            ++tabs;
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return ';';
+    if (tabs > commas && tabs > semicolons)
+        return '\t';
+    return ',';
+}
+
+std::vector<CsvRecord> ReadCsvRecords(std::string_view text, char delimiter) {
     text = WithoutByteOrderMark(text);
     std::vector<CsvRecord> records;
     std::size_t line = 1;
@@ -150,13 +193,13 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
             }
             // Unquoted text, or what follows a closing quote up to the field's end: kept as it
             // stands, as spreadsheets do.
-            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
+            while (i < text.size() && text[i] != delimiter && text[i] != '\r' && text[i] != '\n')
                 field += text[i++];
             bounds.CheckLength(record, i - recordStart);
             record.fields.push_back(std::move(field));
             field.clear();
             bounds.CheckFields(record);
-            if (i < text.size() && text[i] == ',') {
+            if (i < text.size() && text[i] == delimiter) {
                 ++i;
                 continue;
             }
@@ -175,8 +218,9 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
 }
 
 BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
-                        const ShortDateFormat& format, int currentYear) {
-    const std::vector<CsvRecord> records = ReadCsvRecords(text);
+                        const ShortDateFormat& format, int currentYear,
+                        std::optional<DateOrder> order) {
+    const std::vector<CsvRecord> records = ReadCsvRecords(text, SniffCsvDelimiter(text));
     auto first = std::find_if(records.begin(), records.end(),
                               [](const CsvRecord& record) { return !IsBlank(record); });
     if (first == records.end())
@@ -187,26 +231,32 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     if (columns.name) {
         name.whole = NamedColumn(header, *columns.name, "name");
     } else {
-        name.whole = FindHeader(
-            header, {"name", "fullname", "displayname", "fn", "person", "contact", "contactname"});
-        if (!name.whole) {
-            name.given = FindHeader(header, {"firstname", "givenname", "given"});
-            name.family = FindHeader(header, {"lastname", "familyname", "surname", "family"});
-        }
+        name.whole = FindCsvField(header, CsvField::FullName);
+        name.given = FindCsvField(header, CsvField::FirstName);
+        name.middle = FindCsvField(header, CsvField::MiddleName);
+        name.family = FindCsvField(header, CsvField::LastName);
         if (!name.whole && !name.given && !name.family)
             throw ECsvError(Fill(_("No name column in the header (%s): name it with --name-column"),
                                  {HeaderList(header)}));
     }
-    std::size_t dateColumn = 0;
+    DateColumns date;
     if (columns.date) {
-        dateColumn = NamedColumn(header, *columns.date, "date");
-    } else if (const auto found = FindHeader(header, {"birthday", "birthdate", "dateofbirth", "dob",
-                                                      "bday", "born", "date"})) {
-        dateColumn = *found;
+        date.whole = NamedColumn(header, *columns.date, "date");
     } else {
-        throw ECsvError(Fill(_("No date column in the header (%s): name it with --date-column"),
-                             {HeaderList(header)}));
+        date.year = FindCsvField(header, CsvField::BirthYear);
+        date.month = FindCsvField(header, CsvField::BirthMonth);
+        date.day = FindCsvField(header, CsvField::BirthDay);
+        if (!date.year || !date.month || !date.day) {
+            date = {};
+            date.whole = FindCsvField(header, CsvField::Birthday);
+        }
+        if (!date.whole && !date.year)
+            throw ECsvError(Fill(_("No date column in the header (%s): name it with --date-column"),
+                                 {HeaderList(header)}));
     }
+    if (!order && date.whole)
+        order = OrderProvenIn(records, *date.whole);
+    const DateOrder slashedOrder = order.value_or(DateOrderOf(format));
 
     BirthdayRecords result;
     for (auto it = first + 1; it != records.end(); ++it) {
@@ -214,34 +264,56 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         if (IsBlank(record))
             continue;
         const auto field = [&record](std::optional<std::size_t> column) {
-            return column && *column < record.fields.size() ? record.fields[*column]
-                                                            : std::string();
+            return column && *column < record.fields.size()
+                       ? std::string(Trimmed(record.fields[*column]))
+                       : std::string();
         };
-        std::string fullName = field(name.whole);
-        if (!name.whole) {
-            fullName = field(name.given);
-            const std::string family = field(name.family);
-            if (!fullName.empty() && !family.empty())
-                fullName += ' ';
-            fullName += family;
+        // The full name, else the parts joined: address books leave the full name to the reader.
+        std::string fullName =
+            name.whole
+                ? record.fields.size() > *name.whole ? record.fields[*name.whole] : std::string()
+                : std::string();
+        if (Trimmed(fullName).empty()) {
+            std::string joined;
+            for (const auto& part : {name.given, name.middle, name.family}) {
+                const std::string piece = field(part);
+                if (!joined.empty() && !piece.empty())
+                    joined += ' ';
+                joined += piece;
+            }
+            if (!joined.empty())
+                fullName = joined;
         }
         if (const auto problem = NameProblem(fullName)) {
             result.skipped.push_back({record.line, *problem});
             continue;
         }
         const std::string quoted = "'" + fullName + "'";
-        if (dateColumn >= record.fields.size()) {
+        const std::size_t needed = 1 + std::max({date.whole.value_or(0), date.year.value_or(0),
+                                                 date.month.value_or(0), date.day.value_or(0)});
+        if (needed > record.fields.size()) {
             result.skipped.push_back(
                 {record.line, Fill(_("%s: the record has %s fields, no date column"),
                                    {quoted, std::to_string(record.fields.size())})});
             continue;
         }
-        std::string_view dateText = record.fields[dateColumn];
-        while (!dateText.empty() && dateText.front() == ' ')
-            dateText.remove_prefix(1);
-        while (!dateText.empty() && dateText.back() == ' ')
-            dateText.remove_suffix(1);
-        if (dateText.empty()) {
+        std::string dateText;
+        if (date.whole) {
+            dateText = field(date.whole);
+        } else {
+            const std::string y = field(date.year), m = field(date.month), d = field(date.day);
+            if (!m.empty() || !d.empty()) {
+                if (y.empty()) {
+                    result.skipped.push_back(
+                        {record.line,
+                         Fill(_("%s: a birthday without a year (month %s, day %s) cannot be listed"),
+                              {quoted, m, d})});
+                    continue;
+                }
+                dateText = y + "-" + m + "-" + d;
+            }
+        }
+        if (dateText.empty() || IsNoDatePlaceholder(dateText)) {
             result.skipped.push_back({record.line, Fill(_("%s has no birth date"), {quoted})});
             continue;
         }
@@ -252,6 +324,14 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         }
         if (!iso.reason.empty()) {
             result.skipped.push_back({record.line, quoted + ": " + iso.reason});
+            continue;
+        }
+        if (const auto numeric = SplitNumericDate(dateText)) {
+            const IsoBirthday read = ReadNumericDate(dateText, *numeric, slashedOrder, currentYear);
+            if (read.date)
+                result.found.push_back({record.line, Birthday{fullName, *read.date}});
+            else
+                result.skipped.push_back({record.line, quoted + ": " + read.reason});
             continue;
         }
         try {

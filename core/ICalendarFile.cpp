@@ -1,8 +1,10 @@
 #include "ICalendarFile.h"
 
+#include "BirthdayCalendars.h"
 #include "ContentLines.h"
 #include "Translate.h"
 
+#include <map>
 #include <optional>
 
 namespace keldora {
@@ -16,6 +18,8 @@ struct Event {
     std::optional<ContentLine> summary;
     std::optional<ContentLine> start;
     std::optional<ContentLine> rule;
+    std::optional<ContentLine> status;
+    std::vector<ContentLine> extensions; // the X- properties, where servers mark birthdays
 };
 
 // FREQ=YEARLY among the rule's parts, in any letter case and order.
@@ -31,7 +35,13 @@ bool IsYearly(std::string_view rule) {
 }
 
 void Finish(const Event& event, BirthdayRecords& records) {
-    const std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
+    using Kind = BirthdayEventMarks::Kind;
+    const BirthdayEventMarks marks = ReadBirthdayEventMarks(event.extensions);
+    std::string name = event.summary ? UnescapeText(event.summary->value) : std::string();
+    if (marks.name)
+        name = *marks.name;
+    else if (marks.kind != Kind::Unmarked)
+        name = NameFromMarkedSummary(name);
     if (const auto problem = NameProblem(name)) {
         records.skipped.push_back({event.line, *problem == _("no name")
                                                    ? _("the event has no name (SUMMARY)")
@@ -39,6 +49,23 @@ void Finish(const Event& event, BirthdayRecords& records) {
         return;
     }
     const std::string quoted = "'" + name + "'";
+    if (event.status && EqualAsciiIgnoringCase(event.status->value, "CANCELLED")) {
+        records.skipped.push_back({event.line, quoted + ": the event is cancelled"});
+        return;
+    }
+    if (marks.kind == Kind::Anniversary) {
+        records.skipped.push_back({event.line, quoted + ": an anniversary, not a birthday"});
+        return;
+    }
+    if (marks.kind == Kind::Death) {
+        records.skipped.push_back({event.line, quoted + ": a date of death, not a birthday"});
+        return;
+    }
+    if (marks.unknownYear) {
+        records.skipped.push_back(
+            {event.line, quoted + ": a birthday without a year cannot be listed"});
+        return;
+    }
     if (!event.start) {
         records.skipped.push_back(
             {event.line, Fill(_("%s has no start date (DTSTART)"), {quoted})});
@@ -64,7 +91,17 @@ void Finish(const Event& event, BirthdayRecords& records) {
         records.skipped.push_back({event.line, Fill(_("%s is not a yearly event"), {quoted})});
         return;
     }
-    records.found.push_back({event.line, Birthday{name, *read.date}});
+    year_month_day born = *read.date;
+    // The server's events start in a year of its own; the birth year stands beside it.
+    if (marks.year) {
+        born = year{*marks.year} / born.month() / born.day();
+        if (!born.ok()) {
+            records.skipped.push_back(
+                {event.line, quoted + ": '" + IsoDate(born) + "' is not a valid date"});
+            return;
+        }
+    }
+    records.found.push_back({event.line, Birthday{name, born}});
 }
 
 } // namespace
@@ -80,7 +117,7 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             for (const char c : line.value)
                 component += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             if (component == "VEVENT" && !event)
-                event = Event{line.line, {}, {}, {}};
+                event = Event{line.line, {}, {}, {}, {}, {}};
             open.push_back(std::move(component));
             continue;
         }
@@ -108,22 +145,52 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             event->start = std::move(line);
         else if (line.name == "RRULE" && !event->rule)
             event->rule = std::move(line);
+        else if (line.name == "STATUS" && !event->status)
+            event->status = std::move(line);
+        else if (line.name.starts_with("X-"))
+            event->extensions.push_back(std::move(line));
     }
     if (event)
         records.skipped.push_back({event->line, _("the event is not closed (END:VEVENT)")});
     return records;
 }
 
+std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
+                      std::size_t occurrence) {
+    // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
+    // back from the UID, so different people never share one, and the UID holds nothing that a
+    // calendar would have to escape or that a server's file name or address could not.
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string uid = BasicIsoDate(date) + "-";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            uid += c;
+        } else {
+            uid += '%';
+            uid += Hex[byte >> 4];
+            uid += Hex[byte & 0xF];
+        }
+    }
+    // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
+    if (occurrence > 1)
+        uid += "+" + std::to_string(occurrence);
+    return uid + "@keldora";
+}
+
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
     std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
                       "CALSCALE:GREGORIAN\r\n";
-    for (std::size_t position = 0; position < people.size(); ++position) {
-        const ExportedPerson& person = people[position];
+    // A person listed twice (the same name and date) gets a second UID of their own.
+    std::map<std::string, std::size_t> seen;
+    for (const ExportedPerson& person : people) {
         if (!person.date)
             continue;
         const std::string date = BasicIsoDate(*person.date);
+        const std::size_t occurrence = ++seen[date + '\n' + person.name];
         out += "BEGIN:VEVENT\r\n";
-        AppendFolded(out, "UID:" + std::to_string(position) + "-" + date + "@keldora");
+        AppendFolded(out, "UID:" + PersonUid(person.name, *person.date, occurrence));
         AppendFolded(out, "DTSTAMP:" + std::string(stamp));
         out += "DTSTART;VALUE=DATE:" + date + "\r\n";
         // A yearly rule skips the years without 29 February; the last day of February is

@@ -4,6 +4,8 @@
 
 #include "Birthdays.h"
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +13,24 @@
 namespace keldora {
 
 // Each VEVENT whose DTSTART is a date (VALUE=DATE, or eight digits) and whose RRULE repeats it
-// yearly is a birthday: SUMMARY the name, DTSTART the birth date. Other events are skipped with
-// their reason (not all-day, not yearly, no summary). Names come out in UTF-8.
+// yearly is a birthday: SUMMARY the name, DTSTART the birth date. The events of a groupware
+// server's birthday calendar are read by the server's own properties (BirthdayCalendars.h): the
+// contact's name, the real birth year; their anniversaries, deaths and birthdays without a year
+// are skipped. Other events are skipped with their reason (cancelled, not all-day, not yearly, no
+// summary). Names come out in UTF-8.
 BirthdayRecords ReadICalendar(std::string_view text);
 
+// The UID of a person's birthday event: made of the birth date and the name alone, so it is the
+// same in every list that holds the person and stays when others are added or removed, and two
+// different people never share one. The second and later events of a person listed more than
+// once (occurrence 2, 3, ...) get their own. "19900301-Anna%20Berg@keldora",
+// "19900301-Anna+2@keldora".
+std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
+                      std::size_t occurrence = 1);
+
 // One VCALENDAR with a yearly all-day VEVENT per person that has a date (the others are left
-// out), each with a UID from its position and date, and DTSTAMP the given UTC time as
-// YYYYMMDDTHHMMSSZ. Names must be UTF-8.
+// out), each with the person's UID, and DTSTAMP the given UTC time as YYYYMMDDTHHMMSSZ. Names
+// must be UTF-8.
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp);
 
 } // namespace keldora

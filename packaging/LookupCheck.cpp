@@ -87,7 +87,15 @@ int main(int argc, char* argv[]) {
     Say(QStringLiteral("its name: %1").arg(LocalizedEntryValue(entry, QStringLiteral("Name"))));
 
     bool ok = true;
-    const QString exec = EntryValue(entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+    // The program after an "env NAME=VALUE ..." that sets its environment.
+    QStringList words =
+        EntryValue(entry, QStringLiteral("Exec")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.front() == QLatin1String("env")) {
+        words.removeFirst();
+        while (!words.isEmpty() && words.front().contains(QLatin1Char('=')))
+            words.removeFirst();
+    }
+    const QString exec = words.value(0);
     const QString program = QStandardPaths::findExecutable(exec);
     if (program.isEmpty()) {
         Say(QStringLiteral("the entry's program '%1' is not on PATH").arg(exec));

@@ -88,5 +88,23 @@ window() {
 }
 check "keldora under xvfb-run: its window with its icon" 'window .*: 241x149, .*"keldora".*Icon \(32 x 32\)' window
 
+# Started as the menu starts it (the entry's Exec line, in the home folder), the window keeps its
+# lists in the user's data folder, made the user's own, and leaves the home folder alone.
+from_menu() {
+  local exec
+  exec=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
+  (cd ~ && xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    $0 >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+      [ -d ~/.local/share/keldora ] && xwininfo -root -tree | grep -qF "\"keldora\"" && break
+      sleep 0.1
+    done
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0' "$exec")
+  [ ! -e ~/name.txt ] && [ ! -e ~/date.txt ] || { echo "lists in the home folder"; return 1; }
+  echo "the lists' folder: $(stat -c '%A %n' ~/.local/share/keldora 2>&1)"
+}
+check "started from the menu" "^the lists' folder: drwx------ /home/user/\.local/share/keldora$" from_menu
+
 echo "package: $passes passed, $failures failed"
 exit "$failed"

@@ -85,14 +85,15 @@ template <class Arm> void ForEachValuedOption(const CommandLine& line, Arm arm) 
 std::string BashCompletion(const CommandLine& line) {
     std::string s = "# bash completion for " + line.program + "\n" + std::string(GeneratedNote);
     s += R"BASH(
-# The names in name.txt of the current folder that begin with $1, one reply each. The file is read
-# as data: compgen -W would expand a name such as $(...) and run it.
+# The names in name.txt of the current folder that begin with $1 without regard to case, as a
+# PERSON matches, one reply each. The file is read as data: compgen -W would expand a name such as
+# $(...) and run it.
 _keldora_cli_names() {
-  local prefix=$1 name quoted
+  local prefix=${1,,} name quoted
   [[ -r name.txt ]] || return 0
   while IFS= read -r name || [[ -n $name ]]; do
     name=${name%$'\r'}
-    if [[ -n $name && $name == "$prefix"* ]]; then
+    if [[ -n $name && ${name,,} == "$prefix"* ]]; then
       printf -v quoted '%q' "$name"
       COMPREPLY+=("$quoted")
     fi

@@ -227,13 +227,21 @@ std::string WindowManual(const About& about, const CommandLine& line, const std:
             _("The name list, in the folder the program is started in.") + "\n.TP\n.I date.txt\n" +
             _("The date list, in the same folder: line k is the birth date of the person on line k "
               "of name.txt.") +
+            "\n.TP\n.I $XDG_DATA_HOME/keldora\n" +
+            _("The folder of both lists when the program is started from the desktop menu "
+              "(~/.local/share/keldora when XDG_DATA_HOME is not set), made on the first start; run "
+              "keldora-cli there to reach the same lists.") +
             "\n";
     page += Section(_("ENVIRONMENT")) + ".TP\n.B LC_MESSAGES\n" +
             _("The language of the window's additions, the chart and the messages.") +
             "\n.TP\n.B LC_TIME\n" +
             _("The short date format the date pickers show and the date list is written and read "
               "in.") +
-            "\n.TP\n.B LC_CTYPE\n" + _("The character set of the names.") + "\n";
+            "\n.TP\n.B LC_CTYPE\n" + _("The character set of the names.") +
+            "\n.TP\n.B KELDORA_STARTED_FROM_MENU\n" +
+            _("Set to 1 by the desktop entry: the lists are then those of the data folder, not of "
+              "the folder the program is started in.") +
+            "\n";
     page += Section(_("SEE ALSO")) + "\\fB" + Literal(line.program) + "\\fR(1), " +
             _("the same lists from the command line") + "\n";
     return page;

@@ -54,6 +54,7 @@ const std::string Csv = "Full name,Email,Date of birth\r\n"
                         "Frida,,someday\r\n"
                         "Gustav,,\r\n";
 
+const std::string Latin1Csv = "name,date\nJ\xfcrgen,1990-03-01\nAnna,1990-03-01\n";
 const std::string Calendar =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Calendar//EN\r\n"
     "BEGIN:VEVENT\r\nUID:a1\r\nDTSTART;VALUE=DATE:19920715\r\nRRULE:FREQ=YEARLY\r\n"
@@ -393,13 +394,72 @@ const CliCase Cases[] = {
      NoFiles,
      {"import", "latin1.csv"},
      0,
-     "Skipped line 2: 'J\xfcrgen': the name is not UTF-8; save the file as UTF-8 and import it "
-     "again\n"
+     "Skipped line 2: 'J\xfcrgen': the name is not UTF-8; import the file with --charset and its "
+     "character set (--charset WINDOWS-1252, ...), or save it as UTF-8\n"
      "Added 'Anna' with the date text '03/01/1990' at position 0\n"
      "Added 1 person, skipped 1\n",
      "",
      Files{"Anna\r\n", "03/01/1990\r\n"},
-     {{"latin1.csv", "name,date\nJ\xfcrgen,1990-03-01\nAnna,1990-03-01\n"}}},
+     {{"latin1.csv", Latin1Csv}}},
+    // A spreadsheet's semicolons in Windows-1252, its slashed dates day first.
+    {"import_csv_in_the_charset_named",
+     NoFiles,
+     {"import", "latin1.csv", "--charset", "WINDOWS-1252", "--date-order", "dmy"},
+     0,
+     "Added 'J\xc3\xbcrgen' with the date text '03/01/1990' at position 0\n"
+     "Added 'Anna' with the date text '03/01/1990' at position 1\n"
+     "Added '\xc5\xa0\xc3\xa1rka Nov\xc3\xa1"
+     "kov\xc3\xa1' with the date text '04/03/1991' at "
+     "position 2\n"
+     "Added 3 people, skipped 0\n",
+     "",
+     Files{"J\xc3\xbcrgen\r\nAnna\r\n\xc5\xa0\xc3\xa1rka Nov\xc3\xa1"
+           "kov\xc3\xa1\r\n",
+           "03/01/1990\r\n03/01/1990\r\n04/03/1991\r\n"},
+     {{"latin1.csv", Latin1Csv + "\x8a\xe1rka Nov\xe1kov\xe1,03/04/1991\n"}}},
+    {"import_charset_that_does_not_decode_the_file",
+     Listed,
+     {"import", "latin1.csv", "--charset", "ASCII"},
+     1,
+     "",
+     "latin1.csv is not ASCII: byte 12 does not decode.\n",
+     std::nullopt,
+     {{"latin1.csv", Latin1Csv}}},
+    {"import_charset_unknown",
+     Listed,
+     {"import", "latin1.csv", "--charset", "NO-SUCH-SET"},
+     1,
+     "",
+     "Unknown character set NO-SUCH-SET.\n",
+     std::nullopt,
+     {{"latin1.csv", Latin1Csv}}},
+    {"import_charset_that_is_not_ascii_compatible",
+     Listed,
+     {"import", "latin1.csv", "--charset", "UTF-16LE"},
+     1,
+     "",
+     "The character set UTF-16LE is not ASCII-compatible: line ends, digits and ASCII letters "
+     "would not stay as they are.\n",
+     std::nullopt,
+     {{"latin1.csv", Latin1Csv}}},
+    {"import_charset_is_for_csv",
+     Listed,
+     {"import", "contacts.vcf", "--charset", "WINDOWS-1252"},
+     1,
+     "",
+     "--charset is for CSV files; contacts.vcf is read as vcf.\n",
+     std::nullopt,
+     {{"contacts.vcf", VCards}}},
+    // Adding nobody writes nothing: no empty lists where there were none.
+    {"import_that_adds_nobody_starts_no_list",
+     NoFiles,
+     {"import", "nobody.csv"},
+     0,
+     "Skipped line 2: 'Frida' has no birth date\n"
+     "Added 0 people, skipped 1\n",
+     "",
+     std::nullopt,
+     {{"nobody.csv", "name,birthday\nFrida,\n"}}},
     {"import_missing_file",
      Listed,
      {"import", "nothing.vcf"},
@@ -459,10 +519,10 @@ const CliCase Cases[] = {
      0,
      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
      "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:0-19900301@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
      "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
      "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:1-19880229@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "BEGIN:VEVENT\r\nUID:19880229-Leap@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
      "DTSTART;VALUE=DATE:19880229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
      "SUMMARY:Leap\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
      "END:VCALENDAR\r\n",

@@ -1,7 +1,9 @@
 // The readers of other programs' birthday files, on samples shaped as address books, phones,
 // spreadsheets and calendars write them: every birthday found with its line, every record left
 // out with its line and reason.
+#include "BirthdayCalendars.h"
 #include "CsvFile.h"
+#include "CsvHeaders.h"
 #include "ICalendarFile.h"
 #include "VCardFile.h"
 
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,12 +87,50 @@ const SampleCase Samples[] = {
      {{2, "Dora Lind", "1992-07-15"}, {4, "Jo, Jr. Quincy", "1970-01-01"}},
      {{3, "'Emil Berg': a birthday without a year ('--02-29') cannot be listed"},
       {7, "'Frida' has no birth date"}}},
+    {"address-book-de.csv",
+     Reader::Csv,
+     // Dotted dates are day first whatever the locale; the parts of a name joined.
+     {{2, "J\xc3\xbcrgen M\xc3\xbcller", "1985-11-20"}, {3, "Anna Maria Berg", "1990-04-03"}},
+     {{4, "'Kein Datum' has no birth date"},
+      {5, "no name"},
+      {6, "'Eva Lang': '31.02.1980' is not a valid date"}}},
+    {"mail-split-date.csv",
+     Reader::Csv,
+     {{2, "Dora Lind", "1992-07-15"}},
+     {{3, "'Emil Berg': a birthday without a year (month 2, day 29) cannot be listed"},
+      {4, "'Frida' has no birth date"},
+      {5, "'Gus Holm': '1961-13-1' is not a valid date"}}},
+    {"tableur-fr.tsv",
+     Reader::Csv,
+     // 15/03 can only be day first, so 03/04 is too, though the locale puts the month first.
+     {{2,
+       "L\xc3\xa9"
+       "a Roux",
+       "1990-03-15"},
+      {3, "Hugo Jean Petit", "1991-04-03"}},
+     {{4, "'In\xc3\xa8s Faure' has no birth date"}}},
     {"calendar.ics",
      Reader::ICalendar,
      {{13, "Dora Lind", "1992-07-15"}, {37, "Emil Berg, the younger", "1988-02-29"}},
      {{25, "'Annual review' is not an all-day event"},
       {31, "'Bins out' is not a yearly event"},
       {43, "'Dentist' is not a yearly event"}}},
+    // Birthday calendars made by contacts servers from their address books.
+    {"birthday-calendars.ics",
+     Reader::ICalendar,
+     {{5, "Anna Berg", "1990-03-15"},
+      {22, "Karl Ode", "1961-12-31"},
+      {61, "Emil Kranz", "1988-02-29"},
+      {79, "Hugo Brandt", "1975-09-09"},
+      {87, "Mira Holt", "1983-04-22"},
+      // No server's marks: the summary is the name, as written.
+      {117, "\xf0\x9f\x8e\x82 Paul Kern (1980)", "1980-01-01"}},
+     {{32, "'Lena Sturm': a birthday without a year cannot be listed"},
+      {41, "'Anna Berg': an anniversary, not a birthday"},
+      {51, "'Death of Otto Alt': a date of death, not a birthday"},
+      {70, "'Ida Wolf': '1990-02-29' is not a valid date"},
+      {100, "'Mira Holt': an anniversary, not a birthday"},
+      {109, "'Old Neighbour': the event is cancelled"}}},
 };
 
 class BirthdayFilesTest : public testing::TestWithParam<SampleCase> {};
@@ -144,14 +186,195 @@ TEST(CsvTest, FailuresSayWhatIsWrong) {
     const auto read = [&](const std::string& text, const CsvColumns& columns) {
         return [=] { ReadCsv(text, columns, format, 2025); };
     };
-    EXPECT_THAT(
-        read(ReadBytes(std::filesystem::path(KELDORA_TEST_SAMPLES) / "semicolons.csv"), {}),
-        test::FailsWith<ECsvError>(
-            "No name column in the header ('Name;Geburtstag'): name it with --name-column"));
+    EXPECT_THAT(read("Nickname;Geburtstag\nDora;15.07.1992\n", {}),
+                test::FailsWith<ECsvError>(
+                    "No name column in the header ('Nickname', 'Geburtstag'): name it with "
+                    "--name-column"));
     EXPECT_THAT(read("name,date\n\"Dora,1992-07-15\n", {}),
                 test::FailsWith<ECsvError>("The quote opened on line 2 is never closed"));
     EXPECT_THAT(read("name,born\nDora,1992-07-15\n", {std::nullopt, "4"}),
                 test::FailsWith<ECsvError>("The header has no date column '4'"));
+}
+
+// The UIDs of an export, in order.
+std::vector<std::string> UidsOf(const std::vector<ExportedPerson>& people) {
+    const std::string text = WriteICalendar(people, "20260101T000000Z");
+    std::vector<std::string> uids;
+    for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos;
+         at = text.find("\r\nUID:", at + 1))
+        uids.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - at - 6));
+    return uids;
+}
+
+TEST(BirthdayCalendarsTest, NamesWithoutTheServersDecorations) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"\xf0\x9f\x8e\x82 Anna Berg (1990)", "Anna Berg"},
+        {"Anna Berg (*1990)", "Anna Berg"},
+        {"Anna Berg *", "Anna Berg"},
+        {"\xf0\x9f\x92\x8d Anna Berg (2015)", "Anna Berg"},
+        {"Anna Berg (\xe2\x9a\xad"
+         "2015)",
+         "Anna Berg"},
+        {"Anna Berg's Birthday (1990)", "Anna Berg"},
+        {"Anna (the elder)", "Anna (the elder)"}, // brackets that hold no year stay
+        {"\xf0\x9f\x8e\x82", "\xf0\x9f\x8e\x82"}, // nothing left: the summary stays
+        {"'s Birthday", "'s Birthday"},
+    };
+    for (const auto& [summary, name] : rows)
+        EXPECT_EQ(NameFromMarkedSummary(summary), name) << summary;
+}
+
+TEST(ICalendarUidTest, EachPersonHasOneUidInEveryList) {
+    using namespace std::chrono;
+    const year_month_day born = 1990y / March / 1;
+    const struct {
+        std::string name;
+        std::size_t occurrence;
+        std::string uid;
+    } rows[] = {
+        {"Anna", 1, "19900301-Anna@keldora"},
+        {"Anna Berg, Jr.", 1, "19900301-Anna%20Berg%2C%20Jr.@keldora"},
+        {"anna", 1, "19900301-anna@keldora"}, // a name of its own, as the list keeps it
+        {"A;b\\c:d", 1, "19900301-A%3Bb%5Cc%3Ad@keldora"},
+        {"J\xc3\xbcrgen", 1, "19900301-J%C3%BCrgen@keldora"},
+        {"Anna", 2, "19900301-Anna+2@keldora"},
+        {"Anna+2", 1, "19900301-Anna%2B2@keldora"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PersonUid(row.name, born, row.occurrence), row.uid) << row.name;
+
+    const ExportedPerson anna{"Anna", born}, boris{"Boris", born}, carl{"Carl", 1988y / May / 5};
+    // Another list with other people born the same day; the same list after Anna's removal.
+    EXPECT_EQ(UidsOf({anna, boris, carl}),
+              (std::vector<std::string>{"19900301-Anna@keldora", "19900301-Boris@keldora",
+                                        "19880505-Carl@keldora"}));
+    EXPECT_EQ(UidsOf({boris, carl}),
+              (std::vector<std::string>{"19900301-Boris@keldora", "19880505-Carl@keldora"}));
+    // Listed twice: two events, two UIDs.
+    EXPECT_EQ(UidsOf({anna, ExportedPerson{"Nodate", std::nullopt}, anna}),
+              (std::vector<std::string>{"19900301-Anna@keldora", "19900301-Anna+2@keldora"}));
+}
+
+// The headers of common exports in each language, with the first data row: the person read.
+TEST(CsvTest, HeadersOfCommonExports) {
+    const ShortDateFormat format{"M/d/yyyy", '/'};
+    const std::pair<std::string, std::string> rows[] = {
+        {"Name,Given Name,Additional Name,Family Name,Birthday\nDora Lind,Dora,,Lind,1992-07-15",
+         "Dora Lind 1992-07-15"},
+        {"First Name,Middle Name,Last Name,Birthday\nDora,Maria,Lind,7/15/1992",
+         "Dora Maria Lind 1992-07-15"},
+        {"Vorname;Nachname;Geburtsdatum\nDora;Lind;15.07.1992", "Dora Lind 1992-07-15"},
+        {"Vorname,Nachname,Geburtsjahr,Geburtsmonat,Geburtstag\nDora,Lind,1992,07,15",
+         "Dora Lind 1992-07-15"},
+        {"Pr\xc3\xa9nom;Nom;Anniversaire\nDora;Lind;15/07/1992", "Dora Lind 1992-07-15"},
+        {"Nombre;Segundo nombre;Apellidos;Cumplea\xc3\xb1os\nDora;Mar\xc3\xad"
+         "a;Lind;15/07/1992",
+         "Dora Mar\xc3\xad"
+         "a Lind 1992-07-15"},
+        // Имя, Отчество, Фамилия, День рождения, in capitals.
+        {"\xd0\x98\xd0\x9c\xd0\xaf;"
+         "\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x95\xd0\xa1\xd0\xa2\xd0\x92\xd0\x9e;"
+         "\xd0\xa4\xd0\x90\xd0\x9c\xd0\x98\xd0\x9b\xd0\x98\xd0\xaf;"
+         "\xd0\x94\xd0\x95\xd0\x9d\xd0\xac "
+         "\xd0\xa0\xd0\x9e\xd0\x96\xd0\x94\xd0\x95\xd0\x9d\xd0\x98\xd0\xaf\n"
+         "Dora;Petrovna;Lind;15.07.1992",
+         "Dora Petrovna Lind 1992-07-15"},
+        // The full name wins over the parts; an empty one leaves them to stand in.
+        {"Display Name,First Name,Last Name,Birthday\n,Dora,Lind,1992-07-15",
+         "Dora Lind 1992-07-15"},
+        {"Full name\tFirst name\tDOB\nD. Lind\tDora\t1992-07-15", "D. Lind 1992-07-15"},
+    };
+    for (const auto& [text, person] : rows) {
+        const BirthdayRecords records = ReadCsv(text, {}, format, 2025);
+        ASSERT_EQ(records.found.size(), 1u) << text;
+        EXPECT_EQ(records.found[0].birthday.name + " " + IsoDate(records.found[0].birthday.date),
+                  person)
+            << text;
+    }
+    // Columns of other scripts, named by their headers (姓名, 生日).
+    const std::string name = "\xe5\xa7\x93\xe5\x90\x8d", born = "\xe7\x94\x9f\xe6\x97\xa5";
+    const BirthdayRecords named =
+        ReadCsv(name + "," + born + "\nLi Na,1990-03-15\n", {name, born}, format, 2025);
+    ASSERT_EQ(named.found.size(), 1u);
+    EXPECT_EQ(named.found[0].birthday.name, "Li Na");
+}
+
+// Numeric dates: dotted day first, four digits first year first, slashed by the order given,
+// else the one a row proves, else the locale's; the exporters' placeholders are no date.
+TEST(CsvTest, NumericDatesAndPlaceholders) {
+    const ShortDateFormat monthFirst{"M/d/yyyy", '/'}, dayFirst{"dd/MM/yyyy", '/'};
+    const struct {
+        std::string dates; // one a row
+        const ShortDateFormat& format;
+        std::optional<DateOrder> order;
+        std::string read; // each row's date, or its reason
+    } rows[] = {
+        {"03/04/1990", monthFirst, {}, "1990-03-04"},
+        {"03/04/1990", dayFirst, {}, "1990-04-03"},
+        {"3/4/90", monthFirst, {}, "1990-03-04"},
+        {"03.04.1990 1990/04/03 1990-4-3", monthFirst, {}, "1990-04-03 1990-04-03 1990-04-03"},
+        {"03/04/1990 15/04/1990", monthFirst, {}, "1990-04-03 1990-04-15"},
+        {"03/04/1990 04/15/1990", dayFirst, {}, "1990-03-04 1990-04-15"},
+        {"03/04/1990 15/04/1990", monthFirst, DateOrder::MonthDayYear,
+         "1990-03-04 '15/04/1990' is not a valid date"},
+        {"03/04/1990", monthFirst, DateOrder::DayMonthYear, "1990-04-03"},
+        {"90/04/03", monthFirst, DateOrder::YearMonthDay, "1990-04-03"},
+        // Rows that prove both orders prove nothing: the locale's order stands.
+        {"03/04/1990 15/04/1990 04/15/1990",
+         monthFirst,
+         {},
+         "1990-03-04 '15/04/1990' is not a valid date 1990-04-15"},
+        {"0/0/00 00.00.0000 0000-00-00 1/1/4501 4501-01-01",
+         monthFirst,
+         {},
+         "none none none none none"},
+    };
+    for (const auto& row : rows) {
+        std::string text = "name,birthday\n";
+        std::istringstream dates(row.dates);
+        for (std::string date; dates >> date;)
+            text += "P," + date + "\n";
+        const BirthdayRecords records = ReadCsv(text, {}, row.format, 2025, row.order);
+        std::vector<std::pair<std::size_t, std::string>> read;
+        for (const FoundBirthday& found : records.found)
+            read.emplace_back(found.line, IsoDate(found.birthday.date));
+        for (const SkippedRecord& skipped : records.skipped)
+            read.emplace_back(skipped.line, skipped.reason == "'P' has no birth date"
+                                                ? "none"
+                                                : skipped.reason.substr(5));
+        std::sort(read.begin(), read.end());
+        std::string got;
+        for (const auto& [line, each] : read)
+            got += (got.empty() ? "" : " ") + each;
+        EXPECT_EQ(got, row.read) << row.dates;
+    }
+}
+
+TEST(CsvTest, HeaderKeysKeepLettersInLowerCase) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"Date of Birth", "dateofbirth"},
+        {"date_of_birth", "dateofbirth"},
+        {"PR\xc3\x89NOM", "pr\xc3\xa9nom"},
+        {"\xd0\x81\xd0\x9b\xd0\x9a\xd0\x90", "\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0"}, // ЁЛКА
+        {"\xef\xbb\xbfName\xc2\xa0(1)", "name1"},
+        {"\xe8\xa0\xb6 \xe2\x80\x94 \xf0\x9f\x8e\x82", "\xe8\xa0\xb6\xf0\x9f\x8e\x82"},
+    };
+    for (const auto& [header, key] : rows)
+        EXPECT_EQ(HeaderKey(header), key) << header;
+}
+
+TEST(CsvTest, DelimiterIsTheMarkOfTheHeaderLine) {
+    const std::pair<std::string, char> rows[] = {
+        {"name,date\n", ','},
+        {"name;date\n", ';'},
+        {"name\tdate\n", '\t'},
+        {"\"Berg, Anna\";date;x\n", ';'}, // a comma inside quotes counts for nothing
+        {"name;first,last;date\n", ';'},
+        {"name\n", ','},
+        {"\xef\xbb\xbfVorname;Nachname\r\n", ';'},
+    };
+    for (const auto& [text, delimiter] : rows)
+        EXPECT_EQ(SniffCsvDelimiter(text), delimiter) << text;
 }
 
 // Every field of a time part is read and checked, not only its characters.

@@ -39,6 +39,8 @@ expect bash "a command" "$(bash_offers keldora-cli ra)" rank
 expect bash "every command" "$(bash_offers keldora-cli '')" "$(sort "$docs/commands.txt")"
 expect bash "a person from name.txt" "$(bash_offers keldora-cli compat An)" \
   "$(lines 'Andrei\ Petrov' Anna 'An\$\(touch\ ran\)')"
+expect bash "a person typed in another case" "$(bash_offers keldora-cli compat an)" \
+  "$(lines 'Andrei\ Petrov' Anna 'An\$\(touch\ ran\)')"
 expect bash "a person after an option" "$(bash_offers keldora-cli compat --json Anna B)" Boris
 expect bash "an option's choices" "$(bash_offers keldora-cli rank --by e)" emotional
 expect bash "a command's options" "$(bash_offers keldora-cli rank --t)" --top
