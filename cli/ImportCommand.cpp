@@ -180,8 +180,8 @@ std::string FromCharset(const std::string& bytes, const std::string& charset,
     try {
         return converter.Convert(bytes);
     } catch (const ECharsetError& error) {
-        throw EKeldoraError(fileName + " is not " + charset + ": byte " +
-                            std::to_string(error.Offset() + 1) + " does not decode");
+        throw EKeldoraError(Fill(_("%s is not %s: byte %s does not decode"),
+                                 {fileName, charset, std::to_string(error.Offset() + 1)}));
     }
 }
 
@@ -199,8 +199,9 @@ void RunImport(const ImportOptions& options, std::string& out) {
     std::string bytes = ReadWholeFile(options.file);
     const std::string format = FormatOf(options, bytes);
     if ((options.charset || options.dateOrder) && format != "csv")
-        throw EKeldoraError(std::string(options.charset ? "--charset" : "--date-order") +
-                            " is for CSV files; " + options.file + " is read as " + format);
+        throw EKeldoraError(
+            Fill(_("%s is for CSV files; %s is read as %s"),
+                 {options.charset ? "--charset" : "--date-order", options.file, format}));
     if (options.charset)
         bytes = FromCharset(bytes, *options.charset, options.file);
     BirthdayRecords records;

@@ -306,8 +306,9 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
                 if (y.empty()) {
                     result.skipped.push_back(
                         {record.line,
-                         Fill(_("%s: a birthday without a year (month %s, day %s) cannot be listed"),
-                              {quoted, m, d})});
+                         Fill(
+                             _("%s: a birthday without a year (month %s, day %s) cannot be listed"),
+                             {quoted, m, d})});
                     continue;
                 }
                 dateText = y + "-" + m + "-" + d;

@@ -50,20 +50,22 @@ void Finish(const Event& event, BirthdayRecords& records) {
     }
     const std::string quoted = "'" + name + "'";
     if (event.status && EqualAsciiIgnoringCase(event.status->value, "CANCELLED")) {
-        records.skipped.push_back({event.line, quoted + ": the event is cancelled"});
+        records.skipped.push_back({event.line, Fill(_("%s: the event is cancelled"), {quoted})});
         return;
     }
     if (marks.kind == Kind::Anniversary) {
-        records.skipped.push_back({event.line, quoted + ": an anniversary, not a birthday"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s: an anniversary, not a birthday"), {quoted})});
         return;
     }
     if (marks.kind == Kind::Death) {
-        records.skipped.push_back({event.line, quoted + ": a date of death, not a birthday"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s: a date of death, not a birthday"), {quoted})});
         return;
     }
     if (marks.unknownYear) {
         records.skipped.push_back(
-            {event.line, quoted + ": a birthday without a year cannot be listed"});
+            {event.line, Fill(_("%s: a birthday without a year cannot be listed"), {quoted})});
         return;
     }
     if (!event.start) {

@@ -223,15 +223,16 @@ std::string WindowManual(const About& about, const CommandLine& line, const std:
             Verbatim("$ keldora-cli add Anna 1990-03-01\n$ keldora-cli add Boris 1990-03-13\n"
                      "$ keldora-cli add Vera 1990-03-15\n$ keldora-cli add Gleb 1990-03-18\n"
                      "$ keldora\n");
-    page += Section(_("FILES")) + ".TP\n.I name.txt\n" +
-            _("The name list, in the folder the program is started in.") + "\n.TP\n.I date.txt\n" +
-            _("The date list, in the same folder: line k is the birth date of the person on line k "
-              "of name.txt.") +
-            "\n.TP\n.I $XDG_DATA_HOME/keldora\n" +
-            _("The folder of both lists when the program is started from the desktop menu "
-              "(~/.local/share/keldora when XDG_DATA_HOME is not set), made on the first start; run "
-              "keldora-cli there to reach the same lists.") +
-            "\n";
+    page +=
+        Section(_("FILES")) + ".TP\n.I name.txt\n" +
+        _("The name list, in the folder the program is started in.") + "\n.TP\n.I date.txt\n" +
+        _("The date list, in the same folder: line k is the birth date of the person on line k "
+          "of name.txt.") +
+        "\n.TP\n.I $XDG_DATA_HOME/keldora\n" +
+        _("The folder of both lists when the program is started from the desktop menu "
+          "(~/.local/share/keldora when XDG_DATA_HOME is not set), made on the first start; run "
+          "keldora-cli there to reach the same lists.") +
+        "\n";
     page += Section(_("ENVIRONMENT")) + ".TP\n.B LC_MESSAGES\n" +
             _("The language of the window's additions, the chart and the messages.") +
             "\n.TP\n.B LC_TIME\n" +
