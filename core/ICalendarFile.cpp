@@ -110,26 +110,28 @@ BirthdayRecords ReadICalendar(std::string_view text) {
     return records;
 }
 
+void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t position,
+                          std::string_view stamp) {
+    if (!person.date)
+        return;
+    const std::string date = BasicIsoDate(*person.date);
+    out += "BEGIN:VEVENT\r\n";
+    AppendFolded(out, "UID:" + std::to_string(position) + "-" + date + "@keldora");
+    AppendFolded(out, "DTSTAMP:" + std::string(stamp));
+    out += "DTSTART;VALUE=DATE:" + date + "\r\n";
+    // A yearly rule skips the years without 29 February; the last day of February is that
+    // birthday in every year.
+    const bool leapDay = person.date->month() == February && person.date->day() == day{29};
+    out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
+    AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
+    out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+}
+
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
-    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-                      "CALSCALE:GREGORIAN\r\n";
-    for (std::size_t position = 0; position < people.size(); ++position) {
-        const ExportedPerson& person = people[position];
-        if (!person.date)
-            continue;
-        const std::string date = BasicIsoDate(*person.date);
-        out += "BEGIN:VEVENT\r\n";
-        AppendFolded(out, "UID:" + std::to_string(position) + "-" + date + "@keldora");
-        AppendFolded(out, "DTSTAMP:" + std::string(stamp));
-        out += "DTSTART;VALUE=DATE:" + date + "\r\n";
-        // A yearly rule skips the years without 29 February; the last day of February is
-        // that birthday in every year.
-        const bool leapDay = person.date->month() == February && person.date->day() == day{29};
-        out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
-        AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
-        out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-    }
-    out += "END:VCALENDAR\r\n";
+    std::string out(ICalendarHead);
+    for (std::size_t position = 0; position < people.size(); ++position)
+        AppendICalendarEvent(out, people[position], position, stamp);
+    out += ICalendarTail;
     return out;
 }
 
