@@ -173,8 +173,17 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
         }
     });
     std::unordered_multimap<std::uint64_t, std::size_t> byPerson;
+    std::size_t keys = birthdays.size();
+    for (const auto& piece : pieces)
+        keys += piece.size();
+    byPerson.reserve(keys);
     for (const auto& piece : pieces)
         byPerson.insert(piece.begin(), piece.end());
+    std::size_t nameBytes = 0;
+    for (const FoundBirthday& found : birthdays)
+        nameBytes += found.birthday.name.size() + 2;
+    lists.nameList.reserve(birthdays.size(), nameBytes);
+    lists.dateList.reserve(birthdays.size(), birthdays.size() * 12);
 
     std::vector<ImportOutcome> outcomes;
     outcomes.reserve(birthdays.size());
