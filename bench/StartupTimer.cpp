@@ -19,7 +19,8 @@
 // baseline), --output null (both commands' standard output into /dev/null instead: what a
 // command's own writing costs against the fastest it can be thrown away, as `cat >/dev/null`
 // shows it), --lock-probe LIBRARY (the program's figure is the longest time it held the lists'
-// lock, which the library, LockProbe.cpp, preloaded into the program alone, reports).
+// lock, which the library, LockProbe.cpp, preloaded into the program alone, reports),
+// --allow-status N (an exit status besides 0 that is no failure: 1 for a check that reports).
 #include "BenchTable.h"
 
 #include <fcntl.h>
@@ -61,6 +62,7 @@ struct Options {
     std::optional<double> memoryGoalBytes;
     std::optional<double> memoryLimitBytes;
     bool outputToNull = false;
+    int allowedStatus = 0;
     std::string lockProbe;
     Command baseline;
     Command measured;
@@ -169,7 +171,8 @@ Figures RunOnce(const Options& options, const Command& command, bool probeLock =
         Fail("lost a process");
     if (!options.shown) {
         end = Clock::now();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!WIFEXITED(status) ||
+            (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != options.allowedStatus))
             Fail("failed (status " + std::to_string(status) + "): " + Describe(command));
     }
     if (!end)
@@ -239,6 +242,8 @@ Options Parse(int argc, char* argv[]) {
             options.memoryGoalBytes = std::stod(value(option)) * 1024.0 * 1024.0;
         else if (option == "--output" && value(option) == "null")
             options.outputToNull = true;
+        else if (option == "--allow-status")
+            options.allowedStatus = std::stoi(value(option));
         else if (option == "--lock-probe")
             options.lockProbe = std::filesystem::absolute(value(option)).string();
         else if (option == "--memory-limit")
