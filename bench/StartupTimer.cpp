@@ -87,8 +87,8 @@ std::string Describe(const Command& command) {
 }
 
 // In the child: its folder, its environment, its descriptors, then the program. Never returns.
-[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd,
-                             int outFd, int lockFd) {
+[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd, int outFd,
+                             int lockFd) {
     if (::chdir(command.folder.c_str()) != 0)
         ::_exit(126);
     const int null = ::open("/dev/null", O_WRONLY);

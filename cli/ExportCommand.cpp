@@ -5,13 +5,13 @@
 #include "DateArgument.h"
 #include "DateValue.h"
 #include "Help.h"
-#include "JsonLines.h"
-#include "Parallel.h"
-#include "TablePieces.h"
 #include "ICalendarFile.h"
+#include "JsonLines.h"
 #include "ListAccess.h"
+#include "Parallel.h"
 #include "PersonArgument.h"
 #include "SafeSave.h"
+#include "TablePieces.h"
 #include "VCardFile.h"
 
 #include <algorithm>
@@ -251,8 +251,8 @@ void RunExport(const ExportOptions& options, std::string& out) {
         pieces.back() = exporter.Tail();
         WriteExportFile(options.outputFile,
                         std::vector<std::string_view>(pieces.begin(), pieces.end()));
-        out += "Exported " + std::to_string(exporter.Exported()) + " of " +
-               std::to_string(count) + " people to " + options.outputFile + "\n";
+        out += "Exported " + std::to_string(exporter.Exported()) + " of " + std::to_string(count) +
+               " people to " + options.outputFile + "\n";
     }
     if (const std::size_t incomplete = exporter.Incomplete(); incomplete > 0) {
         const std::string warnings = exporter.Warnings();

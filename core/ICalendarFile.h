@@ -22,7 +22,8 @@ std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::strin
 // The same in parts, for a long list written as it is read: the head, each person's event
 // (position being the person's place among people; none for a person without a date), the tail.
 inline constexpr std::string_view ICalendarHead =
-    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\nCALSCALE:GREGORIAN\r\n";
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//"
+    "EN\r\nCALSCALE:GREGORIAN\r\n";
 inline constexpr std::string_view ICalendarTail = "END:VCALENDAR\r\n";
 void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t position,
                           std::string_view stamp);

@@ -148,8 +148,8 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
     // processor's cores, as this runs under the lists' lock.
     const CaseFolding folding;
     const auto keyOf = [&folding](sys_days day, std::string_view name) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                    day.time_since_epoch().count()))
+        return (static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(day.time_since_epoch().count()))
                 << 32) |
                folding.Hash(name);
     };
@@ -163,9 +163,9 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
     ForEachPiece(listed, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
         for (std::size_t position = begin; position < end; ++position) {
             try {
-                const sys_days day{DecodeDateValue(
-                                       ParseDateText(lists.dateList[position], format, currentYear))
-                                       .date};
+                const sys_days day{
+                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                        .date};
                 if (importedDays.contains(day.time_since_epoch().count()))
                     pieces[piece].emplace_back(keyOf(day, lists.nameList[position]), position);
             } catch (const EConvertError&) {

@@ -6,11 +6,11 @@
 #include "Parallel.h"
 #include "SafeText.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstdio>
 
 namespace keldora {
 
@@ -114,12 +114,11 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
     ForEachPiece(dates, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t position = begin; position < end; ++position) {
             try {
-                days_[position] = static_cast<std::int32_t>(
-                    sys_days{DecodeDateValue(ParseDateText(lists.dateList[position], format,
-                                                           currentYear))
-                                 .date}
-                        .time_since_epoch()
-                        .count());
+                days_[position] = static_cast<std::int32_t>(sys_days{
+                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                        .date}
+                                                                .time_since_epoch()
+                                                                .count());
             } catch (const EConvertError&) {
                 days_[position] = NoDay;
             }
@@ -173,8 +172,8 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     links_[position] = static_cast<std::uint32_t>(first + 1) | SamePersonBit;
                     continue;
                 }
-                const std::uint32_t key =
-                    Mix((static_cast<std::uint64_t>(first) << 32) | static_cast<std::uint32_t>(day));
+                const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
+                                              static_cast<std::uint32_t>(day));
                 std::size_t slot = key & mask;
                 for (; repeats[slot] != 0; slot = (slot + 1) & mask) {
                     const std::size_t other = repeats[slot] - 1;

@@ -1,10 +1,10 @@
 // The checks over lists long enough to be read in pieces on several threads: every repeated name
 // finds the first of its group and the first earlier one of the same day, however many share
 // either, and an import finds the people listed already among many of one day.
+#include "ListCheck.h"
 #include "DateText.h"
 #include "DateValue.h"
 #include "ListChanges.h"
-#include "ListCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ std::vector<Found> Expected(const PeopleLists& lists) {
     std::vector<Found> found;
     const auto dayOf = [&](std::size_t position) -> std::optional<sys_days> {
         try {
-            return sys_days{DecodeDateValue(ParseDateText(lists.dateList[position], Mdy, 2024)).date};
+            return sys_days{
+                DecodeDateValue(ParseDateText(lists.dateList[position], Mdy, 2024)).date};
         } catch (const EConvertError&) {
             return std::nullopt;
         }
@@ -123,10 +124,8 @@ TEST(ImportBirthdays, FindsThoseListedAmongManyOfOneDay) {
     PeopleLists lists(std::move(names), std::move(dates));
     const year_month_day oneDay{year{1980}, month{5}, day{5}};
     const std::vector<FoundBirthday> birthdays{
-        {1, {"PERSON 2", oneDay}},
-        {2, {"Person 3", oneDay}}, // listed on another day
-        {3, {"Person 39998", oneDay}},
-        {4, {"New One", oneDay}},
+        {1, {"PERSON 2", oneDay}},     {2, {"Person 3", oneDay}}, // listed on another day
+        {3, {"Person 39998", oneDay}}, {4, {"New One", oneDay}},
         {5, {"new one", oneDay}}, // earlier in the same import
     };
     const std::vector<ImportOutcome> outcomes = ImportBirthdays(lists, birthdays, Mdy, 2024, Today);
