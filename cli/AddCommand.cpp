@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "Help.h"
+#include "ListAccess.h"
 #include "PeopleLists.h"
 #include "SafeText.h"
 
@@ -43,7 +44,7 @@ void RunAdd(const AddOptions& options, std::string& out) {
     // the other is lost or elsewhere, and pairing the new person against a list that is not
     // complete would mislead: the failure to open it says so instead.
     PeopleLists lists;
-    lists.AddPerson(options.name, *date);
+    WarnIfNotDurable(lists.AddPerson(options.name, *date));
     WarnIfUnpaired(lists);
 
     out += "Added '";

@@ -3,6 +3,7 @@
 #include "Charset.h"
 #include "Errors.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -23,12 +24,30 @@ PeopleLists LoadLists(bool emptyWhenMissing) {
     if (emptyWhenMissing && IsMissing(NameFileName) && IsMissing(DateFileName))
         return lists;
     lists.LoadPeopleLists();
+    WarnIfSavePending(lists);
     return lists;
 }
 
 void ChangeLists(const std::function<void(PeopleLists&)>& change) {
     PeopleLists lists;
-    lists.ChangePeopleLists(change);
+    WarnIfNotDurable(lists.ChangePeopleLists(change));
+}
+
+void WarnIfNotDurable(const SaveOutcome& outcome) {
+    if (outcome.durable)
+        return;
+    std::fputs("Warning: name.txt and date.txt were saved, but their folder could not be flushed "
+               "to the disk: a power cut now might bring back the lists as they were.\n",
+               stderr);
+}
+
+void WarnIfSavePending(const PeopleLists& lists) {
+    if (!lists.SavePending())
+        return;
+    std::fputs("Warning: a save of name.txt and date.txt was cut off, and this program may not "
+               "finish it here: the lists are shown as they were before it. A program that may "
+               "write in this folder finishes it.\n",
+               stderr);
 }
 
 struct FileText::Converters {

@@ -23,6 +23,13 @@ PeopleLists LoadLists(bool emptyWhenMissing = false);
 // change throws. A folder with neither file starts a new list.
 void ChangeLists(const std::function<void(PeopleLists&)>& change);
 
+// Tells on standard error what a save that did not fail still leaves open: folders that could not
+// be flushed after the files were replaced. The save stands; the exit status stays 0.
+void WarnIfNotDurable(const SaveOutcome& outcome);
+// Tells on standard error that the lists were read as an interrupted save's record has them,
+// since this program could not finish or undo it here.
+void WarnIfSavePending(const PeopleLists& lists);
+
 // Names between the lists' character set (the locale's) and the UTF-8 of the files of other
 // programs. A UTF-8 locale, and the C locale, which says nothing of bytes beyond ASCII, pass the
 // bytes as they are; any other set is converted. Throws ECharsetError for a name that does not

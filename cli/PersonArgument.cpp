@@ -1,5 +1,7 @@
 #include "PersonArgument.h"
 
+#include "ListAccess.h"
+
 #include <cstdio>
 
 namespace keldora::cli {
@@ -31,6 +33,7 @@ const PeopleLists& ListedPeople::Lists() {
         lists.LoadPeopleLists();
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());
+        WarnIfSavePending(lists);
         lists_ = std::move(lists);
     }
     return *lists_;

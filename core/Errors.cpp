@@ -29,9 +29,10 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
     return EConvertError(message);
 }
 
-ELockError ELockError::Busy(long waitedSeconds) {
+ELockError ELockError::Busy(long waitedSeconds, bool reading) {
     return ELockError("Another program kept name.txt and date.txt locked for " +
-                      std::to_string(waitedSeconds) + " seconds; nothing was saved");
+                      std::to_string(waitedSeconds) + " seconds; nothing was " +
+                      (reading ? "read" : "saved"));
 }
 
 ELockError ELockError::CannotLock() {
@@ -42,6 +43,13 @@ EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulO
     : EKeldoraError(Joined(Joined("Cannot save over ", fileName),
                            ": a NUL byte at offset " + std::to_string(nulOffset) +
                                " kept the rest of it from loading")) {}
+
+ECommitConflictError::ECommitConflictError(std::string_view fileName, std::string_view recordName)
+    : EKeldoraError(
+          Joined(Joined(Joined("A save of name.txt and date.txt was cut off, and ", fileName),
+                        " has been changed since; nothing was changed. Compare the files "
+                        "that "),
+                 Joined(recordName, " names with the lists, then remove it"))) {}
 
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 

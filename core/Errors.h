@@ -57,7 +57,8 @@ public:
 class ELockError : public EKeldoraError {
 public:
     explicit ELockError(const std::string& message) : EKeldoraError(message) {}
-    static ELockError Busy(long waitedSeconds);
+    // reading: the lock was wanted to read the lists, not to save them.
+    static ELockError Busy(long waitedSeconds, bool reading = false);
     static ELockError CannotLock();
 };
 
@@ -65,6 +66,13 @@ public:
 class EPartialFileError : public EKeldoraError {
 public:
     EPartialFileError(std::string_view fileName, std::size_t nulOffset);
+};
+
+// A save of several files was cut off, and one of them has since been changed by another program:
+// neither finishing nor undoing the save would keep that change, so nothing is done.
+class ECommitConflictError : public EKeldoraError {
+public:
+    ECommitConflictError(std::string_view fileName, std::string_view recordName);
 };
 
 // A date picker refused a date outside its range.

@@ -29,7 +29,7 @@ constexpr std::size_t AppendRoom = 64 * 1024;
 // Chunks that a thread takes at least (a megabyte): starting one costs tens of microseconds, up
 // to a hundred on a busy machine, about what reading and digesting a dozen chunks takes.
 constexpr std::size_t MinChunksPerThread = 16;
-constexpr std::size_t ChunkSize = FileDigester::ChunkSize;
+constexpr std::size_t ChunkSize = FileChunks::ChunkSize;
 
 // Reads up to count bytes at offset into bytes; fewer only at the file's end.
 std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
@@ -126,138 +126,6 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
         if (pos < bytes.size() && bytes[pos] == '\n')
             ++pos;
     }
-}
-
-namespace {
-constexpr std::uint64_t DigestK1 = 0x9E3779B97F4A7C15, DigestK2 = 0xC2B2AE3D27D4EB4F;
-
-std::uint64_t DigestMix(std::uint64_t lane, std::uint64_t word) {
-    return std::rotl(lane ^ (word * DigestK1), 31) * DigestK2;
-}
-
-std::uint64_t DigestEnd(std::uint64_t hash) {
-    hash ^= hash >> 33;
-    hash *= DigestK1;
-    hash ^= hash >> 29;
-    return hash;
-}
-} // namespace
-
-// Within a chunk, four lanes, each taking every fourth word through a multiply-rotate mix, then
-// the tail and the chunk's size; the chunks' digests are then mixed in order with the file's
-// size. Not for adversaries (whoever may write the files can change them anyway), only so that
-// two different contents practically never agree. Four lanes rather than one chain: each mix
-// waits for the one before it, and a save digests every byte of both lists twice, before and
-// after it writes them.
-void FileDigester::Add(std::string_view bytes) {
-    size_ += bytes.size();
-    while (!bytes.empty()) {
-        const std::size_t taken = std::min(bytes.size(), ChunkSize - inChunk_);
-        AddToChunk(bytes.substr(0, taken));
-        bytes.remove_prefix(taken);
-        if (inChunk_ == ChunkSize) {
-            joined_ = DigestMix(joined_, ChunkResult());
-            lanes_ = FileDigester().lanes_;
-            inChunk_ = 0;
-        }
-    }
-}
-
-void FileDigester::AddToChunk(std::string_view bytes) {
-    inChunk_ += bytes.size();
-    if (pendingSize_ > 0) {
-        const std::size_t taken = std::min(bytes.size(), BlockSize - pendingSize_);
-        std::memcpy(pending_.data() + pendingSize_, bytes.data(), taken);
-        pendingSize_ += taken;
-        bytes.remove_prefix(taken);
-        if (pendingSize_ < BlockSize)
-            return;
-        AddBlocks(pending_.data(), 1);
-        pendingSize_ = 0;
-    }
-    const std::size_t blocks = bytes.size() / BlockSize;
-    AddBlocks(bytes.data(), blocks);
-    bytes.remove_prefix(blocks * BlockSize);
-    if (!bytes.empty()) // an empty view may have no data at all
-        std::memcpy(pending_.data(), bytes.data(), bytes.size());
-    pendingSize_ = bytes.size();
-}
-
-void FileDigester::AddBlocks(const char* bytes, std::size_t blocks) {
-    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
-    for (std::size_t block = 0; block < blocks; ++block, bytes += BlockSize) {
-        a = DigestMix(a, WordAt(bytes));
-        b = DigestMix(b, WordAt(bytes + 8));
-        c = DigestMix(c, WordAt(bytes + 16));
-        d = DigestMix(d, WordAt(bytes + 24));
-    }
-    lanes_ = {a, b, c, d};
-}
-
-std::uint64_t FileDigester::ChunkResult() const {
-    std::uint64_t hash = DigestK2 ^ inChunk_;
-    for (const std::uint64_t lane : lanes_)
-        hash = DigestMix(hash, lane);
-    std::size_t pos = 0;
-    for (; pos + 8 <= pendingSize_; pos += 8)
-        hash = DigestMix(hash, WordAt(pending_.data() + pos));
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, pending_.data() + pos, pendingSize_ - pos);
-    return DigestEnd(DigestMix(hash, tail));
-}
-
-FileDigest FileDigester::Result() const {
-    const std::uint64_t joined = inChunk_ > 0 ? DigestMix(joined_, ChunkResult()) : joined_;
-    return FileDigest{true, size_, DigestEnd(DigestMix(joined, size_))};
-}
-
-std::uint64_t FileDigester::ChunkDigest(std::string_view chunk) {
-    FileDigester digester;
-    digester.AddToChunk(chunk);
-    return digester.ChunkResult();
-}
-
-FileDigest FileDigester::Joined(const std::vector<std::uint64_t>& chunkDigests, std::size_t size) {
-    std::uint64_t joined = JoinStart;
-    for (const std::uint64_t digest : chunkDigests)
-        joined = DigestMix(joined, digest);
-    return FileDigest{true, size, DigestEnd(DigestMix(joined, size))};
-}
-
-FileDigest DigestOf(std::string_view bytes) {
-    return DigestOfPieces({bytes});
-}
-
-FileDigest DigestOfPieces(const std::vector<std::string_view>& pieces) {
-    std::vector<std::size_t> starts; // of each piece, in the joined bytes
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces) {
-        starts.push_back(size);
-        size += piece.size();
-    }
-    std::vector<std::uint64_t> digests((size + ChunkSize - 1) / ChunkSize);
-    ForEachPiece(
-        digests.size(), MinChunksPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
-            std::string gathered; // a chunk that spans pieces
-            for (std::size_t chunk = begin; chunk < end; ++chunk) {
-                const std::size_t from = chunk * ChunkSize;
-                const std::size_t to = std::min(size, from + ChunkSize);
-                auto piece = static_cast<std::size_t>(
-                    std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
-                const std::size_t at = from - starts[piece];
-                if (at + (to - from) <= pieces[piece].size()) {
-                    digests[chunk] = FileDigester::ChunkDigest(pieces[piece].substr(at, to - from));
-                    continue;
-                }
-                gathered.assign(pieces[piece].substr(at));
-                while (gathered.size() < to - from) {
-                    const std::string_view next = pieces[++piece];
-                    gathered.append(next.substr(0, to - from - gathered.size()));
-                }
-                digests[chunk] = FileDigester::ChunkDigest(gathered);
-            }
-        });
-    return FileDigester::Joined(digests, size);
 }
 
 namespace {
@@ -465,7 +333,7 @@ private:
         digests.reserve(file.chunks_.size());
         for (const ListFileBytes::Chunk& chunk : file.chunks_)
             digests.push_back(chunk.digest);
-        file.digest_ = FileDigester::Joined(digests, size);
+        file.digest_ = FileChunks::Joined(digests, size);
         for (std::size_t chunk = 0; chunk < file.chunks_.size(); ++chunk) {
             if (!file.chunks_[chunk].nul)
                 continue;
@@ -484,9 +352,9 @@ private:
         if (index == 0 && file.byteOrderMark_) {
             std::string joined(ByteOrderMark);
             joined.append(bytes, to - from);
-            chunk.digest = FileDigester::ChunkDigest(joined);
+            chunk.digest = FileChunks::ChunkDigest(joined);
         } else {
-            chunk.digest = FileDigester::ChunkDigest({bytes, to - from});
+            chunk.digest = FileChunks::ChunkDigest({bytes, to - from});
         }
         std::uint64_t lineFeeds = 0;
         ScanLines(bytes, to - from, lineFeeds, chunk.regular, chunk.nul);
@@ -570,7 +438,7 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
                              return;
                          }
                          const std::string_view chunk(buffer, to - from);
-                         digests[index] = FileDigester::ChunkDigest(chunk);
+                         digests[index] = FileChunks::ChunkDigest(chunk);
                          if (const std::size_t nul = chunk.find('\0'); nul != chunk.npos)
                              nuls[index] = from + nul;
                      }
@@ -580,7 +448,7 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
         const ListFileBytes bytes = ListFileReader::ReadChanging(fd);
         return ListFileSummary{bytes.Digest(), bytes.NulOffset()};
     }
-    ListFileSummary summary{FileDigester::Joined(digests, size), std::nullopt};
+    ListFileSummary summary{FileChunks::Joined(digests, size), std::nullopt};
     const auto nul =
         std::find_if(nuls.begin(), nuls.end(),
                      [](const std::optional<std::size_t>& at) { return at.has_value(); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EntryList.h"
+#include "FileDigest.h"
 
 #include <array>
 #include <cstddef>
@@ -17,49 +18,6 @@ namespace keldora {
 // a lone LF and a lone CR each end one entry (LF CR is two line ends); a final line end adds no
 // entry. Throws EOutOfResources when the list cannot grow; the entries before stay.
 void SplitEntriesInto(std::string_view bytes, EntryList& list);
-
-// What a list file held, in brief: enough to tell whether another program changed it since.
-struct FileDigest {
-    bool present = false;
-    std::size_t size = 0;
-    std::uint64_t hash = 0;
-    friend bool operator==(const FileDigest&, const FileDigest&) = default;
-};
-FileDigest DigestOf(std::string_view bytes);
-// DigestOf the pieces joined, the processor's cores sharing the work.
-FileDigest DigestOfPieces(const std::vector<std::string_view>& pieces);
-
-// The digest of bytes given in pieces, as DigestOf gives it for the pieces joined. The bytes are
-// digested in chunks of ChunkSize, each on its own, and the chunks' digests then joined in order:
-// so that the cores can digest the chunks of a long file at once (ChunkDigest, Joined), each
-// where it reads them. Only ever compared in memory, never stored.
-class FileDigester {
-public:
-    static constexpr std::size_t ChunkSize = 64 * 1024;
-
-    void Add(std::string_view bytes);
-    FileDigest Result() const;
-
-    // The digest of one chunk: ChunkSize bytes, or fewer for the last of a file.
-    static std::uint64_t ChunkDigest(std::string_view chunk);
-    // The digest of size bytes from their chunks' digests, in order.
-    static FileDigest Joined(const std::vector<std::uint64_t>& chunkDigests, std::size_t size);
-
-private:
-    static constexpr std::size_t BlockSize = 32; // a word for each lane
-    static constexpr std::uint64_t JoinStart = 0x165667B19E3779F9;
-    void AddToChunk(std::string_view bytes);
-    void AddBlocks(const char* bytes, std::size_t blocks);
-    std::uint64_t ChunkResult() const;
-
-    std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
-    std::array<char, BlockSize> pending_{};
-    std::size_t pendingSize_ = 0;
-    std::size_t inChunk_ = 0;          // bytes of the chunk not yet joined
-    std::uint64_t joined_ = JoinStart; // the chunks before it
-    std::size_t size_ = 0;
-};
-inline constexpr FileDigest MissingFile{};
 
 // What a load saw of one list file besides its entries.
 struct ListFileState {
@@ -113,7 +71,7 @@ public:
 private:
     friend struct ListFileReader;
 
-    // What the scan of one chunk of the file (FileDigester::ChunkSize bytes) found.
+    // What the scan of one chunk of the file (FileChunks::ChunkSize bytes) found.
     struct Chunk {
         std::uint64_t digest = 0;
         std::size_t lineFeeds = 0;

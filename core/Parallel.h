@@ -35,11 +35,17 @@ inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
     return std::min({cores, MaxThreads, pieces});
 }
 
+// Work of this many bytes is done faster by the calling thread alone than by starting a thread
+// for part of it: starting one costs tens of microseconds, up to a hundred on a busy machine,
+// about what reading or digesting a megabyte takes.
+inline constexpr std::size_t BytesWorthAThread = 1 << 20;
+
 // Calls work(i) for each i of [0, count), each on a thread of its own whatever the number of cores
 // (the calling thread takes the first): for work that mostly waits, as for a disk. Returns once
 // all have returned; the first exception in order of i is thrown then. A thread that cannot be
-// started leaves its work to the calling thread.
-template <typename Work> void RunAtOnce(std::size_t count, const Work& work) {
+// started leaves its work to the calling thread; with threads false, the calling thread does all
+// of it, in order (work too small to be worth a thread).
+template <typename Work> void RunAtOnce(std::size_t count, const Work& work, bool threads = true) {
     std::vector<std::exception_ptr> failures(count);
     const auto run = [&](std::size_t i) {
         try {
@@ -48,13 +54,17 @@ template <typename Work> void RunAtOnce(std::size_t count, const Work& work) {
             failures[i] = std::current_exception();
         }
     };
-    std::vector<std::jthread> threads;
-    threads.reserve(count);
+    std::vector<std::jthread> started;
+    started.reserve(threads ? count : 0);
     std::vector<std::size_t> leftOver;
     leftOver.reserve(count);
     for (std::size_t i = 1; i < count; ++i) {
+        if (!threads) {
+            leftOver.push_back(i);
+            continue;
+        }
         try {
-            threads.emplace_back(run, i);
+            started.emplace_back(run, i);
         } catch (const std::system_error&) {
             leftOver.push_back(i);
         }
@@ -63,7 +73,7 @@ template <typename Work> void RunAtOnce(std::size_t count, const Work& work) {
         run(0);
     for (const std::size_t i : leftOver)
         run(i);
-    threads.clear(); // joins
+    started.clear(); // joins
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

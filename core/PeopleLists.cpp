@@ -3,8 +3,11 @@
 #include "CaseCompare.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "ListsCommit.h"
 #include "Parallel.h"
 #include "SafeSave.h"
+
+#include <sys/stat.h>
 
 #include <exception>
 
@@ -20,21 +23,65 @@ std::string DateTextAt(const EntryList& dates, std::ptrdiff_t position) {
     return std::string(dates[static_cast<std::size_t>(position)]);
 }
 
+namespace {
+
+// Whether the files are long enough together that reading each on a thread of its own is
+// quicker than reading them one after the other.
+bool WorthAThreadEach(const std::vector<std::string>& fileNames) {
+    std::size_t bytes = 0;
+    for (const std::string& fileName : fileNames) {
+        struct stat info {};
+        if (::stat(fileName.c_str(), &info) == 0 && info.st_size > 0)
+            bytes += static_cast<std::size_t>(info.st_size);
+    }
+    return bytes >= BytesWorthAThread;
+}
+
+} // namespace
+
 void PeopleLists::LoadPeopleLists() {
+    // Shared with other readers; a writer waits, and so no save is seen half done.
+    ListsLock lock(LockMode::Shared, lockWait);
+    std::string namePath = NameFileName, datePath = DateFileName;
+    bool pending = false;
+    if (CommitRecordExists()) {
+        try {
+            lock.MakeExclusive();
+            RecoverInterruptedCommit();
+        } catch (const ECommitConflictError&) {
+            throw;
+        } catch (const EKeldoraError&) {
+            // This program may not finish the save here (a folder it may only read, a lock it
+            // cannot take): it shows the lists as the record has them whole.
+            if (const std::optional<PendingCommit> side =
+                    ReadPendingCommit(NameFileName, DateFileName)) {
+                namePath = side->namePath;
+                datePath = side->datePath;
+                pending = true;
+            }
+        }
+    }
+    // No save is at work while this lock is held: what a killed one left is removed, where
+    // this program may.
+    if (!pending)
+        RemoveStaleTemporaries({NameFileName, DateFileName});
     // Both files read at once; a failure with date.txt is reported once the names are taken.
     std::optional<ListFileBytes> names, dates;
     std::exception_ptr dateFailure;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0) {
-            names = ReadListFileBytes(NameFileName);
-            return;
-        }
-        try {
-            dates = ReadListFileBytes(DateFileName);
-        } catch (...) {
-            dateFailure = std::current_exception();
-        }
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0) {
+                names = ReadListFileBytes(namePath);
+                return;
+            }
+            try {
+                dates = ReadListFileBytes(datePath);
+            } catch (...) {
+                dateFailure = std::current_exception();
+            }
+        },
+        WorthAThreadEach({namePath, datePath}));
     if (!names)
         throw EFOpenError(NameFileName);
     TakeListFileBytes(std::move(*names), nameList, nameState_);
@@ -44,6 +91,7 @@ void PeopleLists::LoadPeopleLists() {
         throw EFOpenError(DateFileName);
     TakeListFileBytes(std::move(*dates), dateList, dateState_);
     beforeFailedSave_.reset();
+    savePending_ = pending;
 }
 
 void PeopleLists::DropByteOrderMarks() {
@@ -87,28 +135,33 @@ ListFileBytes ReadChangedListFile(const char* fileName) {
     return std::move(*bytes);
 }
 
-// The bytes a list's file is saved as, for its digest: the mark first if it had one.
-FileDigest SavedDigest(const EntryList& list, const ListFileState& state) {
-    return DigestOfPieces(SavedListPieces(list, state.byteOrderMark));
-}
-
 } // namespace
 
-PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists) {
+PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind)
+    : lists_(lists), lock_(LockMode::Exclusive, lists.lockWait) {
+    RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
+    // A save that could not replace its files writes nothing, and reads nothing either.
+    ReplaceableTarget(NameFileName);
+    ReplaceableTarget(DateFileName);
     // Only the digests at first: the files' bytes are needed only when they changed.
     std::optional<ListFileSummary> nameFile, dateFile;
-    RunAtOnce(2, [&](std::size_t i) {
-        if (i == 0)
-            nameFile = SummarizeListFile(NameFileName);
-        else
-            dateFile = SummarizeListFile(DateFileName);
-    });
+    RunAtOnce(
+        2,
+        [&](std::size_t i) {
+            if (i == 0)
+                nameFile = SummarizeListFile(NameFileName);
+            else
+                dateFile = SummarizeListFile(DateFileName);
+        },
+        WorthAThreadEach({NameFileName, DateFileName}));
     RefuseIfPartial(NameFileName, nameFile ? nameFile->nulOffset : std::nullopt);
     RefuseIfPartial(DateFileName, dateFile ? dateFile->nulOffset : std::nullopt);
 
     const FileDigest nameDisk = nameFile ? nameFile->digest : MissingFile;
     const FileDigest dateDisk = dateFile ? dateFile->digest : MissingFile;
+    nameOnDisk_ = nameDisk;
+    dateOnDisk_ = dateDisk;
     if (ChangedOnDisk(lists_.nameState_, nameDisk) || ChangedOnDisk(lists_.dateState_, dateDisk)) {
         // Another program saved: its lists are the ones to change. Without either file the list
         // is new; with only one, pairing against it would mislead.
@@ -122,6 +175,8 @@ PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind) : lists_(lists)
         if (nameFile) {
             ListFileBytes nameBytes = ReadChangedListFile(NameFileName);
             ListFileBytes dateBytes = ReadChangedListFile(DateFileName);
+            nameOnDisk_ = nameBytes.Digest();
+            dateOnDisk_ = dateBytes.Digest();
             TakeListFileBytes(std::move(nameBytes), names, nameState);
             TakeListFileBytes(std::move(dateBytes), dates, dateState);
         }
@@ -164,14 +219,10 @@ void PeopleLists::Change::Apply(const std::function<void(PeopleLists&)>& change)
     }
 }
 
-void PeopleLists::Change::Save() {
-    // The digests of what is saved, taken while the disk is busy with it.
-    FileDigest nameSaved, dateSaved;
+SaveOutcome PeopleLists::Change::Save() {
+    SaveOutcome outcome;
     try {
-        lists_.SaveUnlocked([&] {
-            nameSaved = SavedDigest(lists_.nameList, lists_.nameState_);
-            dateSaved = SavedDigest(lists_.dateList, lists_.dateState_);
-        });
+        outcome = lists_.SaveUnlocked(nameOnDisk_, dateOnDisk_);
     } catch (...) {
         // Rare: the copy of an appending change is made only now.
         std::pair<EntryList, EntryList> old{before_ ? EntryList() : lists_.nameList,
@@ -180,15 +231,16 @@ void PeopleLists::Change::Save() {
         lists_.beforeFailedSave_ = std::move(old);
         throw;
     }
-    lists_.nameState_.lastSeen = nameSaved;
-    lists_.dateState_.lastSeen = dateSaved;
+    lists_.nameState_.lastSeen = outcome.saved[0];
+    lists_.dateState_.lastSeen = outcome.saved[1];
+    return outcome;
 }
 
-void PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
-                                    ChangeKind kind) {
+SaveOutcome PeopleLists::ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                                           ChangeKind kind) {
     Change steps(*this, kind);
     steps.Apply(change);
-    steps.Save();
+    return steps.Save();
 }
 
 void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
@@ -203,25 +255,27 @@ void PeopleLists::AppendPerson(std::string_view name, DateValue value) {
     }
 }
 
-void PeopleLists::AddPerson(std::string name, DateValue value) {
-    ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); },
-                      ChangeKind::AppendsOnly);
+SaveOutcome PeopleLists::AddPerson(std::string name, DateValue value) {
+    return ChangePeopleLists([&](PeopleLists& lists) { lists.AppendPerson(name, value); },
+                             ChangeKind::AppendsOnly);
 }
 
 void PeopleLists::SavePeopleLists() const {
-    const ListsLock lock;
+    const ListsLock lock(LockMode::Exclusive, lockWait);
+    RecoverInterruptedCommit();
     RemoveStaleTemporaries({NameFileName, DateFileName});
     SaveUnlocked();
 }
 
-void PeopleLists::SaveUnlocked(const std::function<void()>& whileFlushing) const {
+SaveOutcome PeopleLists::SaveUnlocked(std::optional<FileDigest> nameOnDisk,
+                                      std::optional<FileDigest> dateOnDisk) const {
     if (nameState_.nulOffset)
         throw EPartialFileError(NameFileName, *nameState_.nulOffset);
     if (dateState_.nulOffset)
         throw EPartialFileError(DateFileName, *dateState_.nulOffset);
-    SaveFilesTogether({{NameFileName, SavedListPieces(nameList, nameState_.byteOrderMark)},
-                       {DateFileName, SavedListPieces(dateList, dateState_.byteOrderMark)}},
-                      whileFlushing);
+    return SaveFilesTogether(
+        {{NameFileName, SavedListPieces(nameList, nameState_.byteOrderMark), nameOnDisk},
+         {DateFileName, SavedListPieces(dateList, dateState_.byteOrderMark), dateOnDisk}});
 }
 
 } // namespace keldora

@@ -6,6 +6,7 @@
 #include "ListFile.h"
 #include "SafeSave.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -35,7 +36,12 @@ public:
     // name.txt leaves both lists as they were; one with date.txt leaves the names replaced.
     // A byte-order mark at a file's start is read past, and the bytes from a NUL on are not
     // loaded; the file states tell of both.
+    // Reads under the lists' shared lock. A save that a crash cut off between the files is first
+    // finished or undone (RecoverInterruptedCommit); where this program may not write, the lists
+    // are read as the save's record shows them whole (the side before it where that is at hand)
+    // and SavePending tells so.
     void LoadPeopleLists();
+    bool SavePending() const { return savePending_; }
 
     const ListFileState& NameFileState() const { return nameState_; }
     const ListFileState& DateFileState() const { return dateState_; }
@@ -54,8 +60,8 @@ public:
     // back to their lengths, where any other change is undone from a copy of both lists taken
     // before it (at a million people, 53 MB to copy on every add).
     enum class ChangeKind { Any, AppendsOnly };
-    void ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
-                           ChangeKind kind = ChangeKind::Any);
+    SaveOutcome ChangePeopleLists(const std::function<void(PeopleLists&)>& change,
+                                  ChangeKind kind = ChangeKind::Any);
 
     // ChangePeopleLists in its steps, for a caller that shows the lists as they change. While it
     // lives it holds the lock; it starts by reading and checking the files, the caller then
@@ -72,7 +78,7 @@ public:
         bool ListsReplaced() const { return listsReplaced_; }
         // Saves both files or neither. When the save fails the lists keep the change, and the
         // next Change starts again from before it.
-        void Save();
+        SaveOutcome Save();
 
     private:
         friend class PeopleLists;
@@ -84,6 +90,9 @@ public:
 
         PeopleLists& lists_;
         ListsLock lock_;
+        // What the files held when the change began, for the commit's record.
+        FileDigest nameOnDisk_;
+        FileDigest dateOnDisk_;
         bool listsReplaced_ = false;
         std::optional<std::pair<EntryList, EntryList>> before_; // for a change of any kind
         std::size_t namesBefore_ = 0;
@@ -94,7 +103,7 @@ public:
     std::string DateTextAt(std::ptrdiff_t position) const;
 
     // ChangePeopleLists with AppendPerson as its change.
-    void AddPerson(std::string name, DateValue value);
+    SaveOutcome AddPerson(std::string name, DateValue value);
     // Appends the name and the date text of the value (four-digit years) to the lists, and saves
     // nothing: AddPerson's change. A value that cannot be written changes nothing.
     void AppendPerson(std::string_view name, DateValue value);
@@ -105,17 +114,21 @@ public:
 
     EntryList nameList;
     EntryList dateList;
+    // How long a load or a change waits for another program to let go of the lists.
+    std::chrono::milliseconds lockWait = DefaultListsLockWait;
 
 private:
-    // Saves both files, running whileFlushing as SaveFilesTogether does; the caller holds the
-    // lock.
-    void SaveUnlocked(const std::function<void()>& whileFlushing = {}) const;
+    // Saves both files; the caller holds the lock. What the files hold now, where the caller
+    // knows it, goes into the commit's record without reading them again.
+    SaveOutcome SaveUnlocked(std::optional<FileDigest> nameOnDisk = {},
+                             std::optional<FileDigest> dateOnDisk = {}) const;
 
     ListFileState nameState_;
     ListFileState dateState_;
     // The lists before a change whose save failed: the next change starts from them, so that a
     // retried change is not made twice.
     std::optional<std::pair<EntryList, EntryList>> beforeFailedSave_;
+    bool savePending_ = false;
 };
 
 } // namespace keldora

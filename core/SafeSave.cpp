@@ -2,12 +2,16 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "ListsCommit.h"
 #include "Parallel.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +30,11 @@ using namespace std::chrono;
 
 namespace {
 
-std::atomic<long long> lockWaitMs{10'000};
-
 // The mark of our temporary files: "." + the target's name + this + six characters of mkostemp.
 constexpr std::string_view TemporaryMark = ".tmp-";
+// A commit's copy of a target's old bytes, where the file system cannot exchange two files: the
+// temporary's name with this mark in place of TemporaryMark.
+constexpr std::string_view BackupMark = ".old-";
 constexpr std::size_t TemporaryRandomPart = 6;
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -118,28 +123,37 @@ void TakeOwnerAndMode(int fd, const struct stat* existing, mode_t mode) {
     ::fchmod(fd, mode);
 }
 
+// Whether the file may be replaced by a rename in its folder, as far as its own flags and place
+// tell: not immutable or append-only, and not a mount point (a file bound onto another).
+bool MayReplaceFile(const std::string& target) {
+    const FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    int flags = 0;
+    // A file system without these flags has neither.
+    if (fd.Get() >= 0 && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
+        return false;
+    struct statx info {};
+    return !(::statx(AT_FDCWD, target.c_str(), 0, STATX_BASIC_STATS, &info) == 0 &&
+             (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+             (info.stx_attributes & STATX_ATTR_MOUNT_ROOT));
+}
+
 void Prepare(const FileToSave& file, Prepared& prepared) {
-    const std::optional<fs::path> target = ResolvedTarget(file.fileName);
-    if (!target)
-        throw EFCreateError(file.fileName);
-    prepared.target = *target;
+    const fs::path& target = prepared.target;
     mode_t mode = NewFileMode();
     struct stat existing {};
-    const bool exists = ::stat(target->c_str(), &existing) == 0;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists) {
-        if (!S_ISREG(existing.st_mode) ||
-            ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0)
-            throw EFCreateError(file.fileName);
         mode = existing.st_mode & 07777;
         // Held open across the rename, see SaveFilesTogether; only read access is asked for,
         // and where it is refused the rename just takes longer.
-        FileDescriptor old(::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        FileDescriptor old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (old.Get() >= 0)
             prepared.old.emplace(std::move(old));
     }
 
-    std::string temporary = (FolderOf(*target) / ("." + target->filename().string() +
-                                                  std::string(TemporaryMark) + "XXXXXX"))
+    std::string temporary = (FolderOf(target) / ("." + target.filename().string() +
+                                                 std::string(TemporaryMark) + "XXXXXX"))
                                 .string();
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.Get() < 0)
@@ -160,89 +174,195 @@ void Flush(Prepared& prepared) {
         throw EWriteError();
 }
 
-// A rename is durable once its folder is flushed; a failure there is reported, as the save may
-// not survive a crash.
-void SyncFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
-        throw EWriteError();
+// A rename is durable once its folder is flushed.
+bool SyncFolder(const fs::path& folder) {
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
-} // namespace
-
-milliseconds ListsLockWait() {
-    return milliseconds(lockWaitMs.load());
-}
-
-void SetListsLockWait(milliseconds wait) {
-    lockWaitMs = wait.count();
-}
-
-ListsLock::ListsLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0)
-        throw ELockError::CannotLock();
-    // Polled rather than blocking: a blocking flock could only be cut short by a signal. The
-    // pause grows to a few milliseconds, with some chance in it so that waiters do not move in
-    // step.
-    const milliseconds wait = ListsLockWait();
+// Polled rather than blocking: a blocking flock could only be cut short by a signal. The pause
+// grows to a few milliseconds, with some chance in it so that waiters do not move in step.
+void TakeLock(int fd, int operation, milliseconds wait) {
     const auto giveUp = steady_clock::now() + wait;
     std::minstd_rand random(static_cast<unsigned>(::getpid()));
     microseconds pause(200);
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, operation | LOCK_NB) == 0)
             return;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(fd_);
+        if (errno != EWOULDBLOCK && errno != EINTR)
             throw ELockError::CannotLock();
-        }
-        if (steady_clock::now() >= giveUp) {
-            ::close(fd_);
-            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()));
-        }
+        if (steady_clock::now() >= giveUp)
+            throw ELockError::Busy(static_cast<long>(duration_cast<seconds>(wait).count()),
+                                   operation == LOCK_SH);
         std::this_thread::sleep_for(pause + microseconds(random() % 1000));
         pause = std::min(pause * 2, microseconds(4000));
     }
 }
 
-ListsLock::~ListsLock() {
-    ::close(fd_); // and with it the lock
+// The record of a commit of these files, their temporaries written and flushed.
+CommitRecord RecordOf(const std::vector<Prepared>& files, const std::vector<FileDigest>& old,
+                      const std::vector<FileDigest>& saved) {
+    CommitRecord record;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string backup = files[i].temporary;
+        backup.replace(backup.size() - TemporaryRandomPart - TemporaryMark.size(),
+                       TemporaryMark.size(), BackupMark);
+        record.files.push_back({files[i].fileName, files[i].target.string(), files[i].temporary,
+                                std::move(backup), old[i], saved[i]});
+    }
+    return record;
 }
 
-void SaveFilesTogether(const std::vector<FileToSave>& files,
-                       const std::function<void()>& whileFlushing) {
+} // namespace
+
+ListsLock::ListsLock(LockMode mode, milliseconds wait)
+    : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), wait_(wait) {
+    if (fd_ < 0) {
+        if (mode == LockMode::Shared)
+            return;
+        throw ELockError::CannotLock();
+    }
+    try {
+        TakeLock(fd_, mode == LockMode::Shared ? LOCK_SH : LOCK_EX, wait_);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+void ListsLock::MakeExclusive() {
+    if (fd_ < 0)
+        throw ELockError::CannotLock();
+    TakeLock(fd_, LOCK_EX, wait_);
+}
+
+ListsLock::~ListsLock() {
+    if (fd_ >= 0)
+        ::close(fd_); // and with it the lock
+}
+
+std::string ReplaceableTarget(const std::string& fileName) {
+    const std::optional<fs::path> target = ResolvedTarget(fileName);
+    if (!target)
+        throw EFCreateError(fileName);
+    const fs::path folder = FolderOf(*target);
+    struct stat folderInfo {};
+    struct statvfs fileSystem {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
+        (::statvfs(folder.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY)))
+        throw EFCreateError(fileName);
+    struct stat existing {};
+    if (::lstat(target->c_str(), &existing) != 0)
+        return target->string();
+    const uid_t user = ::geteuid();
+    // In a sticky folder only the file's owner, the folder's owner or root may rename over it.
+    const bool stickyRefuses = (folderInfo.st_mode & S_ISVTX) && user != 0 &&
+                               user != existing.st_uid && user != folderInfo.st_uid;
+    if (!S_ISREG(existing.st_mode) || stickyRefuses ||
+        ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0 ||
+        !MayReplaceFile(target->string()))
+        throw EFCreateError(fileName);
+    return target->string();
+}
+
+SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
+    const bool commit = files.size() > 1;
+    if (commit)
+        RecoverInterruptedCommit();
     PreparedFiles prepared;
     prepared.files.resize(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i) {
         prepared.files[i].fileName = files[i].fileName;
+        prepared.files[i].target = ReplaceableTarget(files[i].fileName);
+    }
     // Each file written, then each flushed, on a thread of its own: the flushes wait for the disk
     // at once. All written before any is flushed, and every failure reported in the files' order,
-    // as one thread would.
-    RunAtOnce(files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); });
-    RunAtOnce(files.size() + (whileFlushing ? 1 : 0), [&](std::size_t i) {
-        if (i < files.size())
-            Flush(prepared.files[i]);
-        else
-            whileFlushing();
-    });
-    for (Prepared& file : prepared.files) {
+    // as one thread would. The digests a commit records are taken meanwhile.
+    std::size_t bytes = 0;
+    for (const FileToSave& file : files)
+        for (const std::string_view piece : file.pieces)
+            bytes += piece.size();
+    const bool threads = bytes >= BytesWorthAThread;
+    RunAtOnce(
+        files.size(), [&](std::size_t i) { Prepare(files[i], prepared.files[i]); }, threads);
+    SaveOutcome outcome;
+    outcome.saved.resize(files.size());
+    std::vector<FileDigest> old(files.size());
+    const std::size_t n = files.size();
+    // Small files are flushed one after the other as well: a second flush of a few bytes waits
+    // for little more than the first one's journal commit (keldora-cli add on five people: 0.96×
+    // the wall time and 0.83× the processor time of flushing each on a thread of its own).
+    RunAtOnce(
+        3 * n,
+        [&](std::size_t i) {
+            if (i < n)
+                Flush(prepared.files[i]);
+            else if (i < 2 * n)
+                outcome.saved[i - n] = DigestOfPieces(files[i - n].pieces);
+            else {
+                const FileToSave& file = files[i - 2 * n];
+                if (file.onDisk)
+                    old[i - 2 * n] = *file.onDisk;
+                else if (commit) {
+                    const std::optional<ListFileSummary> summary =
+                        SummarizeListFile(prepared.files[i - 2 * n].target);
+                    old[i - 2 * n] = summary ? summary->digest : MissingFile;
+                }
+            }
+        },
+        threads);
+
+    if (!commit) {
+        Prepared& file = prepared.files.front();
         if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
             throw EFCreateError(file.fileName);
         file.renamed = true;
+        outcome.durable = SyncFolder(FolderOf(file.target));
+        return outcome;
     }
-    std::vector<fs::path> folders;
+
+    const CommitRecord record = RecordOf(prepared.files, old, outcome.saved);
+    WriteCommitRecord(record);
+    std::vector<Replacement> done;
+    for (const CommittedFile& file : record.files) {
+        try {
+            done.push_back(ReplaceCommitted(file));
+        } catch (const EFCreateError&) {
+            bool undone = true;
+            for (std::size_t j = done.size(); j-- > 0;)
+                undone = UndoReplacement(record.files[j], done[j]) && undone;
+            if (undone)
+                RemoveCommitRecord(); // and the temporaries, by PreparedFiles
+            else
+                // The record and the temporaries stay: the next program finishes the save.
+                for (Prepared& kept : prepared.files)
+                    kept.renamed = true;
+            throw;
+        }
+    }
+    for (Prepared& file : prepared.files)
+        file.renamed = true;
+    std::vector<fs::path> folders{"."};
     for (const Prepared& file : prepared.files)
         if (std::find(folders.begin(), folders.end(), FolderOf(file.target)) == folders.end())
             folders.push_back(FolderOf(file.target));
-    // The replaced files are let go only now, beside the folders' flush: the kernel frees a
-    // file's blocks and cached pages when its last name and its last opening are gone (about
-    // 0.6 ms a megabyte here), which a rename over a file not held open would do before it
-    // returned.
-    RunAtOnce(folders.size() + files.size(), [&](std::size_t i) {
-        if (i < folders.size())
-            SyncFolder(folders[i]);
-        else
-            prepared.files[i - folders.size()].old.reset();
+    std::atomic<bool> durable = true;
+    RunAtOnce(folders.size(), [&](std::size_t i) {
+        if (!SyncFolder(folders[i]))
+            durable = false;
     });
+    outcome.durable = durable;
+    // The old bytes are let go only now that the new ones are durable; the replaced files were
+    // held open till here, so that the kernel frees their blocks only once the save is done.
+    for (std::size_t i = 0; i < record.files.size(); ++i) {
+        if (done[i] == Replacement::Exchanged)
+            ::unlink(record.files[i].temporary.c_str());
+        else if (done[i] == Replacement::Linked)
+            ::unlink(record.files[i].backup.c_str());
+    }
+    RemoveCommitRecord();
+    return outcome;
 }
 
 void RemoveStaleTemporaries(const std::vector<std::string>& fileNames) {
@@ -251,14 +371,19 @@ void RemoveStaleTemporaries(const std::vector<std::string>& fileNames) {
         if (!target)
             continue;
         const fs::path folder = FolderOf(*target);
-        const std::string prefix = "." + target->filename().string() + std::string(TemporaryMark);
+        const std::string base = "." + target->filename().string();
         DIR* listing = ::opendir(folder.c_str());
         if (!listing)
             continue;
         const int folderFd = ::dirfd(listing);
         while (const dirent* entry = ::readdir(listing)) {
             const std::string_view name = entry->d_name;
-            if (name.size() != prefix.size() + TemporaryRandomPart || !name.starts_with(prefix))
+            const bool ours =
+                name.size() == base.size() + TemporaryMark.size() + TemporaryRandomPart &&
+                name.starts_with(base) &&
+                (name.substr(base.size()).starts_with(TemporaryMark) ||
+                 name.substr(base.size()).starts_with(BackupMark));
+            if (!ours)
                 continue;
             struct stat info {};
             // Only a plain file of this user's: never a link, never another's.

@@ -1,6 +1,7 @@
 #include "EntryListModel.h"
 
 #include "LocaleText.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,6 +41,9 @@ std::ptrdiff_t EntryListModel::FindIgnoringCase(std::string_view text) {
 
 void EntryListModel::IndexInBackground() {
     WaitForIndex();
+    // A short list is indexed by its first lookup, in less time than a thread takes to start.
+    if (entries_->Text().size() < keldora::BytesWorthAThread)
+        return;
     try {
         indexing_ = std::jthread([this] {
             try {

@@ -141,6 +141,12 @@ int main(int argc, char** argv) {
         WriteFile(output / "keldora-cli.bash", BashCompletion(line));
         WriteFile(output / "_keldora-cli", ZshCompletion(line));
         WriteFile(output / "keldora-cli.fish", FishCompletion(line));
+        // The commands the app defines, one a line: what the completions' test expects every
+        // shell to offer, so that a new command needs no edit of the test.
+        std::string commands;
+        for (const Command& command : line.commands)
+            commands += command.name + '\n';
+        WriteFile(output / "commands.txt", commands);
     } catch (const std::exception& failure) {
         std::cerr << "keldora-docs: " << failure.what() << "\n";
         return 1;

@@ -74,8 +74,8 @@ TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
     }
 }
 
-// A change anywhere, in any of the four lanes or the tail, changes the digest; the same bytes
-// given in pieces, split at any place, give the same digest as given whole.
+// A change anywhere changes the digest; the same bytes given in pieces, split at any place, give
+// the same digest as given whole.
 TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {
     std::string bytes;
     for (int i = 0; i < 100; ++i)
@@ -88,12 +88,12 @@ TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {
         EXPECT_NE(DigestOf(changed), whole) << "byte " << at;
         EXPECT_NE(DigestOf(std::string_view(bytes).substr(0, at)), whole) << "cut at " << at;
         for (const std::size_t second : {at, (at + 33) % bytes.size()}) {
-            FileDigester pieces;
             const std::size_t first = std::min(at, second), last = std::max(at, second);
-            pieces.Add(std::string_view(bytes).substr(0, first));
-            pieces.Add(std::string_view(bytes).substr(first, last - first));
-            pieces.Add(std::string_view(bytes).substr(last));
-            EXPECT_EQ(pieces.Result(), whole) << "pieces at " << first << " and " << last;
+            const std::string_view view(bytes);
+            EXPECT_EQ(DigestOfPieces({view.substr(0, first), view.substr(first, last - first),
+                                      view.substr(last)}),
+                      whole)
+                << "pieces at " << first << " and " << last;
         }
     }
     EXPECT_NE(DigestOf(""), DigestOf(std::string(1, '\0')));
@@ -103,16 +103,16 @@ TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {
 // A long file is digested in chunks, by several threads: every split of it into pieces gives the
 // digest of the whole, and a byte changed in any chunk, or the order of two chunks, changes it.
 TEST(DigestOf, IsTheSameForALongFileHoweverItIsPiecedAndTellsEachChunk) {
-    constexpr std::size_t Chunk = FileDigester::ChunkSize;
+    constexpr std::size_t Chunk = FileChunks::ChunkSize;
     std::string bytes;
     for (std::size_t i = 0; bytes.size() < 40 * Chunk + 1234; ++i)
         bytes += "name " + std::to_string(i * 7919 % 100003) + "\r\n";
     const FileDigest whole = DigestOf(bytes);
-    FileDigester oneThread;
-    for (std::size_t at = 0; at < bytes.size(); at += 1000)
-        oneThread.Add(std::string_view(bytes).substr(at, 1000));
-    EXPECT_EQ(oneThread.Result(), whole);
     const std::string_view view(bytes);
+    std::vector<std::string_view> small;
+    for (std::size_t at = 0; at < bytes.size(); at += 1000)
+        small.push_back(view.substr(at, 1000));
+    EXPECT_EQ(DigestOfPieces(small), whole);
     for (const std::size_t cut : {std::size_t{0}, std::size_t{3}, Chunk - 1, Chunk, 7 * Chunk + 5})
         EXPECT_EQ(
             DigestOfPieces({view.substr(0, cut), "", view.substr(cut, 9), view.substr(cut + 9)}),
@@ -138,7 +138,7 @@ protected:
 // (which moves the chunks against the list's bytes), loads as the same bytes split one line at
 // a time would, with the digest and the first NUL of the whole file.
 TEST_F(ListFileTest, ALongFileLoadsAsItsLinesWhereverItsChunksEnd) {
-    constexpr std::size_t Chunk = FileDigester::ChunkSize;
+    constexpr std::size_t Chunk = FileChunks::ChunkSize;
     std::string tail;
     for (int i = 0; tail.size() < 5 * Chunk; ++i)
         tail += "Person " + std::to_string(i) + " \xc3\xa9\r\n";

@@ -323,9 +323,34 @@ TEST_F(PeopleListsTest, AFileCutShortByANulIsNeverSavedOver) {
     }
 }
 
+// Readers share the lock with each other, but not with a writer: none reads while a save is at
+// work, so none sees one file saved and the other not yet.
+TEST_F(PeopleListsTest, AReaderWaitsForAWriterButNotForAnotherReader) {
+    LoadFrom("Anna\r\n");
+    {
+        const ListsLock reading(LockMode::Shared);
+        PeopleLists reader;
+        reader.lockWait = std::chrono::milliseconds(200);
+        reader.LoadPeopleLists();
+        EXPECT_EQ(reader.nameList.size(), 1u);
+    }
+    const ListsLock writing; // a save at work
+    const test::ChildEnd end = test::RunInChild([&] {
+        PeopleLists reader;
+        reader.lockWait = std::chrono::milliseconds(200);
+        return testing::Value([&] { reader.LoadPeopleLists(); },
+                              test::FailsWith<ELockError>(
+                                  "Another program kept name.txt and date.txt locked for 0 "
+                                  "seconds; nothing was read"))
+                   ? 0
+                   : 1;
+    });
+    EXPECT_TRUE(end.Exited(0));
+}
+
 TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
     LoadFrom("Anna\r\n");
-    SetListsLockWait(std::chrono::milliseconds(200));
+    lists.lockWait = std::chrono::milliseconds(200);
     {
         const ListsLock held; // another writer at work
         const test::ChildEnd end = test::RunInChild([&] {
@@ -340,7 +365,6 @@ TEST_F(PeopleListsTest, AWriterWaitsForTheLockABoundedTime) {
         EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\n");
     }
     lists.AddPerson("Vera", Day(1960, 3, 1)); // released with its holder
-    SetListsLockWait(std::chrono::seconds(10));
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nVera\r\n");
 }
 

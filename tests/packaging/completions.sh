@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The generated completions in each shell, in a folder whose name.txt holds names a shell would
 # misread as code or patterns: what each shell offers for a row of typed words.
-# Usage: completions.sh DOCS_DIR (the folder with keldora-cli.bash, _keldora-cli, keldora-cli.fish)
+# Usage: completions.sh DOCS_DIR (the folder with keldora-cli.bash, _keldora-cli, keldora-cli.fish
+# and commands.txt, the commands the program defines)
 set -uo pipefail
 docs=$(realpath "$1")
 for tool in fish zsh; do
@@ -34,8 +35,8 @@ lines() { printf '%s\n' "$@" | sort; }
 
 # words typed | what is offered (one a line; bash shows names quoted as they must be typed)
 expect bash "a command" "$(bash_offers keldora-cli ra)" rank
-expect bash "every command" "$(bash_offers keldora-cli '')" \
-  "$(lines add chart check compat days export import list matrix rank redate remove rename repair)"
+# Every command the program's own command line defines, as the generator read it from there.
+expect bash "every command" "$(bash_offers keldora-cli '')" "$(sort "$docs/commands.txt")"
 expect bash "a person from name.txt" "$(bash_offers keldora-cli compat An)" \
   "$(lines 'Andrei\ Petrov' Anna 'An\$\(touch\ ran\)')"
 expect bash "a person after an option" "$(bash_offers keldora-cli compat --json Anna B)" Boris

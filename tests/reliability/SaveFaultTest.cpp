@@ -95,8 +95,8 @@ const SaveFault SaveFaults[] = {
          fs::create_directory("name.txt");
          WriteBytes("name.txt/inside", "kept\r\n");
      },
-     // A save reads the lists on disk before it changes them, and stops there.
-     "Cannot open file name.txt", "Cannot open file name.txt.\n"},
+     // A folder cannot be replaced by a file: refused before anything is read or written.
+     "Cannot create file name.txt", "Cannot create file name.txt.\n"},
     {"LinkIntoReadOnlyFolder",
      [] {
          fs::create_directory("store");

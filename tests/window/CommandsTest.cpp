@@ -273,13 +273,13 @@ void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
 }
 
 void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
-    // The lists are read before they are changed: a folder in name.txt's place stops the add
-    // there, with nothing written and nothing added to the boxes.
+    // A folder in name.txt's place cannot be replaced: the save is refused before anything is
+    // read or written.
     QVERIFY(QFile::remove(case_->Path("name.txt")));
     QVERIFY(QDir().mkdir(case_->Path("name.txt")));
     Click(Button(*form_, "Button3"));
     QCOMPARE(case_->TakeFailures(),
-             (QList<Failure>{{"Window_commands", "Cannot open file name.txt."}}));
+             (QList<Failure>{{"Window_commands", "Cannot create file name.txt."}}));
     QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
     QCOMPARE(Box(*form_, "ComboBox3")->count(), 4);
 }
