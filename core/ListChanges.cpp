@@ -7,8 +7,8 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace keldora {
@@ -35,6 +35,40 @@ bool IsUtf8Name(std::string name) {
 std::string Shown(std::size_t position) {
     return std::to_string(position);
 }
+
+// Positions by a 64-bit key, several to a key, in one open-addressing array that never grows
+// past the count it was made for: one cache miss a lookup where a node-based map took three,
+// which was most of an import's time under the lists' lock.
+class PersonTable {
+public:
+    explicit PersonTable(std::size_t most)
+        : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * most))), mask_(slots_.size() - 1) {}
+
+    void Add(std::uint64_t key, std::size_t position) {
+        std::size_t at = Start(key);
+        while (slots_[at].positionPlusOne != 0)
+            at = (at + 1) & mask_;
+        slots_[at] = {key, position + 1};
+    }
+
+    template <typename Visit> void ForEach(std::uint64_t key, const Visit& visit) const {
+        for (std::size_t at = Start(key); slots_[at].positionPlusOne != 0; at = (at + 1) & mask_)
+            if (slots_[at].key == key)
+                visit(slots_[at].positionPlusOne - 1);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::size_t positionPlusOne = 0;
+    };
+    std::size_t Start(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> 20) & mask_;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_;
+};
 
 } // namespace
 
@@ -172,13 +206,13 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
             }
         }
     });
-    std::unordered_multimap<std::uint64_t, std::size_t> byPerson;
     std::size_t keys = birthdays.size();
     for (const auto& piece : pieces)
         keys += piece.size();
-    byPerson.reserve(keys);
+    PersonTable byPerson(keys);
     for (const auto& piece : pieces)
-        byPerson.insert(piece.begin(), piece.end());
+        for (const auto& [key, position] : piece)
+            byPerson.Add(key, position);
     std::size_t nameBytes = 0;
     for (const FoundBirthday& found : birthdays)
         nameBytes += found.birthday.name.size() + 2;
@@ -201,11 +235,11 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
         const std::uint64_t key = keyOf(day, found.birthday.name);
         // The earliest of those equal, as a lookup by name would find them.
         std::optional<std::size_t> listedAt;
-        const auto [first, last] = byPerson.equal_range(key);
-        for (auto it = first; it != last; ++it)
-            if ((!listedAt || it->second < *listedAt) &&
-                folding.Equal(lists.nameList[it->second], found.birthday.name))
-                listedAt = it->second;
+        byPerson.ForEach(key, [&](std::size_t position) {
+            if ((!listedAt || position < *listedAt) &&
+                folding.Equal(lists.nameList[position], found.birthday.name))
+                listedAt = position;
+        });
         if (listedAt) {
             outcome.reason = "'" + found.birthday.name + "' born " + IsoDate(found.birthday.date) +
                              " is listed already at position " + Shown(*listedAt);
@@ -213,7 +247,7 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
             const std::size_t position = lists.nameList.size();
             lists.nameList.push_back(found.birthday.name);
             lists.dateList.push_back(outcome.dateText);
-            byPerson.emplace(key, position);
+            byPerson.Add(key, position);
             outcome.position = position;
         }
         outcomes.push_back(std::move(outcome));

@@ -15,10 +15,26 @@ namespace keldora::test {
 namespace {
 
 const std::vector<std::string> OddTexts{
-    "Anna",        "\"quoted\"",      "back\\slash",   "tab\there",     "\x01\x1f" "controls",
-    "del\x7f",     "\xff\xfe",        "\xc0\xaf",      "\xed\xa0\x80",  "\xe2\x80\xae rtl",
-    "\xf0\x9f\x98\x80", "\xe6\x9d\x8e", "e\xcc\x81",   "\xf4\x90\x80\x80", "cut \xe2\x82",
-    "\xe2\x82 cut", "/slash",         "Zo\xc3\xab",    "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81",
+    "Anna",
+    "\"quoted\"",
+    "back\\slash",
+    "tab\there",
+    "\x01\x1f"
+    "controls",
+    "del\x7f",
+    "\xff\xfe",
+    "\xc0\xaf",
+    "\xed\xa0\x80",
+    "\xe2\x80\xae rtl",
+    "\xf0\x9f\x98\x80",
+    "\xe6\x9d\x8e",
+    "e\xcc\x81",
+    "\xf4\x90\x80\x80",
+    "cut \xe2\x82",
+    "\xe2\x82 cut",
+    "/slash",
+    "Zo\xc3\xab",
+    "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81",
     "",
 };
 
@@ -70,9 +86,9 @@ TEST_F(CliJsonTest, ListWritesEveryOddNameAsTheLibraryWould) {
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), Count);
     for (std::size_t i = 0; i < Count; ++i) {
-        const std::string start =
-            "{\"position\":" + std::to_string(i) + ",\"name\":" + Dumped(Name(i)) +
-            ",\"date_text\":" + Dumped(DateText(i)) + ",";
+        const std::string start = "{\"position\":" + std::to_string(i) +
+                                  ",\"name\":" + Dumped(Name(i)) +
+                                  ",\"date_text\":" + Dumped(DateText(i)) + ",";
         ASSERT_EQ(lines[i].substr(0, start.size()), start) << i;
         ASSERT_EQ(lines[i], Rewritten(lines[i])) << i;
     }
