@@ -30,7 +30,7 @@ void WarnIfUnpaired(const PeopleLists& lists) {
         "Warning: name.txt held " + std::to_string(lists.nameList.size() - 1) +
         " entries and date.txt " + std::to_string(lists.dateList.size() - 1) +
         ": the new name and its date text stand at different positions.\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    WriteWarning(warning);
 }
 
 void RunAdd(const AddOptions& options, std::string& out) {

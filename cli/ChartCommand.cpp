@@ -4,8 +4,8 @@
 #include "DayRange.h"
 #include "Errors.h"
 #include "Help.h"
+#include "OutputFile.h"
 #include "PersonArgument.h"
-#include "SafeSave.h"
 
 #include <dlfcn.h>
 
@@ -83,7 +83,7 @@ void RunChart(const ChartOptions& options) {
         throw EKeldoraError(error);
     // Written beside the output and renamed over it: a chart that fails leaves no file behind
     // and an older chart whole.
-    SaveFilesTogether({{options.output, {bytes}}});
+    WriteOutputFile(options.output, bytes, "write the chart");
 }
 
 } // namespace

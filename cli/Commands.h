@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace keldora::cli {
 
@@ -32,5 +33,9 @@ class ShownFailure : public std::runtime_error {
 public:
     explicit ShownFailure(const std::string& message = {}) : std::runtime_error(message) {}
 };
+
+// Lines for standard error (warnings, the records a command left out), each made safe for the
+// terminal as every message is.
+void WriteWarning(std::string_view lines);
 
 } // namespace keldora::cli

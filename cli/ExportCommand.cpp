@@ -8,9 +8,11 @@
 #include "ICalendarFile.h"
 #include "JsonLines.h"
 #include "ListAccess.h"
+#include "OutputFile.h"
 #include "Parallel.h"
 #include "PersonArgument.h"
 #include "SafeSave.h"
+#include "SafeText.h"
 #include "TablePieces.h"
 #include "VCardFile.h"
 
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,6 @@
 namespace keldora::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ExportOptions {
     std::string format;
@@ -69,13 +68,10 @@ void AppendJsonPerson(std::string& out, const ExportedPerson& person,
     out += '}';
 }
 
-// Writes beside the target and renames over it: a failed export leaves an older file whole.
+// Written beside the target and renamed over it, as WriteOutputFile does, from the pieces as they
+// are: a failed export leaves an older file whole, and no export goes over a list file.
 void WriteExportFile(const std::string& fileName, const std::vector<std::string_view>& pieces) {
-    std::error_code error;
-    for (const char* listFile : {NameFileName, DateFileName})
-        if (fs::equivalent(fileName, listFile, error) ||
-            fs::weakly_canonical(fileName, error) == fs::weakly_canonical(listFile, error))
-            throw EKeldoraError("Refusing to export over the list file " + std::string(listFile));
+    RefuseListFileTarget(fileName, "export");
     SaveFilesTogether({{fileName, pieces}});
 }
 
@@ -252,11 +248,11 @@ void RunExport(const ExportOptions& options, std::string& out) {
         WriteExportFile(options.outputFile,
                         std::vector<std::string_view>(pieces.begin(), pieces.end()));
         out += "Exported " + std::to_string(exporter.Exported()) + " of " + std::to_string(count) +
-               " people to " + options.outputFile + "\n";
+               " people to " + SafeDisplayText(options.outputFile) + "\n";
     }
     if (const std::size_t incomplete = exporter.Incomplete(); incomplete > 0) {
         const std::string warnings = exporter.Warnings();
-        std::fwrite(warnings.data(), 1, warnings.size(), stderr);
+        WriteWarning(warnings);
         throw ShownFailure(std::to_string(incomplete) + (incomplete == 1 ? " entry" : " entries") +
                            " could not be exported whole");
     }

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -32,13 +34,31 @@ struct ImportOptions {
     bool dryRun = false;
 };
 
+// Far beyond any address book, spreadsheet or calendar of birthdays, photos and all: the bound
+// that keeps a FIFO or a file that never ends from being read forever.
+constexpr std::size_t MaxImportBytes = 256 * 1024 * 1024;
+
 std::string ReadWholeFile(const std::string& fileName) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
+        throw EKeldoraError("Cannot import " + fileName + ": it is a device, not a file");
     std::ifstream file(fileName, std::ios::binary);
     if (!file || std::filesystem::is_directory(fileName))
         throw EFOpenError(fileName);
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    constexpr std::size_t Piece = 1024 * 1024;
+    while (file && bytes.size() <= MaxImportBytes) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + Piece);
+        file.read(bytes.data() + used, static_cast<std::streamsize>(Piece));
+        bytes.resize(used + static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad())
         throw EReadError();
+    if (bytes.size() > MaxImportBytes)
+        throw EKeldoraError("Cannot import " + fileName + ": it holds more than " +
+                            std::to_string(MaxImportBytes / (1024 * 1024)) +
+                            " MiB, more than any file of birthdays");
     return bytes;
 }
 
@@ -81,7 +101,27 @@ std::string FormatOf(const ImportOptions& options, std::string_view bytes) {
 // What export --format json writes: an array of objects with a name and a date (YYYY-MM-DD, or
 // failing that the date_text by the short date format). Records are counted from 1.
 BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
-    const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+    // An export holds an array of flat objects: anything nested deeper, or a text past the bound
+    // of every reader's line, is no export of ours and is refused while it is read.
+    std::size_t itemNumber = 0;
+    const auto bounded = [&itemNumber](int depth, nlohmann::json::parse_event_t event,
+                                       nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (depth == 1 && (event == Event::object_start || event == Event::array_start))
+            ++itemNumber;
+        if (depth > 2 && (event == Event::object_start || event == Event::array_start))
+            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
+                                        " is nested more deeply than an export writes",
+                                    itemNumber);
+        if (event == Event::value && parsed.is_string() &&
+            parsed.get_ref<const std::string&>().size() > MaxRecordBytes)
+            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
+                                        " holds a text longer than " +
+                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
+                                    itemNumber);
+        return true;
+    };
+    const nlohmann::json document = nlohmann::json::parse(bytes, bounded, false);
     if (document.is_discarded() || !document.is_array())
         throw EKeldoraError(fileName + " is not a JSON array of people");
     BirthdayRecords records;

@@ -1,9 +1,12 @@
 #include "JsonLines.h"
 
 #include "Birthdays.h"
+#include "Charset.h"
+#include "Commands.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 
 namespace keldora::cli {
@@ -38,6 +41,22 @@ void AppendJsonText(std::string& out, std::string_view value) {
                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string_view JsonUtf8(std::string_view text, std::string& scratch) {
+    static std::atomic<bool> warned{false};
+    bool replaced = false;
+    const std::string_view utf8 = LocaleTextAsUtf8(text, scratch, replaced);
+    if (replaced && !warned.exchange(true)) {
+        // The C locale passes the bytes as UTF-8, as the lists' other readers do.
+        const std::string charset = LocaleCharset();
+        const bool asUtf8 = charset == "UTF-8" || charset == "ANSI_X3.4-1968";
+        WriteWarning("Warning: a name or date text " +
+                     (asUtf8 ? std::string("is not valid UTF-8")
+                             : "does not convert from " + charset + " to UTF-8") +
+                     "; each byte that does not is written as U+FFFD.\n");
+    }
+    return utf8;
+}
+
 JsonLine::~JsonLine() {
     if (!ended_)
         out_.resize(start_);
@@ -51,7 +70,8 @@ void JsonLine::Key(std::string_view key) {
 
 JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
     Key(key);
-    AppendJsonText(out_, value);
+    std::string scratch;
+    AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
 }
 

@@ -9,11 +9,16 @@
 
 namespace keldora::cli {
 
-// Writes one object field by field into out, as one line once End is called; a line left
-// without End is taken back out. Names and date texts are bytes: a byte that is not part of valid
-// UTF-8 is written as U+FFFD, so that every line is valid JSON. Texts and numbers are written as
-// the JSON library writes them: the shortest text that reads back as the same value, with ".0"
-// on a whole double.
+// A name or date text of the lists (bytes in the locale's character set) as the UTF-8 that JSON
+// must hold: the text itself where it is UTF-8 already, else converted into scratch. A byte that
+// does not convert becomes U+FFFD, and the first time that happens in the program's run a warning
+// goes to standard error. One call per text; safe from several threads at once.
+std::string_view JsonUtf8(std::string_view text, std::string& scratch);
+
+// Writes one object field by field into out, as one line once End is called; a line left without
+// End is taken back out. Names and date texts are converted by JsonUtf8, so that every line is
+// valid JSON in UTF-8. Texts and numbers are written as the JSON library writes them: the
+// shortest text that reads back as the same value, with ".0" on a whole double.
 class JsonLine {
 public:
     explicit JsonLine(std::string& out) : out_(out), start_(out.size()) {}

@@ -1,5 +1,6 @@
 #include "PersonArgument.h"
 
+#include "Commands.h"
 #include "ListAccess.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ void WarnIfPartial(const char* fileName, const ListFileState& state) {
     const std::string warning = std::string("Warning: ") + fileName +
                                 " holds a NUL byte at offset " + std::to_string(*state.nulOffset) +
                                 ": the bytes after it are not shown, and it is not saved over.\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    WriteWarning(warning);
 }
 } // namespace
 

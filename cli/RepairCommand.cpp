@@ -4,6 +4,7 @@
 #include "Help.h"
 #include "ListAccess.h"
 #include "ListChanges.h"
+#include "SafeText.h"
 #include "Table.h"
 
 #include <memory>
@@ -65,13 +66,14 @@ void Mend(PeopleLists& lists, const RepairOptions& options, std::string& said) {
         for (const ConvertedEntry& entry : change.converted)
             said += std::string(FileOf(entry.isName)) + " position " +
                     std::to_string(entry.position) + ": '" + Shown(entry.after) +
-                    "' converted from " + options.fromCharset + "\n";
+                    "' converted from " + SafeDisplayText(options.fromCharset) + "\n";
         for (const ConvertedEntry& entry : change.keptAsUtf8)
             said += std::string(FileOf(entry.isName)) + " position " +
                     std::to_string(entry.position) + ": '" + Shown(entry.before) +
                     "' is UTF-8 already and stays as it is\n";
         if (change.converted.empty())
-            said += "No entry changes from " + options.fromCharset + " to " + to + "\n";
+            said += "No entry changes from " + SafeDisplayText(options.fromCharset) + " to " + to +
+                    "\n";
         changed = changed || !change.converted.empty();
     }
     const std::size_t before = std::max(lists.nameList.size(), lists.dateList.size());
@@ -148,8 +150,10 @@ void AddRepairCommand(CLI::App& app, std::string& out) {
         "and changes nothing, with exit status 1, unless --drop-unpaired says to drop the\n"
         "entries that have no partner (each is shown). --from-charset converts every entry\n"
         "from that character set to the locale's, showing each change; an entry that is\n"
-        "UTF-8 already (added since the move) stays. Both files are saved together, or\n"
-        "neither. A file with a NUL byte is never saved over.\n"
+        "UTF-8 already (added since the move) stays. Only a set that keeps every ASCII byte\n"
+        "as it is converts (not UTF-16, UTF-7 or EBCDIC), and an entry that would hold a\n"
+        "line end or a NUL once converted stops the repair. Both files are saved together,\n"
+        "or neither. A file with a NUL byte is never saved over.\n"
         "\n"
         "Example:\n"
         "  keldora-cli repair --dry-run\n"

@@ -2,6 +2,7 @@
 #include "App.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "OutputFile.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
 
@@ -11,8 +12,11 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,34 @@ bool WriteOutput(const std::string& out) {
     return std::fflush(stdout) == 0 && written;
 }
 
+// A shell's "> name.txt" has emptied the list already; no command may then run on what is left of
+// the lists, nor write there. The message goes to whichever stream is no list file.
+bool OutputIsAListFile() {
+    const std::optional<std::string> out = keldora::cli::ListFileOpenAs(STDOUT_FILENO);
+    const std::optional<std::string> err = keldora::cli::ListFileOpenAs(STDERR_FILENO);
+    if (!out && !err)
+        return false;
+    const std::string message = "Refusing to run with standard " +
+                                std::string(out ? "output" : "error") +
+                                " writing to the list file " + (out ? *out : *err) + ".\n";
+    if (!err)
+        std::fwrite(message.data(), 1, message.size(), stderr);
+    else if (!out)
+        std::fwrite(message.data(), 1, message.size(), stdout);
+    return true;
+}
+
+// CLI11's usage errors quote the command line, which may hold anything: the message is shown as
+// every other message is. Help and version are CLI11's own text, on standard output.
+int ExitOnParseError(CLI::App& app, const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0)
+        return app.exit(error);
+    const std::string message =
+        keldora::SafeDisplayLines(error.what()) + "\nRun with --help for more information.\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    return ExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +73,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     keldora::ReadShortDateFormat();
 
+    if (OutputIsAListFile())
+        return ExitFailure;
+
     std::string out;
     auto app = keldora::cli::MakeApp(out);
 
@@ -48,7 +83,7 @@ int main(int argc, char** argv) {
         app->parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version end the parse too, as successes.
-        return app->exit(error) == 0 ? 0 : ExitUsage;
+        return ExitOnParseError(*app, error);
     } catch (const keldora::cli::ShownFailure& failure) {
         const bool written = WriteOutput(out);
         if (*failure.what() != '\0')

@@ -1,5 +1,7 @@
 #include "Birthdays.h"
 
+#include <optional>
+
 namespace keldora {
 
 using namespace std::chrono;
@@ -22,15 +24,68 @@ unsigned DigitsValue(std::string_view digits) {
     return value;
 }
 
-// What may follow a date's 'T': hours, minutes, seconds, fractions, a zone.
-bool IsTimePart(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == ':' || c == '.' || c == ',' || c == 'Z' || c == '+' ||
-              c == '-'))
-            return false;
-    return true;
+enum class TimePart { Other, OutOfRange, Valid };
+
+// Two digits at text's front, taken off it, when they are there and at most max.
+std::optional<unsigned> TakeTwoDigits(std::string_view& text, unsigned max, bool& outOfRange) {
+    if (text.size() < 2 || !AllDigits(text.substr(0, 2)))
+        return std::nullopt;
+    const unsigned value = DigitsValue(text.substr(0, 2));
+    text.remove_prefix(2);
+    outOfRange = outOfRange || value > max;
+    return value;
+}
+
+// What follows a date's 'T': hh, hhmm or hhmmss, or the same with colons; a fraction of the last
+// part after '.' or ','; then Z or an offset (+hh, +hhmm, +hh:mm, or '-'). Every field is checked:
+// hours to 23 (24:00 for the day's end), minutes to 59, seconds to 60 (a leap second).
+TimePart ReadTimePart(std::string_view text) {
+    bool outOfRange = false;
+    const auto hour = TakeTwoDigits(text, 24, outOfRange);
+    if (!hour)
+        return TimePart::Other;
+    const bool colons = text.starts_with(':');
+    unsigned rest = 0; // minutes and seconds, all zero for 24:00
+    for (const unsigned max : {59u, 60u}) {
+        if (colons) {
+            if (!text.starts_with(':'))
+                break;
+            text.remove_prefix(1);
+        }
+        const auto value = TakeTwoDigits(text, max, outOfRange);
+        if (!value) {
+            if (colons)
+                return TimePart::Other;
+            break;
+        }
+        rest += *value;
+    }
+    if (!text.empty() && (text.front() == '.' || text.front() == ',')) {
+        text.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+            ++digits;
+        if (digits == 0)
+            return TimePart::Other;
+        rest += text.substr(0, digits).find_first_not_of('0') != std::string_view::npos;
+        text.remove_prefix(digits);
+    }
+    if (text == "Z" || text == "z") {
+        text = {};
+    } else if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        text.remove_prefix(1);
+        if (!TakeTwoDigits(text, 23, outOfRange))
+            return TimePart::Other;
+        if (text.starts_with(':'))
+            text.remove_prefix(1);
+        if (!text.empty() && !TakeTwoDigits(text, 59, outOfRange))
+            return TimePart::Other;
+    }
+    if (!text.empty())
+        return TimePart::Other;
+    if (*hour == 24 && rest != 0)
+        outOfRange = true;
+    return outOfRange ? TimePart::OutOfRange : TimePart::Valid;
 }
 
 std::string Quoted(std::string_view text) {
@@ -49,8 +104,14 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
         text.remove_suffix(1);
     const std::string_view whole = text;
     if (const std::size_t t = text.find_first_of("Tt"); t != std::string_view::npos) {
-        if (!IsTimePart(text.substr(t + 1)))
+        switch (ReadTimePart(text.substr(t + 1))) {
+        case TimePart::Other:
             return {};
+        case TimePart::OutOfRange:
+            return {std::nullopt, Quoted(whole) + " is not a valid time of day"};
+        case TimePart::Valid:
+            break;
+        }
         text = text.substr(0, t);
     }
     if (text.starts_with("--")) {

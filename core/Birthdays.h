@@ -2,6 +2,8 @@
 // of their files found, what it left out and why, and the dates those files write.
 #pragma once
 
+#include "Errors.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -10,6 +12,22 @@
 #include <vector>
 
 namespace keldora {
+
+// The longest line a reader of these files holds: a CSV record, or a content line of a vCard or a
+// calendar with its folded parts. Far beyond any name and date, and beyond the photo an address
+// book writes into a card; a file with a longer one is hostile or no such file at all.
+inline constexpr std::size_t MaxRecordBytes = 1024 * 1024;
+
+// A line past MaxRecordBytes, or a record with more parts than a reader holds: the file is not
+// read.
+class ELineTooLongError : public EKeldoraError {
+public:
+    ELineTooLongError(const std::string& message, std::size_t line)
+        : EKeldoraError(message), line_(line) {}
+    std::size_t Line() const { return line_; } // from 1
+private:
+    std::size_t line_;
+};
 
 struct Birthday {
     std::string name; // UTF-8, as the file gave it: never empty, no CR, LF or NUL

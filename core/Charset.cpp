@@ -3,8 +3,13 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include "Birthdays.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace keldora {
 
@@ -36,7 +41,46 @@ std::string ReplacementIn(const std::string& charset) {
     return converted ? std::string(out, static_cast<std::size_t>(put - out)) : "?";
 }
 
+// Each byte 0x00 to 0x7F converted alone from one set to the other gives that byte and nothing
+// else.
+bool KeepsEveryAsciiByte(const std::string& to, const std::string& from) {
+    const iconv_t handle = ::iconv_open(to.c_str(), from.c_str());
+    if (Failed(handle))
+        return false;
+    bool keeps = true;
+    for (int byte = 0; byte < 0x80 && keeps; ++byte) {
+        ::iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        char in[1] = {static_cast<char>(byte)};
+        char* read = in;
+        std::size_t fromLeft = 1;
+        char out[16];
+        char* put = out;
+        std::size_t putLeft = sizeof out;
+        keeps = ::iconv(handle, &read, &fromLeft, &put, &putLeft) == 0 &&
+                ::iconv(handle, nullptr, nullptr, &put, &putLeft) == 0 && put == out + 1 &&
+                out[0] == in[0];
+    }
+    ::iconv_close(handle);
+    return keeps;
+}
+
+bool IsUtf8OrAscii(const std::string& charset) {
+    return charset == "UTF-8" || charset == "ANSI_X3.4-1968";
+}
+
 } // namespace
+
+bool IsAsciiCompatible(const std::string& charset) {
+    static std::mutex guard;
+    static std::map<std::string, bool> known;
+    const std::lock_guard lock(guard);
+    if (const auto it = known.find(charset); it != known.end())
+        return it->second;
+    const bool compatible =
+        KeepsEveryAsciiByte("UTF-8", charset) && KeepsEveryAsciiByte(charset, "UTF-8");
+    known.emplace(charset, compatible);
+    return compatible;
+}
 
 std::string LocaleCharset() {
     return ::nl_langinfo(CODESET);
@@ -52,6 +96,14 @@ CharsetConverter::CharsetConverter(const std::string& from, const std::string& t
             ::iconv_close(probe);
         throw ECharsetError("Unknown character set " + unknown, 0);
     }
+    for (const std::string* charset : {&from, &to})
+        if (!IsAsciiCompatible(*charset)) {
+            ::iconv_close(Handle(state_));
+            throw ECharsetError("The character set " + *charset +
+                                    " is not ASCII-compatible: line ends, digits and ASCII "
+                                    "letters would not stay as they are",
+                                0);
+        }
     replacement_ = ReplacementIn(to);
 }
 
@@ -59,7 +111,7 @@ CharsetConverter::~CharsetConverter() {
     ::iconv_close(Handle(state_));
 }
 
-std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule) {
+std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule, bool* replaced) {
     const iconv_t handle = Handle(state_);
     ::iconv(handle, nullptr, nullptr, nullptr, nullptr); // a fresh shift state
     std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
@@ -88,6 +140,8 @@ std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule
             throw ECharsetError("The text cannot be converted from " + from_ + " to " + to_ +
                                     " at byte " + std::to_string(offset + 1),
                                 offset);
+        if (replaced != nullptr)
+            *replaced = true;
         out.replace(used, std::min(replacement_.size(), out.size() - used), replacement_);
         used += replacement_.size();
         out.resize(std::max(out.size(), used + inLeft * 2 + 16));
@@ -100,6 +154,30 @@ std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule
         out.resize(out.size() * 2);
     out.resize(used);
     return out;
+}
+
+std::string_view LocaleTextAsUtf8(std::string_view text, std::string& scratch, bool& replaced) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
+    // One conversion per thread for the set it was made for; made again when the locale moves.
+    struct Decoder {
+        std::string charset;
+        std::unique_ptr<CharsetConverter> converter;
+    };
+    thread_local Decoder decoder;
+    const std::string charset = LocaleCharset();
+    if (IsUtf8OrAscii(charset) || !IsAsciiCompatible(charset)) {
+        // The bytes as they stand; the JSON writer puts U+FFFD for what is not UTF-8.
+        replaced = replaced || !IsValidUtf8(text);
+        return text;
+    }
+    if (decoder.charset != charset || !decoder.converter) {
+        decoder.converter = std::make_unique<CharsetConverter>(charset, "UTF-8");
+        decoder.charset = charset;
+    }
+    scratch = decoder.converter->Convert(text, Unconvertible::Replace, &replaced);
+    return scratch;
 }
 
 std::string ConvertCharset(std::string_view bytes, const std::string& from, const std::string& to,

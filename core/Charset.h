@@ -32,17 +32,27 @@ enum class Unconvertible {
     Replace, // U+FFFD (or '?' where the target set has no such character), for text only shown
 };
 
+// Whether every byte 0x00 to 0x7F is, alone, that same ASCII character in the set, both ways.
+// Only such a set can hold the lists: their line ends, the digits and separators of date texts and
+// every name typed in ASCII must mean in it what they mean in any other. UTF-16, UTF-7 and EBCDIC
+// are not; UTF-8, the ISO-8859 sets and the Windows code pages are. False for a set iconv does not
+// know. The answer is asked of iconv, once per set for the program's run.
+bool IsAsciiCompatible(const std::string& charset);
+
 // Converts between two character sets, reusing one conversion for many texts.
 class CharsetConverter {
 public:
     // Throws ECharsetError "Unknown character set NAME" when iconv knows either set by neither
-    // name.
+    // name, and "The character set NAME is not ASCII-compatible ..." when one of them is not
+    // (IsAsciiCompatible).
     CharsetConverter(const std::string& from, const std::string& to);
     ~CharsetConverter();
     CharsetConverter(const CharsetConverter&) = delete;
     CharsetConverter& operator=(const CharsetConverter&) = delete;
 
-    std::string Convert(std::string_view bytes, Unconvertible rule = Unconvertible::Fail);
+    // With Unconvertible::Replace, replaced (when given) is set once anything was replaced.
+    std::string Convert(std::string_view bytes, Unconvertible rule = Unconvertible::Fail,
+                        bool* replaced = nullptr);
 
 private:
     std::string from_;
@@ -50,6 +60,12 @@ private:
     void* state_; // iconv_t, kept out of this header
     std::string replacement_;
 };
+
+// The text of a locale's entry in UTF-8, for output that must be UTF-8 whatever the locale (JSON):
+// the bytes themselves when the locale's set is UTF-8 (or ASCII) or the text is ASCII, without a
+// copy; otherwise converted into scratch. A byte that does not convert becomes U+FFFD and sets
+// replaced. Safe to call from several threads at once.
+std::string_view LocaleTextAsUtf8(std::string_view text, std::string& scratch, bool& replaced);
 
 // One text, for callers that convert once.
 std::string ConvertCharset(std::string_view bytes, const std::string& from, const std::string& to,

@@ -1,5 +1,7 @@
 #include "ContentLines.h"
 
+#include "Birthdays.h"
+
 namespace keldora {
 
 namespace {
@@ -17,32 +19,21 @@ std::string AsciiUpper(std::string_view text) {
 
 struct PhysicalLine {
     std::string_view text;
-    std::size_t number;
+    std::size_t next; // where the line after it starts
 };
 
-std::vector<PhysicalLine> SplitLines(std::string_view text) {
-    std::vector<PhysicalLine> lines;
-    std::size_t number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back({text.substr(start), number});
-            break;
-        }
-        lines.push_back({text.substr(start, end - start), number});
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-        ++number;
-    }
-    return lines;
+PhysicalLine LineAt(std::string_view text, std::size_t start) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos)
+        return {text.substr(start), text.size()};
+    std::size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n')
+        ++next;
+    return {text.substr(start, end - start), next};
 }
 
-bool IsQuotedPrintable(std::string_view logicalLine) {
-    const std::size_t colon = logicalLine.find(':');
-    const std::string head = AsciiUpper(logicalLine.substr(0, colon));
-    return head.find("QUOTED-PRINTABLE") != std::string::npos;
+bool IsQuotedPrintable(std::string_view head) {
+    return AsciiUpper(head).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 // "NAME;P=V;Q="x:y":VALUE" split; false when there is no colon outside quotes.
@@ -112,34 +103,57 @@ std::optional<std::string_view> ContentLine::Parameter(std::string_view paramete
     return std::nullopt;
 }
 
-std::vector<ContentLine> ReadContentLines(std::string_view text) {
-    const std::vector<PhysicalLine> lines = SplitLines(text);
-    std::vector<ContentLine> contentLines;
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        std::string logical(lines[i].text);
-        const std::size_t number = lines[i].number;
-        ++i;
+void ContentLines::Next() {
+    for (;;) {
+        if (pos_ >= text_.size()) {
+            done_ = true;
+            return;
+        }
+        PhysicalLine physical = LineAt(text_, pos_);
+        const std::size_t number = number_;
+        std::string logical(physical.text.substr(0, MaxRecordBytes + 1));
+        pos_ = physical.next;
+        ++number_;
+        // Where the value starts, once a part holds the colon: whether it is quoted-printable
+        // is then known, and asked once.
+        std::size_t colon = logical.find(':');
+        bool quotedPrintable =
+            colon != std::string::npos && IsQuotedPrintable(logical.substr(0, colon));
         for (;;) {
-            if (i < lines.size() && !lines[i].text.empty() &&
-                (lines[i].text[0] == ' ' || lines[i].text[0] == '\t')) {
-                logical.append(lines[i].text.substr(1));
-                ++i;
-            } else if (i < lines.size() && !logical.empty() && logical.back() == '=' &&
-                       IsQuotedPrintable(logical)) {
+            if (logical.size() > MaxRecordBytes)
+                throw ELineTooLongError("Line " + std::to_string(number) + " is longer than " +
+                                            std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
+                                        number);
+            if (pos_ >= text_.size())
+                break;
+            const PhysicalLine following = LineAt(text_, pos_);
+            const std::size_t joinedAt = logical.size();
+            if (!following.text.empty() &&
+                (following.text[0] == ' ' || following.text[0] == '\t')) {
+                logical.append(following.text.substr(1, MaxRecordBytes + 1));
+            } else if (quotedPrintable && !logical.empty() && logical.back() == '=') {
                 logical.pop_back(); // a soft line break
-                logical.append(lines[i].text);
-                ++i;
+                logical.append(following.text.substr(0, MaxRecordBytes + 1));
             } else {
                 break;
             }
+            pos_ = following.next;
+            ++number_;
+            if (colon == std::string::npos) {
+                colon = logical.find(':', joinedAt == 0 ? 0 : joinedAt - 1);
+                quotedPrintable =
+                    colon != std::string::npos && IsQuotedPrintable(logical.substr(0, colon));
+            }
         }
-        ContentLine line;
-        line.line = number;
-        if (ParseLine(logical, line))
-            contentLines.push_back(std::move(line));
+        line_ = ContentLine{};
+        line_.line = number;
+        if (ParseLine(logical, line_))
+            return;
     }
-    return contentLines;
+}
+
+ContentLines ReadContentLines(std::string_view text) {
+    return ContentLines(text);
 }
 
 std::string UnescapeText(std::string_view value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,50 @@ struct ContentLine {
     std::optional<std::string_view> Parameter(std::string_view parameterName) const;
 };
 
-// Lines end at CR LF, LF or CR; a line that starts with a space or a tab continues the one before
-// (without that blank), and a quoted-printable value that ends in '=' goes on in the next line.
-// Lines without a colon are no content lines and are left out.
-std::vector<ContentLine> ReadContentLines(std::string_view text);
+// The content lines of a text, each read as the loop over them asks for it, so that a reader holds
+// one line at a time and never a copy of the file. Lines end at CR LF, LF or CR; a line that
+// starts with a space or a tab continues the one before (without that blank), and a
+// quoted-printable value that ends in '=' goes on in the next line. Lines without a colon are no
+// content lines and are left out. A line longer than MaxRecordBytes, its parts joined, throws
+// ELineTooLongError naming the line where it starts.
+class ContentLines {
+public:
+    explicit ContentLines(std::string_view text) : text_(text) {}
+
+    class iterator {
+    public:
+        using value_type = ContentLine;
+        using difference_type = std::ptrdiff_t;
+        ContentLine& operator*() { return lines_->line_; }
+        iterator& operator++() {
+            lines_->Next();
+            return *this;
+        }
+        void operator++(int) { lines_->Next(); }
+        bool operator==(std::default_sentinel_t) const { return lines_->done_; }
+
+    private:
+        friend class ContentLines;
+        explicit iterator(ContentLines* lines) : lines_(lines) {}
+        ContentLines* lines_;
+    };
+
+    iterator begin() {
+        Next();
+        return iterator(this);
+    }
+    std::default_sentinel_t end() { return {}; }
+
+private:
+    void Next();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;    // where the next physical line starts
+    std::size_t number_ = 1; // its number, from 1
+    ContentLine line_;
+    bool done_ = false;
+};
+ContentLines ReadContentLines(std::string_view text);
 
 // A text value with its escapes undone: \\ \, \; and \n or \N (a line feed).
 std::string UnescapeText(std::string_view value);

@@ -69,6 +69,44 @@ struct NameColumns {
     std::optional<std::size_t> family;
 };
 
+// The bounds of what ReadCsvRecords holds: each record within MaxRecordBytes and
+// MaxRecordFields, and all of them together within a small multiple of the text, however short
+// its lines and fields are (a field costs a std::string whether it holds a byte or none).
+class RecordBounds {
+public:
+    explicit RecordBounds(std::size_t textSize) : limit_(16 * textSize + 16 * 1024 * 1024) {}
+
+    void CheckLength(const CsvRecord& record, std::size_t length) const {
+        if (length > MaxRecordBytes)
+            throw ELineTooLongError("Line " + std::to_string(record.line) +
+                                        ": the record is longer than " +
+                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
+                                    record.line);
+    }
+    void CheckFields(const CsvRecord& record) const {
+        if (record.fields.size() > MaxRecordFields)
+            throw ELineTooLongError("Line " + std::to_string(record.line) +
+                                        ": the record has more than " +
+                                        std::to_string(MaxRecordFields) + " fields",
+                                    record.line);
+    }
+    void Hold(const CsvRecord& record) {
+        held_ += 2 * sizeof(CsvRecord) + record.fields.capacity() * sizeof(std::string);
+        for (const std::string& field : record.fields)
+            if (field.capacity() > sizeof(std::string))
+                held_ += field.capacity();
+        if (held_ > limit_)
+            throw ELineTooLongError(
+                "Line " + std::to_string(record.line) +
+                    ": the file's records would take more than 16 times its size to hold",
+                record.line);
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t held_ = 0;
+};
+
 } // namespace
 
 std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
@@ -76,9 +114,11 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
     std::vector<CsvRecord> records;
     std::size_t line = 1;
     std::size_t i = 0;
+    RecordBounds bounds(text.size());
     while (i < text.size()) {
         CsvRecord record;
         record.line = line;
+        const std::size_t recordStart = i;
         std::string field;
         for (;;) {
             if (i < text.size() && text[i] == '"') {
@@ -101,14 +141,17 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
                         (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
                         ++line;
                     field += text[i++];
+                    bounds.CheckLength(record, i - recordStart);
                 }
             }
             // Unquoted text, or what follows a closing quote up to the field's end: kept as it
             // stands, as spreadsheets do.
             while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
                 field += text[i++];
+            bounds.CheckLength(record, i - recordStart);
             record.fields.push_back(std::move(field));
             field.clear();
+            bounds.CheckFields(record);
             if (i < text.size() && text[i] == ',') {
                 ++i;
                 continue;
@@ -121,6 +164,7 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
             ++i;
             ++line;
         }
+        bounds.Hold(record);
         records.push_back(std::move(record));
     }
     return records;

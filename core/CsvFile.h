@@ -15,7 +15,10 @@ namespace keldora {
 
 // The records of a CSV text: fields split at commas, quoted fields with doubled quotes and line
 // breaks inside, records ended by CR LF, LF or the end. A UTF-8 byte-order mark in front is
-// skipped. Throws ECsvError for a quote that is never closed.
+// skipped. Throws ECsvError for a quote that is never closed, ELineTooLongError for a record
+// longer than MaxRecordBytes or of more than MaxRecordFields fields, or records that would take
+// more than 16 times the text (and 16 MiB) to hold.
+inline constexpr std::size_t MaxRecordFields = 1024;
 struct CsvRecord {
     std::size_t line = 0; // where the record starts, from 1
     std::vector<std::string> fields;

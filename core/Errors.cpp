@@ -1,5 +1,8 @@
 #include "Errors.h"
 
+#include <cstdio>
+#include <iterator>
+
 namespace keldora {
 
 namespace {
@@ -21,6 +24,30 @@ EWriteError::EWriteError() : EKeldoraError("Stream write error") {}
 EReadError::EReadError() : EKeldoraError("Stream read error") {}
 
 EOutOfResources::EOutOfResources() : EKeldoraError("Unable to insert a line") {}
+
+namespace {
+// "1,234 bytes", or "30.0 GiB (32,212,254,720 bytes)" where the bytes alone would not tell.
+std::string SizeText(std::size_t size) {
+    std::string digits = std::to_string(size);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    if (size < 1024 * 1024)
+        return digits + " bytes";
+    const char* units[] = {"MiB", "GiB", "TiB", "PiB", "EiB"};
+    double scaled = static_cast<double>(size) / (1024.0 * 1024.0);
+    std::size_t unit = 0;
+    while (scaled >= 1024.0 && unit + 1 < std::size(units)) {
+        scaled /= 1024.0;
+        ++unit;
+    }
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f %s", scaled, units[unit]);
+    return std::string(shown) + " (" + digits + " bytes)";
+}
+} // namespace
+
+EFileTooBigError::EFileTooBigError(std::string_view fileName, std::size_t size)
+    : EOutOfResources(Joined(fileName, " is too big to hold in memory: " + SizeText(size))) {}
 
 EConvertError EConvertError::InvalidDate(std::string_view text) {
     std::string message = "'";

@@ -42,6 +42,16 @@ public:
 class EOutOfResources : public EKeldoraError {
 public:
     EOutOfResources();
+
+protected:
+    explicit EOutOfResources(const std::string& message) : EKeldoraError(message) {}
+};
+
+// A list file larger than this machine can hold in memory: "name.txt is too big to hold in
+// memory (SIZE)".
+class EFileTooBigError : public EOutOfResources {
+public:
+    EFileTooBigError(std::string_view fileName, std::size_t size);
 };
 
 // A text is not a date, or a date value cannot be written as one.

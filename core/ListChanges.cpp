@@ -161,6 +161,18 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
                                         " position " + Shown(position) + ": " + error.what(),
                                     error.Offset());
             }
+            // Even an ASCII-compatible set may hold a sequence for a line end or a NUL: such an
+            // entry would become two entries, or a list that can never be saved.
+            if (const std::size_t bad = after.find_first_of(std::string_view("\r\n\0", 3));
+                bad != std::string::npos)
+                throw ECharsetError(std::string(isName ? NameFileName : DateFileName) +
+                                        " position " + Shown(position) + ": converted from " +
+                                        from + ", the entry would hold " +
+                                        (after[bad] == '\r'   ? "a carriage return"
+                                         : after[bad] == '\n' ? "a line feed"
+                                                              : "a NUL byte") +
+                                        "; nothing was converted",
+                                    bad);
             if (after != entry)
                 change.converted.push_back({position, isName, std::string(entry), after});
             into.push_back(after);

@@ -65,7 +65,9 @@ struct CharsetChange {
 };
 // Converts every entry of both lists from one character set to another. When the target is UTF-8,
 // an entry that already is valid UTF-8 beyond ASCII (added since the move) is kept as it is.
-// Throws ECharsetError, naming the entry, when one does not convert; the lists are then unchanged.
+// Both sets must be ASCII-compatible (IsAsciiCompatible), so that entries in ASCII stay as they
+// are. Throws ECharsetError, naming the entry, when one does not convert or would hold a CR, LF or
+// NUL once converted; the lists are then unchanged.
 CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
                                   const std::string& to);
 

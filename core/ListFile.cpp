@@ -405,21 +405,41 @@ std::optional<std::pair<FileDescriptor, std::size_t>> OpenListFile(const std::st
     return std::pair(std::move(file), static_cast<std::size_t>(info.st_size));
 }
 
+// More than the machine's memory can never be held, nor saved over: refused before a byte of it
+// is read.
+void RefuseIfTooBig(const std::string& fileName, std::size_t size) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 &&
+        size / static_cast<std::size_t>(pageSize) >= static_cast<std::size_t>(pages))
+        throw EFileTooBigError(fileName, size);
+}
+
 } // namespace
 
 std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
     std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
     if (!file)
         return std::nullopt;
-    ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
-    file->first.Close();
-    return bytes;
+    RefuseIfTooBig(fileName, file->second);
+    // Less than the machine's memory may still fail to fit: the user is told which file and how
+    // big, not that an entry could not be added.
+    try {
+        ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
+        file->first.Close();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw EFileTooBigError(fileName, file->second);
+    } catch (const std::length_error&) {
+        throw EFileTooBigError(fileName, file->second);
+    }
 }
 
 std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
     std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
     if (!file)
         return std::nullopt;
+    RefuseIfTooBig(fileName, file->second);
     const int fd = file->first.Get();
     const std::size_t size = file->second;
     std::vector<std::uint64_t> digests((size + ChunkSize - 1) / ChunkSize);

@@ -52,4 +52,17 @@ std::string SafeDisplayText(std::string_view text) {
     return safe;
 }
 
+std::string SafeDisplayLines(std::string_view text) {
+    std::string safe;
+    safe.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        safe += SafeDisplayText(text.substr(start, end - start));
+        if (end < text.size())
+            safe += '\n';
+        start = end + 1;
+    }
+    return safe;
+}
+
 } // namespace keldora

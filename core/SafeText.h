@@ -13,4 +13,8 @@ namespace keldora {
 // is one of 0x80 to 0x9F, which an 8-bit terminal takes as a C1 control.
 std::string SafeDisplayText(std::string_view text);
 
+// Several lines of a message, each made safe as SafeDisplayText makes it; the line feeds between
+// them kept.
+std::string SafeDisplayLines(std::string_view text);
+
 } // namespace keldora

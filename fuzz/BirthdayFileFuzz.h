@@ -5,6 +5,7 @@
 
 #include "Birthdays.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -31,6 +32,33 @@ inline void CheckRecords(const BirthdayRecords& records, std::string_view text) 
     for (const SkippedRecord& skipped : records.skipped)
         if (skipped.line < 1 || skipped.line > lines || skipped.reason.empty())
             std::abort();
+}
+
+// A reader refused the text for a line past its bound: only a text with such a line may be
+// refused, and the line named must be in it. CSV may also be refused for a record's fields or the
+// number of its records.
+inline void CheckRefusal(const ELineTooLongError& error, std::string_view text, bool csv) {
+    const bool longEnough = text.size() > MaxRecordBytes;
+    const bool manyFields =
+        csv && static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) >= 1024;
+    // Records that would take more than 16 times the text and 16 MiB: only a text of many
+    // thousands of lines can be made of them.
+    const bool manyRecords = csv && text.size() >= (16u << 20) / 128;
+    if (error.Line() < 1 || error.Line() > LineCount(text) ||
+        !(longEnough || manyFields || manyRecords))
+        std::abort();
+}
+
+// Reads the text with read; a refusal for a long line is checked, and gives no records.
+template <typename Read>
+bool ReadBounded(Read read, std::string_view text, bool csv, BirthdayRecords& records) {
+    try {
+        records = read(text);
+        return true;
+    } catch (const ELineTooLongError& error) {
+        CheckRefusal(error, text, csv);
+        return false;
+    }
 }
 
 // The found birthdays as a writer takes them.

@@ -12,14 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace keldora;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     const ShortDateFormat format = fuzz::TakeFormat(text);
+    const auto read = [&format](std::string_view bytes) {
+        return ReadCsv(bytes, CsvColumns{}, format, 2025);
+    };
     BirthdayRecords records;
     try {
-        records = ReadCsv(text, CsvColumns{}, format, 2025);
+        if (!fuzz::ReadBounded(read, text, true, records))
+            return 0;
     } catch (const ECsvError&) {
         return 0;
     }
     fuzz::CheckRecords(records, text);
-    fuzz::CheckReadBack(records,
-                        ReadCsv(WriteCsv(fuzz::People(records)), CsvColumns{}, format, 2025));
+    const std::string written = WriteCsv(fuzz::People(records));
+    BirthdayRecords again;
+    if (fuzz::ReadBounded(read, written, true, again))
+        fuzz::CheckReadBack(records, again);
     return 0;
 }

@@ -8,8 +8,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace keldora;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const BirthdayRecords records = ReadVCards(text);
+    const auto read = [](std::string_view bytes) { return ReadVCards(bytes); };
+    BirthdayRecords records;
+    if (!fuzz::ReadBounded(read, text, false, records))
+        return 0;
     fuzz::CheckRecords(records, text);
-    fuzz::CheckReadBack(records, ReadVCards(WriteVCards(fuzz::People(records))));
+    // A name near the bound may pass it once escaped: the written cards may then be refused too.
+    const std::string written = WriteVCards(fuzz::People(records));
+    BirthdayRecords again;
+    if (fuzz::ReadBounded(read, written, false, again))
+        fuzz::CheckReadBack(records, again);
     return 0;
 }

@@ -27,6 +27,8 @@ const Files WithNul{"Anna\r\nBo\0ris\r\nClara\r\n"s, Dates};
 const Files OddBytes{"A\tB\r\n\xff\xfe\r\nJ\xc3\xbcrgen\r\n", Dates};
 
 const std::string UsageHint = "Run with --help for more information.\n";
+const std::string NotUtf8Warning = "Warning: a name or date text is not valid UTF-8; each byte "
+                                   "that does not is written as U+FFFD.\n";
 
 // The percentages of the offsets 365 and -1562 are 18 68 98 and 86 88 80.
 const std::string CompatHeader =
@@ -104,7 +106,7 @@ const CliCase Cases[] = {
      0,
      "{\"name\":\"\xef\xbf\xbd\xef\xbf\xbd\",\"date\":\"1991-03-01\",\"offset\":365,"
      "\"physical\":18,\"emotional\":68,\"intellectual\":98,\"mean\":61.333333333333336}\n",
-     ""},
+     NotUtf8Warning},
     {"compat_empty_list",
      Empty,
      {"compat", "anna", "1990-01-01"},
@@ -191,7 +193,7 @@ const CliCase Cases[] = {
      "\"date\":\"1991-03-01\",\"error\":null}\n"
      "{\"position\":2,\"name\":\"J\xc3\xbcrgen\",\"date_text\":\"11/20/1985\","
      "\"date\":\"1985-11-20\",\"error\":null}\n",
-     ""},
+     NotUtf8Warning},
     {"list_takes_no_argument",
      Listed,
      {"list", "extra"},
@@ -283,7 +285,7 @@ const CliCase Cases[] = {
      "{\"rank\":1,\"position\":0,\"name\":\"\xef\xbf\xbd\",\"date_text\":\"03/01/1990\","
      "\"date\":\"1990-03-01\",\"offset\":0,\"physical\":100,\"emotional\":100,"
      "\"intellectual\":100,\"mean\":100.0,\"error\":null}\n",
-     ""},
+     NotUtf8Warning},
     {"rank_by_what_is_no_cycle",
      Listed,
      {"rank", "anna", "--by", "luck"},

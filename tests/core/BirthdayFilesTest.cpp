@@ -154,6 +154,77 @@ TEST(CsvTest, FailuresSayWhatIsWrong) {
                 test::FailsWith<ECsvError>("The header has no date column '4'"));
 }
 
+// Every field of a time part is read and checked, not only its characters.
+TEST(IsoBirthdayTest, EveryFieldOfTheTimeIsChecked) {
+    const std::pair<const char*, const char*> cases[] = {
+        // text, the reason ("" for a date read; "-" for text that is no date at all)
+        {"19900102T000000Z", ""},
+        {"1990-01-02T23:59:60", ""},
+        {"1990-01-02T24:00", ""},
+        {"1990-01-02T12:30:00.250+05:30", ""},
+        {"19900102T1230-0800", ""},
+        {"19900102T250000", "'19900102T250000' is not a valid time of day"},
+        {"1990-01-02T24:00:01", "'1990-01-02T24:00:01' is not a valid time of day"},
+        {"1990-01-02T10:60", "'1990-01-02T10:60' is not a valid time of day"},
+        {"1990-01-02T10:00:61Z", "'1990-01-02T10:00:61Z' is not a valid time of day"},
+        {"19900102T100000+2400", "'19900102T100000+2400' is not a valid time of day"},
+        {"19900102T10:00:00:00", "-"},
+        {"19900102T1", "-"},
+        {"19900102T10.", "-"},
+        {"19900102TZ", "-"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const IsoBirthday read = ReadIsoBirthday(text);
+        if (std::string_view(reason).empty()) {
+            EXPECT_EQ(read.date, std::chrono::year{1990} / 1 / 2) << text;
+        } else {
+            EXPECT_FALSE(read.date) << text;
+            EXPECT_EQ(read.reason, std::string_view(reason) == "-" ? "" : reason) << text;
+        }
+    }
+}
+
+// No reader holds a line past its bound, however the file is made; each says which line.
+TEST(ReaderBoundsTest, ALineOrRecordPastTheBoundFailsNamingItsLine) {
+    const std::string longValue(MaxRecordBytes, 'x');
+    const auto failsAt = [](std::size_t line) {
+        return testing::Throws<ELineTooLongError>(
+            testing::Property(&ELineTooLongError::Line, line));
+    };
+    EXPECT_THAT([&] { ReadCsvRecords("name,date\n\"" + longValue + "\",1990-01-02\n"); },
+                failsAt(2));
+    EXPECT_THAT([&] { ReadCsvRecords("a,b\n" + std::string(MaxRecordFields, ',') + "\n"); },
+                failsAt(2));
+    EXPECT_THAT([&] { ReadCsvRecords("a,b\n" + std::string(MaxRecordFields, ',') + "\n"); },
+                test::FailsWith<ELineTooLongError>("Line 2: the record has more than 1024 fields"));
+    // Folded: the parts joined go past the bound.
+    const std::string folded = "BEGIN:VCARD\r\nFN:" + longValue.substr(0, MaxRecordBytes / 2) +
+                               "\r\n " + longValue.substr(0, MaxRecordBytes / 2) + "\r\n";
+    EXPECT_THAT([&] { ReadVCards(folded); }, failsAt(2));
+    EXPECT_THAT([&] { ReadVCards(folded); },
+                test::FailsWith<ELineTooLongError>("Line 2 is longer than 1 MiB"));
+    EXPECT_THAT([&] { ReadICalendar("BEGIN:VCALENDAR\nX:" + longValue + "\n"); }, failsAt(2));
+    // At the bound itself, each reads.
+    EXPECT_EQ(ReadCsvRecords("a," + std::string(MaxRecordBytes - 2, 'x')).size(), 1u);
+    EXPECT_EQ(ReadCsvRecords(std::string(MaxRecordFields - 1, ',')).size(), 1u);
+    EXPECT_EQ(ReadVCards("BEGIN:VCARD\nFN:" + std::string(MaxRecordBytes - 3, 'x') + "\nEND:VCARD")
+                  .skipped.size(),
+              1u);
+}
+
+// However short its lines, a CSV file's records never take more than a small multiple of it.
+TEST(ReaderBoundsTest, ShortRecordsStayWithinAMultipleOfTheText) {
+    const std::string blankLines(4 * 1024 * 1024, '\n');
+    EXPECT_THAT([&] { ReadCsvRecords(blankLines); },
+                testing::Throws<ELineTooLongError>(
+                    testing::Property(&ELineTooLongError::Line, testing::Lt(blankLines.size()))));
+    // A list of ordinary birthdays is far within it.
+    std::string people = "name,date\n";
+    while (people.size() < 4 * 1024 * 1024)
+        people += "Anna Maria,1990-01-02\n";
+    EXPECT_NO_THROW(ReadCsvRecords(people));
+}
+
 TEST(Utf8Test, OnlyWellFormedTextIsUtf8) {
     const std::pair<std::string, bool> cases[] = {
         {"", true},

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"a byte that is no UTF-8",
                     "A\xff"
                     "B",
-                    "UTF-8", "UTF-16LE", Unconvertible::Fail, "", 1},
+                    "UTF-8", "ISO-8859-1", Unconvertible::Fail, "", 1},
         ConvertCase{"cut inside a character", "A\xd0", "UTF-8", "CP1251", Unconvertible::Fail, "",
                     1},
         ConvertCase{"shown with the replacement character",
@@ -82,6 +82,48 @@ TEST(LocaleCharsetTest, FollowsLcCtype) {
     }
     const test::LocaleScope scope("C");
     EXPECT_EQ(LocaleCharset(), "ANSI_X3.4-1968");
+}
+
+// Asked of iconv byte by byte, so that a set is judged by what it does, whatever its name.
+TEST(AsciiCompatibleTest, OnlySetsThatKeepEveryAsciiByte) {
+    const std::pair<const char*, bool> cases[] = {
+        {"UTF-8", true},        {"CP1251", true},       {"KOI8-R", true},     {"ISO-8859-1", true},
+        {"latin1", true},       {"GB18030", true},      {"ISIRI-3342", true}, {"UTF-7", false},
+        {"UTF-16", false},      {"UTF-16LE", false},    {"UCS-4", false},     {"IBM037", false},
+        {"ISO-2022-JP", false}, {"NO-SUCH-SET", false},
+    };
+    for (const auto& [charset, compatible] : cases)
+        EXPECT_EQ(IsAsciiCompatible(charset), compatible) << charset;
+}
+
+TEST(AsciiCompatibleTest, AConverterRefusesEitherSetThatIsNot) {
+    const std::string refused = "The character set UTF-7 is not ASCII-compatible: line ends, "
+                                "digits and ASCII letters would not stay as they are";
+    EXPECT_THAT([] { CharsetConverter converter("UTF-7", "UTF-8"); },
+                test::FailsWith<ECharsetError>(refused));
+    EXPECT_THAT([] { CharsetConverter converter("UTF-8", "UTF-7"); },
+                test::FailsWith<ECharsetError>(refused));
+}
+
+TEST(LocaleTextAsUtf8Test, ConvertsOnlyWhatTheLocaleSetMakesOtherThanUtf8) {
+    std::string scratch;
+    {
+        const test::LocaleScope scope("ru_RU.CP1251");
+        bool replaced = false;
+        EXPECT_EQ(LocaleTextAsUtf8(IvanCp1251, scratch, replaced), IvanUtf8);
+        EXPECT_FALSE(replaced);
+        // 0x98 is no character of CP1251.
+        EXPECT_EQ(LocaleTextAsUtf8("a\x98z", scratch, replaced), "a\xef\xbf\xbdz");
+        EXPECT_TRUE(replaced);
+    }
+    const test::LocaleScope scope("ru_RU.UTF-8");
+    bool replaced = false;
+    const std::string_view ascii = "Anna";
+    EXPECT_EQ(LocaleTextAsUtf8(ascii, scratch, replaced).data(), ascii.data()); // no copy
+    EXPECT_EQ(LocaleTextAsUtf8(IvanUtf8, scratch, replaced), IvanUtf8);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(LocaleTextAsUtf8(IvanCp1251, scratch, replaced), IvanCp1251); // the writer replaces
+    EXPECT_TRUE(replaced);
 }
 
 } // namespace
