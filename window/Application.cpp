@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "Errors.h"
 #include "LocaleText.h"
 #include "SafeText.h"
@@ -95,6 +96,7 @@ Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(
     std::signal(SIGXFSZ, SIG_IGN);
     title_ = ApplicationTitle(applicationFilePath());
     setWindowIcon(MainIcon());
+    InstallAccessibility();
 }
 
 Application& Application::Instance() {

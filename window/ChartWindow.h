@@ -4,6 +4,7 @@
 
 #include "Curves.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace keldora {
@@ -18,11 +19,22 @@ public:
     // Shows another chart in place of the one shown.
     void SetChart(ChartData chart);
 
+    // The chart in words, for a screen reader: the persons with their birth dates and the days
+    // shown; and the days two persons share, one text a day.
+    QString Summary() const;
+    const QStringList& SharedDays() const { return sharedDays_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Escape closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Ten years of days are a few thousand texts: made once a chart, not on every question.
+    QStringList DescribeSharedDays() const;
+
     ChartData chart_;
+    QStringList sharedDays_;
 };
 
 } // namespace keldora

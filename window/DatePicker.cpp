@@ -13,6 +13,7 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <utility>
 
 namespace keldora {
 
@@ -31,7 +32,26 @@ QDate ToQDate(const year_month_day& date) {
                  static_cast<int>(static_cast<unsigned>(date.day())));
 }
 
+// Whether a Qt display format shows the year with two digits, quoted text aside.
+bool ShowsShortYear(const QString& format) {
+    QString fields;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted)
+            fields += c;
+    }
+    return fields.contains(QLatin1String("yy")) && !fields.contains(QLatin1String("yyyy"));
+}
+
+DatePicker::YearSource currentYearSource = &LocalCurrentYear;
+
 } // namespace
+
+void DatePicker::SetCurrentYearSource(YearSource source) {
+    currentYearSource = source != nullptr ? source : &LocalCurrentYear;
+}
 
 // The range of the month calendar that the pickers stand in for: from the first day of the
 // Gregorian calendar in Britain to the last day of the year 9999.
@@ -47,6 +67,7 @@ DatePicker::DatePicker(QWidget* parent) : QDateTimeEdit(parent) {
     // calendar control.
     setWrapping(true);
     setDisplayFormat(QtDisplayFormat(CurrentShortDateFormat()));
+    shortYearField_ = ShowsShortYear(displayFormat());
     setDateRange(FirstDay, LastDay);
     // Program changes run under a signal blocker, so this reports the user's changes only.
     connect(this, &QDateTimeEdit::dateChanged, this, &DatePicker::Changed);
@@ -120,7 +141,15 @@ void DatePicker::keyPressEvent(QKeyEvent* event) {
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         CompleteShortYear();
+    const bool yearDigit = currentSection() == YearSection && event->text().size() == 1 &&
+                           event->text().front().isDigit();
     QDateTimeEdit::keyPressEvent(event);
+    if (yearDigit) {
+        yearTyped_ = true;
+        // A full two-digit field is done: its year is taken at once, as Qt takes its own.
+        if (shortYearField_ && sectionText(YearSection).size() == 2)
+            CompleteShortYear();
+    }
 }
 
 void DatePicker::focusOutEvent(QFocusEvent* event) {
@@ -129,19 +158,21 @@ void DatePicker::focusOutEvent(QFocusEvent* event) {
 }
 
 void DatePicker::CompleteShortYear() {
-    if (!(displayedSections() & YearSection))
+    if (!(displayedSections() & YearSection) || !std::exchange(yearTyped_, false))
         return;
     QString shown = lineEdit()->displayText();
     int position = lineEdit()->cursorPosition();
-    if (validate(shown, position) == QValidator::Acceptable)
-        return; // a two-digit year field reads its two digits itself
+    if (!shortYearField_ && validate(shown, position) == QValidator::Acceptable)
+        return; // three or four digits: a year of its own
     const QString typed = sectionText(YearSection);
     bool number = false;
     const int digits = typed.toInt(&number);
     if (typed.isEmpty() || typed.size() > 2 || !number || digits < 0)
         return;
     const QDate before = date();
-    const QDate month(InCenturyWindow(digits, LocalCurrentYear()), before.month(), 1);
+    const QDate month(InCenturyWindow(digits, currentYearSource()), before.month(), 1);
+    if (month.year() == before.year())
+        return;
     // A user's change: it raises the change event. The day is kept where the new year has it.
     QDateTimeEdit::setDate(month.addDays(std::min(before.day(), month.daysInMonth()) - 1));
 }
@@ -155,6 +186,7 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
+        CompleteShortYear();
         QLineEdit& edit = *lineEdit();
         edit.setCursorPosition(edit.cursorPositionAt(mouse->position().toPoint()));
         SelectField(currentSectionIndex());

@@ -32,6 +32,11 @@ public:
     // Opens the drop-down month calendar at the shown date, as a click on its button does.
     void OpenCalendar();
 
+    // Where a typed short year learns today's year: the local clock unless a test stands in
+    // another.
+    using YearSource = int (*)();
+    static void SetCurrentYearSource(YearSource source);
+
     QDateTime storedValue() const;
     void setStoredValue(const QDateTime& value);
 
@@ -56,12 +61,15 @@ protected:
 
 private:
     void ShowDate(const QDate& date);
-    // A year typed with one or two digits into a four-digit year field means the year that a
-    // date text with that short year reads as; Qt would drop it and keep the old year.
+    // A year typed with one or two digits means the year that a date text with that short year
+    // reads as, whatever the picker showed before: in a four-digit field Qt would drop it and
+    // keep the old year, in a two-digit one keep the shown century.
     void CompleteShortYear();
     void SelectField(int index);
 
     std::chrono::milliseconds timeOfDay_{0};
+    bool shortYearField_ = false; // the format shows the year with two digits
+    bool yearTyped_ = false;      // digits were typed into the year since it was last completed
 };
 
 } // namespace keldora

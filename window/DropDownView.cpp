@@ -1,6 +1,9 @@
 #include "DropDownView.h"
 
+#include "DropDownAccessible.h"
+
 #include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QCursor>
 #include <QEvent>
 #include <QPaintEvent>
@@ -20,12 +23,14 @@ DropDownView::DropDownView(QWidget* parent)
 }
 
 void DropDownView::setModel(QAbstractItemModel* model) {
+    ++generation_;
     QAbstractItemView::setModel(model);
     TakeRowHeight();
     updateGeometries();
 }
 
 void DropDownView::reset() {
+    ++generation_;
     QAbstractItemView::reset();
     TakeRowHeight();
     updateGeometries();
@@ -183,6 +188,7 @@ void DropDownView::rowsInserted(const QModelIndex& parent, int start, int end) {
 }
 
 void DropDownView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    ++generation_;
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     QMetaObject::invokeMethod(this, &DropDownView::updateGeometries, Qt::QueuedConnection);
 }
@@ -224,6 +230,28 @@ void DropDownView::changeEvent(QEvent* event) {
         TakeRowHeight();
         updateGeometries();
     }
+}
+
+void DropDownView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous); // scrolls the entry into view first
+    AnnounceCurrent();
+}
+
+void DropDownView::focusInEvent(QFocusEvent* event) {
+    QAbstractItemView::focusInEvent(event);
+    AnnounceCurrent();
+}
+
+void DropDownView::AnnounceCurrent() {
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        return;
+    auto* list = dynamic_cast<DropDownAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (list == nullptr || list->Item(current.row()) == nullptr)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row() - TopRow());
+    QAccessible::updateAccessibility(&focus);
 }
 
 void DropDownView::TakeRowHeight() {

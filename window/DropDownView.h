@@ -25,6 +25,13 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     int sizeHintForRow(int row) const override;
 
+    // For the list a screen reader reads: the entries, the first row in view and how many rows
+    // fit it, and a number that changes whenever the view is given another list or loses rows.
+    int RowCount() const { return Rows(); }
+    int FirstRowShown() const { return TopRow(); }
+    int RowsInView() const { return RowsShown(); }
+    int Generation() const { return generation_; }
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -38,6 +45,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tells a screen reader of the entry that each step reaches, and of the one the list opens at.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int Rows() const;
@@ -48,8 +58,10 @@ private:
     // The box sizes its drop-down before the view is shown: the height is taken whenever the
     // first entry or the font may have changed.
     void TakeRowHeight();
+    void AnnounceCurrent();
 
     int rowHeight_;
+    int generation_ = 0;
 };
 
 } // namespace keldora

@@ -2,6 +2,7 @@
 
 #include "Charset.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <langinfo.h>
@@ -92,9 +93,21 @@ std::string EncodeLocaleText(const QString& text) {
             QString::fromUtf8(utf8.mid(static_cast<qsizetype>(failure.Offset()))).toUcs4();
         const QString code =
             QStringLiteral("%1").arg(rest.value(0), 4, 16, QLatin1Char('0')).toUpper();
-        throw ECharsetError("The character U+" + code.toStdString() +
-                                " cannot be stored in the character set " + conversions.Charset(),
-                            failure.Offset());
+        // The user is told how such a name can be kept: the lists in a set that holds every
+        // character.
+        const QString message =
+            QCoreApplication::translate("keldora::LocaleText",
+                                        "The character U+%1 cannot be stored in the character set "
+                                        "%2. To keep such a name, start the program in a UTF-8 "
+                                        "locale, for example with LC_ALL=C.UTF-8")
+                .arg(code, QString::fromStdString(conversions.Charset()));
+        // Failures carry their text in the locale's set, as the error box reads them.
+        const QByteArray refusal = message.toUtf8();
+        throw ECharsetError(
+            conversions.Encoder().Convert(
+                std::string_view(refusal.constData(), static_cast<std::size_t>(refusal.size())),
+                Unconvertible::Replace),
+            failure.Offset());
     }
 }
 

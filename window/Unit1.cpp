@@ -4,11 +4,14 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "LocaleText.h"
+#include "TextContrast.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QMenu>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(241, 149);
     move(243, 165);
+    ColourGridText();
     TakeStoredLists();
 
     Bind(ui_->Button1, &QPushButton::clicked, &TForm1::Button1Click);
@@ -109,6 +113,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Bind(ui_->DateTimePicker2, &DatePicker::Changed, &TForm1::DateTimePicker2Change);
     Bind(ui_->DateTimePicker3, &DatePicker::Changed, &TForm1::DateTimePicker3Change);
     Bind(ui_->DateTimePicker4, &DatePicker::Changed, &TForm1::DateTimePicker4Change);
+
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, &TForm1::RequestContextMenu);
 
     ui_->DateTimePicker1->setFocus();
     keldora::Application::Instance().Guard([this] { FormCreate(this); });
@@ -200,16 +207,28 @@ void TForm1::Button3Click(QObject* /*sender*/) {
     // The lists are read afresh under the save's lock, so that what another program saved since
     // start-up is kept, and the person is appended to them as they stand on disk. The boxes
     // show each step as it is done, so they show what the lists hold also after a failure.
-    keldora::PeopleLists::Change change(people_, keldora::PeopleLists::ChangeKind::AppendsOnly);
-    if (change.ListsReplaced())
+    std::optional<keldora::PeopleLists::Change> change;
+    try {
+        change.emplace(people_, keldora::PeopleLists::ChangeKind::AppendsOnly);
+    } catch (const std::exception&) {
+        // The files cannot be replaced as they stand: nothing is written, and the person stays
+        // in every list of the window, as after a save that failed.
+        AppendToLists(name);
+        throw;
+    }
+    if (change->ListsReplaced())
         ShowListsAfresh();
+    AppendToLists(name);
+    change->Save();
+    // Lists that another program changed are another list: indexed again in time.
+    nameList_.IndexInBackground();
+}
+
+void TForm1::AppendToLists(const std::string& name) {
     people_.AppendPerson(name, ui_->DateTimePicker1->Value());
     nameList_.PublishAppended();
     dateList_.PublishAppended();
     GiveOtherBoxes(name);
-    change.Save();
-    // Lists that another program changed are another list: indexed again in time.
-    nameList_.IndexInBackground();
 }
 
 void TForm1::ShowListsAfresh() {
@@ -267,6 +286,39 @@ bool TForm1::event(QEvent* event) {
         QTimer::singleShot(0, this, [this] { nameList_.IndexInBackground(); });
     }
     return QWidget::event(event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ColourGridText();
+}
+
+void TForm1::ColourGridText() {
+    // The form's own text colour, which the boxes no longer follow once given their own.
+    const QPalette& form = palette();
+    for (QLabel* box : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label21, ui_->Label22,
+                        ui_->Label23, ui_->Label31, ui_->Label32, ui_->Label33}) {
+        QPalette colours = box->palette();
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            colours.setColor(group, QPalette::WindowText,
+                             keldora::ReadableTextColour(form.color(group, QPalette::WindowText),
+                                                         colours.color(group, QPalette::Window)));
+        box->setPalette(colours);
+    }
+}
+
+void TForm1::RequestContextMenu() {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || target->window() != this)
+        target = this;
+    // Where the Menu key puts it: at the text cursor of a control that has one, else mid-control.
+    QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    if (!target->rect().contains(at))
+        at = target->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &request);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -65,6 +65,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // A new palette or style: the grid's text is coloured afresh.
+    void changeEvent(QEvent* event) override;
     // A right click anywhere the name boxes and pickers have no menu of their own.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -82,6 +84,13 @@ private:
     void ChoosePersonByName(keldora::NameBox& box, keldora::DatePicker& picker);
     void MarkAnonymous(keldora::NameBox& box);
     void ShowListsAfresh();
+    // The grid's text in the palette's text colour, or black or white where that colour would be
+    // unreadable on a box's fill; the fills stay as the layout has them.
+    void ColourGridText();
+    // Shift+F10 asks the control with the focus for its menu, as the Menu key does.
+    void RequestContextMenu();
+    // The main row's person into every list of the window, as Add name's in-memory result.
+    void AppendToLists(const std::string& name);
     // The name into the lists of the boxes that do not show the name list.
     void GiveOtherBoxes(const std::string& name);
 

@@ -1,6 +1,6 @@
 // Programs killed at random points while they save a large list, many times over: after every
-// kill each file holds either all of its old bytes or all of its new ones, and the two files
-// are never further apart than one save.
+// kill, once the next program has finished or undone the cut-off save, both files hold the lists
+// of one save, whole, and nothing else is left beside them.
 #include "DateText.h"
 #include "PeopleLists.h"
 #include "ReliabilitySupport.h"
@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,19 +100,6 @@ struct Lists {
     }
 };
 
-std::size_t RemoveLeftovers(const fs::path& folder) {
-    std::size_t removed = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "name.txt" && name != "date.txt") {
-            EXPECT_EQ(name.rfind(".", 0), 0u) << "an unexpected file: " << name;
-            fs::remove(entry.path());
-            ++removed;
-        }
-    }
-    return removed;
-}
-
 // Saves one generation after the other, from first on, reporting each finished save on fd.
 [[noreturn]] void SaveGenerations(Lists& lists, int first, int fd) {
     for (int generation = first;; ++generation) {
@@ -134,9 +122,9 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
     constexpr int Kills = 120;
     int kills = 0, midSave = 0, betweenFiles = 0;
     std::size_t leftovers = 0;
-    int startNames = 0, startDates = 0; // the generations the files hold
+    int held = 0; // the generation the files hold
     for (int k = 0; k < Kills; ++k) {
-        const int first = std::max(startNames, startDates) + 1;
+        const int first = held + 1;
         int reports[2];
         ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
@@ -158,119 +146,169 @@ TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Core) {
             finished = generation;
         ::close(reports[0]);
 
-        // name.txt is saved before date.txt: the pair is as it was after the last finished save
-        // (or as it was before, when none finished), or the next save has replaced name.txt and
-        // perhaps date.txt too.
-        const int oldNames = finished >= 0 ? finished : startNames;
-        const int oldDates = finished >= 0 ? finished : startDates;
+        // What the kill left: perhaps a file of the save beside the lists, perhaps name.txt of
+        // one save and date.txt of another. The next program that opens the lists finishes or
+        // undoes the save: then the pair is as it was after the last finished save (or before,
+        // when none finished), or as the next save makes it.
+        const int old = finished >= 0 ? finished : held;
         const int next = finished >= 0 ? finished + 1 : first;
-        const int names = lists.GenerationOf("name.txt", "name");
-        const int dates = lists.GenerationOf("date.txt", "date");
-        ASSERT_TRUE((names == oldNames && dates == oldDates) ||
-                    (names == next && (dates == oldDates || dates == next)))
-            << "kill " << k << ": name.txt holds generation " << names << ", date.txt " << dates
-            << "; before the next save they held " << oldNames << " and " << oldDates;
-        startNames = names;
-        startDates = dates;
-        betweenFiles += names != dates;
-        const std::size_t left = RemoveLeftovers(folder.Path());
+        betweenFiles +=
+            lists.GenerationOf("name.txt", "name") != lists.GenerationOf("date.txt", "date");
+        const std::size_t left = test::FolderFiles(".").size() - 2;
         midSave += left > 0;
         leftovers += left;
+        const test::ChildEnd recovered = test::RunInChild(
+            [] {
+                PeopleLists().LoadPeopleLists();
+                return 0;
+            },
+            {.unprivileged = true});
+        ASSERT_TRUE(recovered.Exited(0)) << "kill " << k << ": recovery failed";
+        const int names = lists.GenerationOf("name.txt", "name");
+        const int dates = lists.GenerationOf("date.txt", "date");
+        ASSERT_TRUE(names == dates && (names == old || names == next))
+            << "kill " << k << ": name.txt holds generation " << names << ", date.txt " << dates
+            << "; before the next save they held " << old;
+        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "kill " << k;
+        held = names;
     }
-    std::printf("%d kills, one save %lld us: %d mid-write (a temporary file left), %d between "
-                "name.txt and date.txt, %zu temporary files left in all\n",
+    std::printf("%d kills, one save %lld us: %d mid-save (a file of the save left), %d between "
+                "name.txt and date.txt, %zu files of saves left in all; none after recovery\n",
                 kills, static_cast<long long>(saveTime.count()), midSave, betweenFiles, leftovers);
     // The kills must have struck saves at work, or the test proved nothing.
     EXPECT_GT(midSave, 0);
     EXPECT_GT(midSave + betweenFiles, Kills / 10);
 }
 
-// The command-line program killed at random points of `add` on a large list: each file keeps
-// its old bytes or holds them with the one new line, and date.txt never gains its line while
-// name.txt lacks its own.
-TEST(KilledWhileSaving, EachFileIsWhollyOldOrWhollyNew_Cli) {
+// The command-line program killed at random moments of `add` or of `remove` runs on a large
+// list, each kill followed by `list`, which finds an interrupted save and finishes or undoes it:
+// then both files hold the old pairs or both the new ones, byte for byte, and nothing else is
+// left in the folder. Smaller lists than the core's, since each kill is followed by a whole
+// `list`; 150 kills for each command, the two in parallel.
+class KilledCommandTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledCommandTest, TheNextCommandFindsTheOldPairsOrTheNewOnes) {
+    const bool adds = std::string(GetParam()) == "add";
     const fs::path cli = test::CliProgram();
     test::TempFolder folder;
     ReadShortDateFormat(); // the C locale's, as the program's
     const std::string dateLine =
         FormatDateText(test::Day(1990, 1, 2), CurrentShortDateFormat(), YearDigits::Four) + "\r\n";
     {
-        Lists lists;
-        lists.Save(0);
+        std::string names, dates;
+        char line[64];
+        for (int i = 0; i < 10'000; ++i) {
+            std::snprintf(line, sizeof line, "Person %d\r\n", i);
+            names += line;
+            std::snprintf(line, sizeof line, "%02d/%02d/%d\r\n", i % 12 + 1, i % 28 + 1,
+                          1900 + i % 120);
+            dates += line;
+        }
+        test::WriteBytes("name.txt", names);
+        test::WriteBytes("date.txt", dates);
     }
-    const auto add = [&](int k) {
-        return test::StartProgram(cli, {"add", "Added " + std::to_string(k), "1990-01-02"},
-                                  {.unprivileged = true});
+    const auto dropFirstLine = [](const std::string& bytes) {
+        return bytes.substr(bytes.find("\r\n") + 2);
     };
-    // How long an add takes, and its save: the same lists saved here. An add that ends before
-    // its kill says that runs are quicker now (the machine's load changes): its time is taken
-    // for the next runs, or the save's estimate halved.
-    auto runStart = steady_clock::now();
-    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0));
-    microseconds addTime = duration_cast<microseconds>(steady_clock::now() - runStart);
-    Lists timed;
-    const auto timedStart = steady_clock::now();
-    timed.Save(0);
-    microseconds saveTime = duration_cast<microseconds>(steady_clock::now() - timedStart);
-    ASSERT_TRUE(test::WaitForChild(add(0)).Exited(0)); // back on top of generation 0
-
-    // Every other kill at any point of the run, the others once the save has begun (its first
-    // temporary file is there), at any point of the save.
-    std::mt19937 random(20240502);
+    // Each add adds a person of its own; each remove takes the first one out.
+    const auto start = [&](int k) {
+        return test::StartProgram(
+            cli,
+            adds ? std::vector<std::string>{"add", "Added " + std::to_string(k), "1990-01-02"}
+                 : std::vector<std::string>{"remove", "--position", "0"},
+            {.unprivileged = true});
+    };
     const auto saveBegun = [&] {
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             if (entry.path().filename().string().starts_with("."))
                 return true;
         return false;
     };
-    constexpr int Kills = 40;
-    int finished = 0, midSave = 0, betweenFiles = 0;
-    for (int k = 1; k <= Kills; ++k) {
+    // How long a run takes here, and the part of it from the save's first file on: the average
+    // of a few runs.
+    microseconds runTime{0}, saveTime{0};
+    constexpr int Trials = 4;
+    for (int k = 0; k < Trials; ++k) {
+        const auto runStart = steady_clock::now();
+        std::optional<steady_clock::time_point> begun;
+        const pid_t child = start(k);
+        for (int status = 0; ::waitpid(child, &status, WNOHANG) != child;) {
+            if (!begun && saveBegun())
+                begun = steady_clock::now();
+            std::this_thread::sleep_for(microseconds(50));
+        }
+        const auto runEnd = steady_clock::now();
+        runTime += duration_cast<microseconds>(runEnd - runStart) / Trials;
+        saveTime += duration_cast<microseconds>(runEnd - begun.value_or(runEnd)) / Trials;
+    }
+
+    // Half of the runs killed at any moment (start-up, load, save), half once the save has begun
+    // (a hidden file is there), at any moment of the rest of the run; until 300 kills struck.
+    std::mt19937 random(20240502);
+    constexpr int Kills = 150;
+    int runs = 0, midSave = 0, betweenFiles = 0, old = 0;
+    for (int kills = 0; kills < Kills; ++runs) {
         const std::string oldNames = test::ReadBytes("name.txt");
         const std::string oldDates = test::ReadBytes("date.txt");
-        const std::string newNames = oldNames + "Added " + std::to_string(k) + "\r\n";
-        const std::string newDates = oldDates + dateLine;
-        runStart = steady_clock::now();
-        const pid_t child = add(k);
-        if (k % 2 == 0) {
-            const auto giveUp = runStart + 3 * addTime;
-            while (!saveBegun() && steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(microseconds(100));
-            std::uniform_int_distribution<long> inSave(0, saveTime.count());
-            std::this_thread::sleep_for(microseconds(inSave(random)));
-        } else {
-            std::uniform_int_distribution<long> anyTime(0, addTime.count() * 3 / 2);
-            std::this_thread::sleep_for(microseconds(anyTime(random)));
+        const std::string newNames =
+            adds ? oldNames + "Added " + std::to_string(runs) + "\r\n" : dropFirstLine(oldNames);
+        const std::string newDates = adds ? oldDates + dateLine : dropFirstLine(oldDates);
+        const auto runStart = steady_clock::now();
+        const pid_t child = start(runs);
+        microseconds delay = runTime;
+        if (runs % 2 == 1) {
+            while (!saveBegun() && steady_clock::now() < runStart + 3 * runTime)
+                std::this_thread::sleep_for(microseconds(50));
+            delay = saveTime;
         }
+        std::uniform_int_distribution<long> within(0, static_cast<long>(delay.count()));
+        std::this_thread::sleep_for(microseconds(within(random)));
         ::kill(child, SIGKILL);
         const test::ChildEnd end = test::WaitForChild(child);
         if (end.signal != SIGKILL) {
-            ASSERT_TRUE(end.Exited(0)) << "add " << k << " failed: " << end.exitStatus;
-            if (k % 2 == 0)
-                saveTime /= 2;
-            else
-                addTime = duration_cast<microseconds>(steady_clock::now() - runStart);
+            ASSERT_TRUE(end.Exited(0)) << "run " << runs << " failed: " << end.exitStatus;
+            ASSERT_EQ(test::ReadBytes("name.txt"), newNames) << "run " << runs;
+            ASSERT_EQ(test::ReadBytes("date.txt"), newDates) << "run " << runs;
+            ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
+            // Runs are quicker now than when they were timed (the machine's load changes).
+            (runs % 2 == 1 ? saveTime : runTime) = delay * 9 / 10;
+            continue;
         }
+        ++kills;
+        betweenFiles +=
+            (test::ReadBytes("name.txt") == newNames) != (test::ReadBytes("date.txt") == newDates);
+        midSave += test::FolderListing(".") != "date.txt\nname.txt\n";
 
+        const test::ProgramRun next =
+            test::RunProgram(cli, {"list"}, {.unprivileged = true, .stdoutPath = "/dev/null"});
+        ASSERT_TRUE(next.end.Exited(0)) << "list after run " << runs << ": " << next.err;
         const std::string names = test::ReadBytes("name.txt");
         const std::string dates = test::ReadBytes("date.txt");
-        ASSERT_TRUE(names == oldNames || names == newNames) << "name.txt torn by kill " << k;
-        ASSERT_TRUE(dates == oldDates || dates == newDates) << "date.txt torn by kill " << k;
-        ASSERT_FALSE(names == oldNames && dates == newDates) << "date.txt saved first, kill " << k;
-        if (end.signal != SIGKILL) {
-            ++finished;
-            EXPECT_TRUE(names == newNames && dates == newDates);
-        }
-        betweenFiles += names == newNames && dates == oldDates;
-        midSave += RemoveLeftovers(folder.Path()) > 0;
+        const auto side = [](const std::string& bytes, const std::string& before,
+                             const std::string& after) {
+            return bytes == before ? "old" : bytes == after ? "new" : "neither";
+        };
+        ASSERT_TRUE((names == oldNames && dates == oldDates) ||
+                    (names == newNames && dates == newDates))
+            << "run " << runs << ": name.txt is " << side(names, oldNames, newNames)
+            << ", date.txt " << side(dates, oldDates, newDates);
+        ASSERT_EQ(test::FolderListing("."), "date.txt\nname.txt\n") << "run " << runs;
+        old += names == oldNames;
     }
-    std::printf("%d runs of add, the last full one %lld us, its save about %lld us: %d finished "
-                "before the kill, %d killed mid-write, %d between name.txt and date.txt\n",
-                Kills, static_cast<long long>(addTime.count()),
-                static_cast<long long>(saveTime.count()), finished, midSave, betweenFiles);
+    std::printf("%d runs of %s, killed at last within %lld us of the start or %lld us "
+                "of the save's first file: %d ended before their kill; of the %d killed, %d left "
+                "a file beside the "
+                "lists and %d name.txt and date.txt from two saves; after list, %d held the old "
+                "pairs and %d the new\n",
+                runs, GetParam(), static_cast<long long>(runTime.count()),
+                static_cast<long long>(saveTime.count()), runs - Kills, Kills, midSave,
+                betweenFiles, old, Kills - old);
     // The kills must have struck saves at work, or the test proved nothing.
-    EXPECT_GT(midSave + betweenFiles, 0);
+    EXPECT_GT(midSave, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledCommandTest, ::testing::Values("add", "remove"),
+                         [](const auto& command) { return std::string(command.param); });
 
 // Whether the writer has opened the folder, which it does only to take the lists' lock: it is
 // then waiting for the lock or holding it. False when it has not within a long while.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace keldora::test {
@@ -69,12 +70,56 @@ private:
 
 } // namespace
 
-fs::path CliProgram() {
-    static const fs::path built = KELDORA_CLI_PROGRAM;
+fs::path ForOthers(const fs::path& built) {
     if (::geteuid() != 0 || OthersMayRun(built))
         return built;
-    static const ProgramCopy copy(built);
-    return copy.Path();
+    static std::map<fs::path, ProgramCopy> copies;
+    return copies.try_emplace(built, built).first->second.Path();
+}
+
+fs::path CliProgram() {
+    return ForOthers(KELDORA_CLI_PROGRAM);
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items)
+        joined += (joined.empty() ? "" : ",") + item;
+    return joined;
+}
+
+} // namespace
+
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+void EmptyFolder(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+}
+
+std::vector<std::string> FaultEnvironment(const CallFault& fault) {
+    // The sanitizers' run-time asks to come first among the libraries; this one wraps no call of
+    // theirs, so it may come before.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> settings{
+        "LD_PRELOAD=" + ForOthers(KELDORA_CALL_FAULTS_LIBRARY).string(),
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0",
+        "KELDORA_FAULT_AT=" + std::to_string(fault.at),
+        std::string("KELDORA_FAULT_ACTION=") + (fault.fail ? "eio" : "kill"),
+        "KELDORA_FAULT_FOLDER=" + fs::absolute(fault.folder).string()};
+    if (!fault.names.empty())
+        settings.push_back("KELDORA_FAULT_NAMES=" + Joined(fault.names));
+    if (!fault.calls.empty())
+        settings.push_back("KELDORA_FAULT_CALLS=" + Joined(fault.calls));
+    return settings;
 }
 
 SmallDevice::SmallDevice(std::size_t bytes) : path_(MakeTempFolder("keldora-device")) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,29 @@ namespace keldora::test {
 
 // The command-line program, where the unprivileged user may run it.
 std::filesystem::path CliProgram();
+// A built file (a program, a library), where the unprivileged user may load it: as it is, or a
+// copy in a folder that everyone may enter.
+std::filesystem::path ForOthers(const std::filesystem::path& built);
+
+// A crash or a failing disk at one call of a program's run, by the call-faults library preloaded
+// into it: the at-th counted call (from 1) kills the program, or fails with EIO without being
+// done. Only the calls on the folder and the entries in it are counted (with names, only on
+// files of those names; with calls, only those calls, by their C library names).
+struct CallFault {
+    long at = 0;
+    bool fail = false;
+    std::filesystem::path folder;
+    std::vector<std::string> names;
+    std::vector<std::string> calls;
+};
+// Every file in the folder by name, with its bytes: what a failed or recovered save must leave
+// as it was.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder);
+// Removes every entry of the folder, hidden ones too.
+void EmptyFolder(const std::filesystem::path& folder);
+
+// The environment settings that preload the library with the fault, for ProgramOptions.
+std::vector<std::string> FaultEnvironment(const CallFault& fault);
 
 // A tmpfs of the given size mounted on a fresh folder for the length of a test, so that a
 // device can be filled up without touching the machine's disks. Mounting needs root and a

@@ -92,7 +92,10 @@ void CharsetTest::AddNameAppendsTheNameInTheLocalesSet() {
 }
 
 void CharsetTest::ANameTheSetCannotHoldIsRefusedBeforeAnySave() {
-    const QString refusal = "The character U+03A9 cannot be stored in the character set CP1251.";
+    // It says how such a name can be kept.
+    const QString refusal = "The character U+03A9 cannot be stored in the character set CP1251. "
+                            "To keep such a name, start the program in a UTF-8 locale, for "
+                            "example with LC_ALL=C.UTF-8.";
     TypeOver(*Box(*form_, "ComboBox4"), "Ωмега");
     // Every lookup of the typed text says why it can never be listed.
     QCOMPARE(case_->TakeFailures(), QList<Failure>(5, Failure{ExpectedTitle(), refusal}));

@@ -59,7 +59,8 @@ private slots:
     void AddingARepeatedNameKeepsTheFirstOnesDate();
     void AddNameAfterAFirstRun();
     void AFailedSaveKeepsThePersonForTheNextSave();
-    void AFailedNameFileLeavesTheDateFileAlone();
+    void AFailedAddKeepsThePersonInTheWindow_data();
+    void AFailedAddKeepsThePersonInTheWindow();
 };
 
 void CommandsTest::init() {
@@ -272,16 +273,46 @@ void CommandsTest::AFailedSaveKeepsThePersonForTheNextSave() {
     QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 5);
 }
 
-void CommandsTest::AFailedNameFileLeavesTheDateFileAlone() {
-    // A folder in name.txt's place cannot be replaced: the save is refused before anything is
-    // read or written.
-    QVERIFY(QFile::remove(case_->Path("name.txt")));
-    QVERIFY(QDir().mkdir(case_->Path("name.txt")));
+void CommandsTest::AFailedAddKeepsThePersonInTheWindow_data() {
+    QTest::addColumn<QString>("blocked"); // the file the save cannot replace, made a folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name.txt is a folder") << "name.txt"
+                                          << "Cannot create file name.txt.";
+    QTest::newRow("date.txt is a folder") << "date.txt"
+                                          << "Cannot create file date.txt.";
+    QTest::newRow("name.txt is gone, date.txt stays") << ""
+                                                      << "Cannot open file name.txt.";
+}
+
+void CommandsTest::AFailedAddKeepsThePersonInTheWindow() {
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    QVERIFY(QFile::remove(case_->Path(blocked.isEmpty() ? "name.txt" : qPrintable(blocked))));
+    if (!blocked.isEmpty())
+        QVERIFY(QDir().mkdir(case_->Path(qPrintable(blocked))));
+    TypeOver(*Box(*form_, "ComboBox4"), "Dmitri");
+    case_->TakeFailures();
     Click(Button(*form_, "Button3"));
-    QCOMPARE(case_->TakeFailures(),
-             (QList<Failure>{{"Window_commands", "Cannot create file name.txt."}}));
-    QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
-    QCOMPARE(Box(*form_, "ComboBox3")->count(), 4);
+    const QList<Failure> failures = case_->TakeFailures();
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.front().caption, QString("Window_commands"));
+    QCOMPARE(failures.front().text, message);
+
+    // Nothing is written, and the person is in every list of the window.
+    if (blocked != "name.txt")
+        QCOMPARE(case_->ReadBytes("name.txt"), std::string(blocked.isEmpty() ? "" : NameBytes));
+    if (blocked != "date.txt")
+        QCOMPARE(case_->ReadBytes("date.txt"), DateBytes);
+    for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4"})
+        QCOMPARE(ItemTexts(*Box(*form_, name)),
+                 (QStringList{"Anna", "Boris", "Vera", "Gleb", "Dmitri"}));
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).size(), 5);
+    QCOMPARE(ItemTexts(*DateListBox(*form_)).back(), QString("01.03.1990"));
+    QCOMPARE(Texts(*form_), (QStringList{"Dmitri", "Boris", "Vera", "Gleb"}));
+    // The window goes on: the new entry can be chosen.
+    ClickEntry(OpenList(*Box(*form_, "ComboBox3")), 4);
+    QCOMPARE(ValueText(*Picker(*form_, "DateTimePicker4")), QString("1990-03-01 15:08:32"));
+    QVERIFY(case_->TakeFailures().isEmpty());
 }
 
 KELDORA_WINDOW_TEST_MAIN(CommandsTest)
