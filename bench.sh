@@ -67,33 +67,91 @@ bare="$build/bench/bare_window"
 cli="$build/cli/keldora-cli"
 day=1989-03-06
 
+lock_probe="$build/bench/liblock_probe.so"
 if [ -x "$cli" ]; then
   for count in "${counts[@]}"; do
     people="$work/people-$count"
     at="$(grouped "$count") people"
     mb=$(files_mb "$people")
-    cat_both=(-- "$people" cat name.txt date.txt)
-    collect "$timer" --time-goal 5 --what "keldora-cli list, $at, against cat of both files" \
-      "${cat_both[@]}" -- "$people" "$cli" list
-    collect "$timer" --time-goal 8 --what "keldora-cli rank, $at, against cat of both files" \
-      --memory "peak memory of keldora-cli rank, $at (files $mb MB)" \
-      --memory-limit $((2 * mb + 64)) \
-      "${cat_both[@]}" -- "$people" "$cli" rank "$day"
-    collect "$timer" --time-goal 8 --what "keldora-cli rank --top 10, $at, against cat" \
-      --memory "peak memory of keldora-cli rank --top 10, $at (files $mb MB)" \
-      --memory-limit $((mb + 64)) \
-      "${cat_both[@]}" -- "$people" "$cli" rank --top 10 "$day"
-    collect "$timer" --time-goal 2 --what "keldora-cli compat with the last name, $at, against cat" \
-      "${cat_both[@]}" -- "$people" "$cli" compat "$day" "$(last_name "$people")"
-    collect "$timer" --time-goal 2 --what "keldora-cli matrix with the last name, $at, against cat" \
-      "${cat_both[@]}" -- "$people" "$cli" matrix "$day" "$(last_name "$people")" 2000-01-01
-    # Each run adds one person to a copy; the baseline copies both files and flushes them.
+    memory=$((2 * mb + 64)) # every command: at most twice the files and 64 MB
+    # The limit is cat throwing both files away (--output null: our command's output goes to
+    # /dev/null too); cat into a pipe is four to seven times slower, shown beside it as a figure
+    # that no goal uses.
+    cat_null=(--output null -- "$people" cat name.txt date.txt)
+    cat_pipe=(-- "$people" cat name.txt date.txt)
+    long_row() { # GOAL WHAT ARGS...: a row against cat into /dev/null, with its peak memory
+      local goal=$1 what=$2
+      shift 2
+      collect "$timer" --time-goal "$goal" --allow-status 1 \
+        --what "keldora-cli $what, $at, against cat of both files >/dev/null" \
+        --memory "peak memory of keldora-cli $what, $at (files $mb MB)" --memory-limit "$memory" \
+        "${cat_null[@]}" -- "$people" "$cli" "$@"
+    }
+    long_row 5 list list
+    long_row 8 rank rank "$day"
+    long_row 8 "rank --top 10" rank --top 10 "$day"
+    long_row 8 check check
+    for format in csv json vcf ics; do
+      long_row 8 "export --format $format" export --format "$format"
+    done
+    long_row 12 "list --json" list --json
+    long_row 12 "rank --json" rank --json "$day"
+    collect "$timer" --what "keldora-cli list, $at, against cat of both files, both into a pipe (no goal's baseline)" \
+      "${cat_pipe[@]}" -- "$people" "$cli" list
+    collect "$timer" --what "keldora-cli rank, $at, against cat of both files, both into a pipe (no goal's baseline)" \
+      "${cat_pipe[@]}" -- "$people" "$cli" rank "$day"
+    collect "$timer" --time-goal 2 --what "keldora-cli compat with the last name, $at, against cat >/dev/null" \
+      "${cat_null[@]}" -- "$people" "$cli" compat "$day" "$(last_name "$people")"
+    collect "$timer" --time-goal 2 --what "keldora-cli matrix with the last name, $at, against cat >/dev/null" \
+      "${cat_null[@]}" -- "$people" "$cli" matrix "$day" "$(last_name "$people")" 2000-01-01
+    # Each run adds one person to a copy; the limit copies both files in blocks of 1 MiB and
+    # flushes them. dd's default 512-byte blocks are about 4.5 times slower: a figure only.
     cp -r "$people" "$work/add-$count"
-    collect "$timer" --time-goal 1.5 --what "keldora-cli add, $at, against dd conv=fsync of both files" \
+    collect "$timer" --time-goal 1.5 \
+      --what "keldora-cli add, $at, against dd bs=1M conv=fsync of both files" \
+      --memory "peak memory of keldora-cli add, $at (files $mb MB)" --memory-limit "$memory" \
+      -- "$work/add-$count" sh -c 'dd if=name.txt of=.copy-name bs=1M conv=fsync status=none &&
+        dd if=date.txt of=.copy-date bs=1M conv=fsync status=none' \
+      -- "$work/add-$count" "$cli" add "Bench Person" "$day"
+    collect "$timer" \
+      --what "keldora-cli add, $at, against dd conv=fsync of both files in 512-byte blocks (no goal's baseline)" \
       -- "$work/add-$count" sh -c 'dd if=name.txt of=.copy-name conv=fsync status=none &&
         dd if=date.txt of=.copy-date conv=fsync status=none' \
       -- "$work/add-$count" "$cli" add "Bench Person" "$day"
   done
+  # Growth from 100,000 to 10,000,000 people: exponent 1.05 is 100^1.05 = 125.9 times the time.
+  if [ "$huge" = 1 ]; then
+    for command in "list" "rank $day" "check" "export --format csv" "list --json"; do
+      read -r -a words <<<"$command"
+      collect "$timer" --runs 5 --time-goal 125.9 --output null --allow-status 1 \
+        --what "keldora-cli ${words[0]} at 10,000,000 people against 100,000 (growth exponent ≤ 1.05)" \
+        -- "$work/people-100000" "$cli" "${words[@]}" -- "$work/people-10000000" "$cli" "${words[@]}"
+    done
+  fi
+  # Import into empty lists, each run anew, of files half of whose people share one day; both
+  # sides start through sh alike.
+  imports="$work/imports"
+  mkdir -p "$imports/into" "$imports/into-small" "$imports/result"
+  for count in 10000 100000; do
+    python3 "$here/bench/make-imports.py" "$count" "$imports"
+  done
+  fresh='rm -f name.txt date.txt && exec "$0" import "$1"'
+  for format in vcf csv ics; do
+    file="$imports/people-100000.$format"
+    collect "$timer" --time-goal 1 \
+      --what "keldora-cli import of 100,000 people ($format, half on one day), against a ten-line Python reader (peer)" \
+      -- "$imports/into" sh -c 'exec python3 "$0" "$1"' "$here/bench/peer-import.py" "$file" \
+      -- "$imports/into" sh -c "$fresh" "$cli" "$file"
+    collect "$timer" --time-goal 12 \
+      --what "keldora-cli import of 100,000 people ($format) against 10,000 (linear: ≤ 12×)" \
+      -- "$imports/into-small" sh -c "$fresh" "$cli" "$imports/people-10000.$format" \
+      -- "$imports/into" sh -c "$fresh" "$cli" "$file"
+  done
+  (cd "$imports/result" && "$cli" import "$imports/people-100000.vcf" >/dev/null)
+  collect "$timer" --time-goal 3 --lock-probe "$lock_probe" \
+    --what "the lists' lock held by an import of 100,000 vCards, against one add on the result" \
+    -- "$imports/result" "$cli" add "Bench Person" "$day" \
+    -- "$imports/into" sh -c "$fresh" "$cli" "$imports/people-100000.vcf"
   # A chart loads its module and Qt, paints and encodes: four persons over a leap year, each
   # format, against a command that loads neither.
   for format in png svg pdf; do

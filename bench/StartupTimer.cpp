@@ -16,7 +16,11 @@
 // one of each not counted), --shown, --idle, --preload LIBRARY, --time-goal RATIO, --memory TEXT
 // (also a row for the peak memory, so labelled), --memory-goal MB (the most the program may use
 // above the baseline), --memory-limit MB (the most it may use at all; the row then shows no
-// baseline).
+// baseline), --output null (both commands' standard output into /dev/null instead: what a
+// command's own writing costs against the fastest it can be thrown away, as `cat >/dev/null`
+// shows it), --lock-probe LIBRARY (the program's figure is the longest time it held the lists'
+// lock, which the library, LockProbe.cpp, preloaded into the program alone, reports),
+// --allow-status N (an exit status besides 0 that is no failure: 1 for a check that reports).
 #include "BenchTable.h"
 
 #include <fcntl.h>
@@ -28,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +61,9 @@ struct Options {
     std::optional<std::string> memoryWhat;
     std::optional<double> memoryGoalBytes;
     std::optional<double> memoryLimitBytes;
+    bool outputToNull = false;
+    int allowedStatus = 0;
+    std::string lockProbe;
     Command baseline;
     Command measured;
 };
@@ -79,8 +87,8 @@ std::string Describe(const Command& command) {
 }
 
 // In the child: its folder, its environment, its descriptors, then the program. Never returns.
-[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd,
-                             int outFd) {
+[[noreturn]] void StartChild(const Options& options, const Command& command, int shownFd, int outFd,
+                             int lockFd) {
     if (::chdir(command.folder.c_str()) != 0)
         ::_exit(126);
     const int null = ::open("/dev/null", O_WRONLY);
@@ -94,6 +102,11 @@ std::string Describe(const Command& command) {
     }
     if (!options.preload.empty())
         ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+    if (lockFd >= 0) {
+        const int inherited = ::dup(lockFd);
+        ::setenv("KELDORA_LOCK_HELD_FD", std::to_string(inherited).c_str(), 1);
+        ::setenv("LD_PRELOAD", options.lockProbe.c_str(), 1);
+    }
     std::vector<char*> argv;
     for (const auto& argument : command.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -102,7 +115,7 @@ std::string Describe(const Command& command) {
     ::_exit(127);
 }
 
-Figures RunOnce(const Options& options, const Command& command) {
+Figures RunOnce(const Options& options, const Command& command, bool probeLock = false) {
     using Clock = std::chrono::steady_clock;
     int shownPipe[2]{-1, -1};
     if (options.shown && ::pipe2(shownPipe, O_CLOEXEC) != 0)
@@ -111,7 +124,11 @@ Figures RunOnce(const Options& options, const Command& command) {
     // Standard output into a pipe that is read and thrown away here, as a pager or another
     // program would take it: /dev/null would let a program skip its writes altogether.
     int outPipe[2]{-1, -1};
-    if (!options.shown && ::pipe2(outPipe, O_CLOEXEC) != 0)
+    if (!options.shown && !options.outputToNull && ::pipe2(outPipe, O_CLOEXEC) != 0)
+        Fail("cannot make a pipe");
+    // The probe writes the longest hold, in nanoseconds, once the program exits.
+    int lockPipe[2]{-1, -1};
+    if (probeLock && ::pipe2(lockPipe, O_CLOEXEC) != 0)
         Fail("cannot make a pipe");
 
     const auto start = Clock::now();
@@ -119,7 +136,9 @@ Figures RunOnce(const Options& options, const Command& command) {
     if (child < 0)
         Fail("cannot start a process");
     if (child == 0)
-        StartChild(options, command, shownPipe[1], outPipe[1]);
+        StartChild(options, command, shownPipe[1], outPipe[1], lockPipe[1]);
+    if (lockPipe[1] >= 0)
+        ::close(lockPipe[1]);
     if (outPipe[0] >= 0) {
         ::close(outPipe[1]);
         static char sink[1 << 16];
@@ -152,11 +171,20 @@ Figures RunOnce(const Options& options, const Command& command) {
         Fail("lost a process");
     if (!options.shown) {
         end = Clock::now();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!WIFEXITED(status) ||
+            (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != options.allowedStatus))
             Fail("failed (status " + std::to_string(status) + "): " + Describe(command));
     }
     if (!end)
         Fail("showed no window: " + Describe(command));
+    if (probeLock) {
+        std::int64_t held = -1;
+        const bool read = ::read(lockPipe[0], &held, sizeof held) == sizeof held;
+        ::close(lockPipe[0]);
+        if (!read || held < 0)
+            Fail("never took the lists' lock: " + Describe(command));
+        return {static_cast<double>(held) / 1e9, static_cast<double>(usage.ru_maxrss) * 1024.0};
+    }
     return {std::chrono::duration<double>(*end - start).count(),
             static_cast<double>(usage.ru_maxrss) * 1024.0};
 }
@@ -212,6 +240,12 @@ Options Parse(int argc, char* argv[]) {
             options.memoryWhat = value(option);
         else if (option == "--memory-goal")
             options.memoryGoalBytes = std::stod(value(option)) * 1024.0 * 1024.0;
+        else if (option == "--output" && value(option) == "null")
+            options.outputToNull = true;
+        else if (option == "--allow-status")
+            options.allowedStatus = std::stoi(value(option));
+        else if (option == "--lock-probe")
+            options.lockProbe = std::filesystem::absolute(value(option)).string();
         else if (option == "--memory-limit")
             options.memoryLimitBytes = std::stod(value(option)) * 1024.0 * 1024.0;
         else
@@ -238,12 +272,13 @@ int main(int argc, char* argv[]) {
         const Options options = Parse(argc, argv);
         // One run of each first, not counted: it fills the file cache for both alike.
         RunOnce(options, options.baseline);
-        RunOnce(options, options.measured);
+        const bool probeLock = !options.lockProbe.empty();
+        RunOnce(options, options.measured, probeLock);
         Series baseline;
         Series measured;
         for (int run = 0; run < options.runs; ++run) {
             baseline.Add(RunOnce(options, options.baseline));
-            measured.Add(RunOnce(options, options.measured));
+            measured.Add(RunOnce(options, options.measured, probeLock));
         }
         Report(("baseline " + Describe(options.baseline)).c_str(), baseline);
         Report(("measured " + Describe(options.measured)).c_str(), measured);

@@ -4,8 +4,10 @@
 #include "Help.h"
 #include "JsonLines.h"
 #include "ListAccess.h"
+#include "TablePieces.h"
 #include "Translate.h"
 
+#include <atomic>
 #include <memory>
 
 namespace keldora::cli {
@@ -16,29 +18,44 @@ struct CheckOptions {
     bool json = false;
 };
 
+void WriteProblem(const CheckOptions& options, const ListProblem& problem, std::string& out) {
+    if (!options.json) {
+        out += problem.message;
+        out += '\n';
+        return;
+    }
+    JsonLine line(out);
+    line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
+    if (problem.position)
+        line.Integer("position", static_cast<std::int64_t>(*problem.position));
+    else
+        line.Null("position");
+    if (problem.firstPosition)
+        line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
+    else
+        line.Null("first_position");
+    line.Text("message", problem.message).End();
+}
+
 void RunCheck(const CheckOptions& options, std::string& out) {
     const PeopleLists lists = LoadLists();
-    const std::vector<ListProblem> problems =
-        CheckPeopleLists(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
-    for (const ListProblem& problem : problems) {
-        if (!options.json) {
-            out += problem.message;
-            out += '\n';
-            continue;
-        }
-        JsonLine line(out);
-        line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
-        if (problem.position)
-            line.Integer("position", static_cast<std::int64_t>(*problem.position));
-        else
-            line.Null("position");
-        if (problem.firstPosition)
-            line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
-        else
-            line.Null("first_position");
-        line.Text("message", problem.message).End();
-    }
-    if (!problems.empty())
+    const ListChecker checker(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
+    const std::vector<ListProblem> fileProblems = checker.FileProblems();
+    for (const ListProblem& problem : fileProblems)
+        WriteProblem(options, problem, out);
+    // A list with many repeated names has a problem at nearly every position: they are told in
+    // pieces as they are found, never all held at once.
+    std::atomic<bool> found = !fileProblems.empty();
+    WriteInPieces(checker.Positions(), out,
+                  [&](std::size_t begin, std::size_t end, std::string& piece) {
+                      std::vector<ListProblem> problems;
+                      checker.ProblemsAt(begin, end, problems);
+                      for (const ListProblem& problem : problems)
+                          WriteProblem(options, problem, piece);
+                      if (!problems.empty())
+                          found = true;
+                  });
+    if (found)
         throw ShownFailure();
     if (!options.json)
         out += Fill(_("No problems: %s people, each with a name and a date text that reads"),

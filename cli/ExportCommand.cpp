@@ -6,19 +6,25 @@
 #include "DateValue.h"
 #include "Help.h"
 #include "ICalendarFile.h"
+#include "JsonLines.h"
 #include "ListAccess.h"
 #include "OutputFile.h"
+#include "Parallel.h"
 #include "PersonArgument.h"
+#include "SafeSave.h"
 #include "SafeText.h"
+#include "TablePieces.h"
 #include "Translate.h"
 #include "VCardFile.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace keldora::cli {
 
@@ -46,100 +52,248 @@ std::string UtcStamp() {
     return text;
 }
 
-std::string JsonText(const std::vector<ExportedPerson>& people,
-                     const std::vector<std::optional<std::string>>& dateTexts) {
-    // One person per line, so that a long list stays readable and diffs well.
-    std::string out = "[";
-    for (std::size_t i = 0; i < people.size(); ++i) {
-        nlohmann::ordered_json item;
-        item["name"] = people[i].name;
-        item["date"] = people[i].date ? nlohmann::ordered_json(IsoDate(*people[i].date))
-                                      : nlohmann::ordered_json(nullptr);
-        item["date_text"] =
-            dateTexts[i] ? nlohmann::ordered_json(*dateTexts[i]) : nlohmann::ordered_json(nullptr);
-        out += i == 0 ? "\n" : ",\n";
-        out += item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
-    out += people.empty() ? "]\n" : "\n]\n";
-    return out;
+// The fields export --format json writes of one person, as the JSON library would write them.
+void AppendJsonPerson(std::string& out, const ExportedPerson& person,
+                      std::optional<std::string_view> dateText) {
+    out += "{\"name\":";
+    AppendJsonText(out, person.name);
+    out += ",\"date\":";
+    if (person.date)
+        AppendJsonText(out, IsoDate(*person.date));
+    else
+        out += "null";
+    out += ",\"date_text\":";
+    if (dateText)
+        AppendJsonText(out, *dateText);
+    else
+        out += "null";
+    out += '}';
 }
+
+// Written beside the target and renamed over it, as WriteOutputFile does, from the pieces as they
+// are: a failed export leaves an older file whole, and no export goes over a list file.
+void WriteExportFile(const std::string& fileName, const std::vector<std::string_view>& pieces) {
+    RefuseListFileTarget(fileName, _("export"));
+    SaveFilesTogether({{fileName, pieces}});
+}
+
+// A name that is not exported: the locale's set does not convert it to UTF-8, which every format
+// written here is. Throws ECharsetError.
+std::string ExportedName(FileText& text, std::string_view listedName) {
+    std::string name = text.ToUtf8(listedName);
+    // The locale passed the bytes as they are, and they are no UTF-8: every format written here
+    // is, and would garble or replace them.
+    if (!IsValidUtf8(name))
+        throw ECharsetError(_("the name is not UTF-8; run in the list's locale, or convert the "
+                              "list with repair --from-charset"),
+                            0);
+    return name;
+}
+
+// Writes the list in pieces, formatted on several threads at once, each person as it is read:
+// a million people's file is never held whole, nor a record object for each of them.
+class Exporter {
+public:
+    Exporter(const ExportOptions& options, const PeopleLists& lists)
+        : options_(options), lists_(lists), calendar_(options.format == "ics"),
+          json_(options.format == "json") {
+        if (calendar_)
+            stamp_ = UtcStamp();
+        // A JSON array's first item has no comma before it: the names that are left out are
+        // found first. A calendar's UIDs tell a person listed again by its occurrence.
+        if (json_)
+            FindNamesLeftOut();
+        if (calendar_)
+            FindRepeatedPeople();
+    }
+
+    std::string Head() const {
+        return options_.format == "csv" ? std::string(CsvHeader)
+               : calendar_              ? std::string(ICalendarHead)
+               : json_                  ? std::string("[")
+                                        : std::string();
+    }
+
+    std::string Tail() const {
+        if (calendar_)
+            return std::string(ICalendarTail);
+        if (json_)
+            return leftOut_.size() == lists_.nameList.size() ? "]\n" : "\n]\n";
+        return {};
+    }
+
+    // People [begin, end) appended to out; what is not exported whole is kept for Warnings.
+    void Format(std::size_t begin, std::size_t end, std::string& out) {
+        FileText text;
+        std::string warnings;
+        std::size_t incomplete = 0;
+        std::size_t exported = 0;
+        for (std::size_t position = begin; position < end; ++position) {
+            const std::string_view listedName = lists_.nameList[position];
+            ExportedPerson person;
+            try {
+                person.name = ExportedName(text, listedName);
+            } catch (const ECharsetError& error) {
+                warnings += Fill(_("Not exported: position %s '%s': %s"),
+                                 {std::to_string(position), Shown(listedName), error.what()}) +
+                            "\n";
+                ++incomplete;
+                continue;
+            }
+            const ListedDate listed = ReadListedDate(lists_, position, dates_);
+            if (listed.day) {
+                person.date = *listed.day;
+            } else {
+                warnings +=
+                    Fill(calendar_ ? _("Not exported: position %s '%s': %s")
+                                   : _("Exported without a birth date: position %s '%s': %s"),
+                         {std::to_string(position), Shown(listedName), listed.error}) +
+                    "\n";
+                ++incomplete;
+            }
+            exported += !calendar_ || person.date ? 1u : 0u;
+            if (options_.format == "csv") {
+                AppendCsvRecord(out, person);
+            } else if (options_.format == "vcf") {
+                AppendVCard(out, person);
+            } else if (calendar_) {
+                const auto repeat = repeats_.find(position);
+                AppendICalendarEvent(out, person, repeat == repeats_.end() ? 1 : repeat->second,
+                                     stamp_);
+            } else {
+                out += position == firstExported_ ? "\n" : ",\n";
+                AppendJsonPerson(out, person, listed.dateText);
+            }
+        }
+        const std::lock_guard lock(mutex_);
+        warnings_.emplace(begin, std::move(warnings));
+        incomplete_ += incomplete;
+        exported_ += exported;
+    }
+
+    // The people exported: all but those left out (and, in a calendar, those without a date).
+    std::size_t Exported() const { return exported_; }
+    std::size_t Incomplete() const {
+        return incomplete_ + (lists_.dateList.size() > lists_.nameList.size()
+                                  ? lists_.dateList.size() - lists_.nameList.size()
+                                  : 0);
+    }
+    // What was not exported whole, in list order, and the date texts past the last name.
+    std::string Warnings() const {
+        std::string warnings;
+        for (const auto& [begin, text] : warnings_)
+            warnings += text;
+        for (std::size_t position = lists_.nameList.size(); position < lists_.dateList.size();
+             ++position)
+            warnings += Fill(_("Not exported: the date text '%s' at position %s has no name"),
+                             {Shown(lists_.dateList[position]), std::to_string(position)}) +
+                        "\n";
+        return warnings;
+    }
+
+private:
+    void FindNamesLeftOut() {
+        const std::size_t count = lists_.nameList.size();
+        constexpr std::size_t MinPiece = std::size_t{1} << 14;
+        std::vector<std::vector<std::size_t>> pieces(ThreadsFor(count, MinPiece));
+        ForEachPiece(count, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            FileText text;
+            for (std::size_t position = begin; position < end; ++position) {
+                try {
+                    ExportedName(text, lists_.nameList[position]);
+                } catch (const ECharsetError&) {
+                    pieces[piece].push_back(position);
+                }
+            }
+        });
+        for (const std::vector<std::size_t>& piece : pieces)
+            leftOut_.insert(leftOut_.end(), piece.begin(), piece.end());
+        firstExported_ = 0;
+        for (const std::size_t position : leftOut_) {
+            if (position != firstExported_)
+                break;
+            ++firstExported_;
+        }
+    }
+
+    // The second and later entries of a person listed again (the same name and date text), with
+    // their occurrence: found by sorting the pairs' hashes, so that a million people take
+    // 16 bytes each rather than a node of a map each.
+    void FindRepeatedPeople() {
+        const std::size_t count = lists_.nameList.size();
+        const auto pairOf = [&](std::size_t position) {
+            return std::pair(lists_.nameList[position], position < lists_.dateList.size()
+                                                            ? lists_.dateList[position]
+                                                            : std::string_view());
+        };
+        std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
+        for (std::size_t position = 0; position < count; ++position) {
+            const auto [name, date] = pairOf(position);
+            const std::uint64_t nameHash = std::hash<std::string_view>{}(name);
+            keys[position] = {nameHash ^ (std::hash<std::string_view>{}(date) + 0x9E3779B97F4A7C15 +
+                                          (nameHash << 6) + (nameHash >> 2)),
+                              position};
+        }
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t run = 0; run < count;) {
+            std::size_t end = run + 1;
+            while (end < count && keys[end].first == keys[run].first)
+                ++end;
+            if (end - run > 1) {
+                // Positions stand in order within a run of equal hashes.
+                std::map<std::pair<std::string_view, std::string_view>, std::size_t> seen;
+                for (std::size_t i = run; i < end; ++i)
+                    if (const std::size_t occurrence = ++seen[pairOf(keys[i].second)];
+                        occurrence > 1)
+                        repeats_.emplace(keys[i].second, occurrence);
+            }
+            run = end;
+        }
+    }
+
+    const ExportOptions& options_;
+    const PeopleLists& lists_;
+    const DateReader dates_;
+    const bool calendar_;
+    const bool json_;
+    std::string stamp_;
+    std::vector<std::size_t> leftOut_; // positions of the names not exported, in order
+    std::unordered_map<std::size_t, std::size_t> repeats_; // position: occurrence, from 2 on
+    std::size_t firstExported_ = 0;
+    std::mutex mutex_;
+    std::map<std::size_t, std::string> warnings_; // by the first position of their piece
+    std::size_t incomplete_ = 0;
+    std::size_t exported_ = 0;
+};
 
 void RunExport(const ExportOptions& options, std::string& out) {
     const PeopleLists lists = LoadLists();
-    const DateReader dates;
-    FileText text;
-    std::vector<ExportedPerson> people;
-    std::vector<std::optional<std::string>> dateTexts;
-    people.reserve(lists.nameList.size());
-    std::string warnings;
-    std::size_t incomplete = 0;
-    const bool calendar = options.format == "ics";
-    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
-        const std::string_view listedName = lists.nameList[position];
-        std::string name;
-        try {
-            name = text.ToUtf8(listedName);
-            // The locale passed the bytes as they are, and they are no UTF-8: every format
-            // written here is, and would garble or replace them.
-            if (!IsValidUtf8(name))
-                throw ECharsetError(_("the name is not UTF-8; run in the list's locale, or "
-                                      "convert the list with repair --from-charset"),
-                                    0);
-        } catch (const ECharsetError& error) {
-            warnings += Fill(_("Not exported: position %s '%s': %s"),
-                             {std::to_string(position), Shown(listedName), error.what()}) +
-                        "\n";
-            ++incomplete;
-            continue;
-        }
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        ExportedPerson person{name, std::nullopt};
-        if (listed.day) {
-            person.date = *listed.day;
-        } else {
-            warnings += Fill(calendar ? _("Not exported: position %s '%s': %s")
-                                      : _("Exported without a birth date: position %s '%s': %s"),
-                             {std::to_string(position), Shown(listedName), listed.error}) +
-                        "\n";
-            ++incomplete;
-        }
-        people.push_back(std::move(person));
-        dateTexts.push_back(listed.dateText ? std::optional<std::string>(*listed.dateText)
-                                            : std::nullopt);
-    }
-    for (std::size_t position = lists.nameList.size(); position < lists.dateList.size();
-         ++position) {
-        warnings += Fill(_("Not exported: the date text '%s' at position %s has no name"),
-                         {Shown(lists.dateList[position]), std::to_string(position)}) +
-                    "\n";
-        ++incomplete;
-    }
-
-    std::string bytes;
-    if (options.format == "csv")
-        bytes = WriteCsv(people);
-    else if (options.format == "vcf")
-        bytes = WriteVCards(people);
-    else if (calendar)
-        bytes = WriteICalendar(people, UtcStamp());
-    else
-        bytes = JsonText(people, dateTexts);
-
+    Exporter exporter(options, lists);
+    const std::size_t count = lists.nameList.size();
     if (options.outputFile.empty()) {
-        out += bytes;
+        out += exporter.Head();
+        WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            exporter.Format(begin, end, piece);
+        });
+        out += exporter.Tail();
     } else {
-        // Written beside the target and renamed over it: a failed export leaves an older file
-        // whole.
-        WriteOutputFile(options.outputFile, bytes, _("export"));
-        std::size_t exported = 0;
-        for (const ExportedPerson& person : people)
-            exported += !calendar || person.date ? 1u : 0u;
+        // The file is saved whole or not at all, from pieces formatted at once.
+        constexpr std::size_t MinPiece = std::size_t{1} << 14;
+        std::vector<std::string> pieces(ThreadsFor(count, MinPiece) + 2);
+        pieces.front() = exporter.Head();
+        ForEachPiece(count, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            exporter.Format(begin, end, pieces[piece + 1]);
+        });
+        pieces.back() = exporter.Tail();
+        WriteExportFile(options.outputFile,
+                        std::vector<std::string_view>(pieces.begin(), pieces.end()));
         out += Fill(_("Exported %s of %s people to %s"),
-                    {std::to_string(exported), std::to_string(lists.nameList.size()),
+                    {std::to_string(exporter.Exported()), std::to_string(count),
                      SafeDisplayText(options.outputFile)}) +
                "\n";
     }
-    if (incomplete > 0) {
+    if (const std::size_t incomplete = exporter.Incomplete(); incomplete > 0) {
+        const std::string warnings = exporter.Warnings();
         WriteWarning(warnings);
         throw ShownFailure(
             Fill(TranslatePlural("%s entry could not be exported whole",

@@ -1,12 +1,46 @@
 #include "JsonLines.h"
 
+#include "Birthdays.h"
 #include "Charset.h"
 #include "Commands.h"
 #include "Translate.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
+#include <charconv>
 
 namespace keldora::cli {
+
+namespace {
+
+// A text the library would write as it stands, between quotes: valid UTF-8 with no control
+// character, quote or backslash, which is nearly every name and date text. Writing those
+// directly instead of through a library object per line made list --json at a million people
+// several times faster.
+bool WrittenAsItIs(std::string_view value) {
+    bool ascii = true;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || c == '"' || c == '\\')
+            return false;
+        ascii = ascii && byte < 0x80;
+    }
+    return ascii || IsValidUtf8(value);
+}
+
+} // namespace
+
+void AppendJsonText(std::string& out, std::string_view value) {
+    if (WrittenAsItIs(value)) {
+        out += '"';
+        out += value;
+        out += '"';
+        return;
+    }
+    out += nlohmann::json(std::string(value))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string_view JsonUtf8(std::string_view text, std::string& scratch) {
     static std::atomic<bool> warned{false};
@@ -27,9 +61,21 @@ std::string_view JsonUtf8(std::string_view text, std::string& scratch) {
     return utf8;
 }
 
+JsonLine::~JsonLine() {
+    if (!ended_)
+        out_.resize(start_);
+}
+
+void JsonLine::Key(std::string_view key) {
+    out_ += out_.size() == start_ ? '{' : ',';
+    AppendJsonText(out_, key);
+    out_ += ':';
+}
+
 JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
+    Key(key);
     std::string scratch;
-    object_[std::string(key)] = std::string(JsonUtf8(value, scratch));
+    AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
 }
 
@@ -42,24 +88,28 @@ JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::st
 }
 
 JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
-    object_[std::string(key)] = value;
+    Key(key);
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out_.append(digits, written.ptr);
     return *this;
 }
 
 JsonLine& JsonLine::Number(std::string_view key, double value) {
-    object_[std::string(key)] = value;
+    Key(key);
+    out_ += nlohmann::json(value).dump();
     return *this;
 }
 
 JsonLine& JsonLine::Null(std::string_view key) {
-    object_[std::string(key)] = nullptr;
+    Key(key);
+    out_ += "null";
     return *this;
 }
 
 void JsonLine::End() {
-    out_ += object_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    out_ += '\n';
-    object_ = nlohmann::ordered_json::object();
+    out_ += out_.size() == start_ ? "{}\n" : "}\n";
+    ended_ = true;
 }
 
 } // namespace keldora::cli

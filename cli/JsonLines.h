@@ -1,8 +1,7 @@
 // JSON Lines output: one object per line, its fields in the order they are written.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,13 +15,16 @@ namespace keldora::cli {
 // goes to standard error. One call per text; safe from several threads at once.
 std::string_view JsonUtf8(std::string_view text, std::string& scratch);
 
-// Builds one object field by field and appends it to out as one line on End. Names and date
-// texts are converted by JsonUtf8, so that every line is valid JSON in UTF-8. Numbers are written
-// as the library writes them: the shortest text that reads back as the same value, with ".0" on a
-// whole double.
+// Writes one object field by field into out, as one line once End is called; a line left without
+// End is taken back out. Names and date texts are converted by JsonUtf8, so that every line is
+// valid JSON in UTF-8. Texts and numbers are written as the JSON library writes them: the
+// shortest text that reads back as the same value, with ".0" on a whole double.
 class JsonLine {
 public:
-    explicit JsonLine(std::string& out) : out_(out) {}
+    explicit JsonLine(std::string& out) : out_(out), start_(out.size()) {}
+    JsonLine(const JsonLine&) = delete;
+    JsonLine& operator=(const JsonLine&) = delete;
+    ~JsonLine();
 
     JsonLine& Text(std::string_view key, std::string_view value);
     JsonLine& TextOrNull(std::string_view key, const std::optional<std::string_view>& value);
@@ -33,8 +35,15 @@ public:
     void End();
 
 private:
+    void Key(std::string_view key);
+
     std::string& out_;
-    nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
+    std::size_t start_; // where the line began in out_
+    bool ended_ = false;
 };
+
+// value as a JSON string, quoted, appended to out: what the JSON library writes for it with
+// invalid UTF-8 replaced.
+void AppendJsonText(std::string& out, std::string_view value);
 
 } // namespace keldora::cli

@@ -17,8 +17,6 @@
 
 namespace keldora {
 
-namespace {
-
 // What the locale does with the 128 ASCII bytes and with the two-byte UTF-8 sequences (U+0080 to
 // U+07FF: the Latin letters with accents, Greek, Cyrillic, Hebrew, Arabic), taken once: a name
 // lookup compares every entry of a long list on each keystroke, and asking the locale's decoder
@@ -30,6 +28,8 @@ struct CaseRules {
     // The lower-case code of each code point below U+0800, for those the flags vouch for.
     std::array<wint_t, 0x800> lower{};
 };
+
+namespace {
 
 // The rules are shared, not kept in place: an index built on another thread goes on with the rules
 // it began with while the locale's are taken anew.
@@ -153,6 +153,29 @@ std::uint32_t FoldedHash(const CaseRules& rules, std::string_view text) {
 }
 
 } // namespace
+
+CaseFolding::CaseFolding() : rules_(Rules()) {}
+
+std::uint32_t CaseFolding::Hash(std::string_view text) const {
+    return FoldedHash(*rules_, text);
+}
+
+bool CaseFolding::Equal(std::string_view a, std::string_view b) const {
+    // Both sides decoded in step, each with its own state: nothing kept, nothing allocated.
+    std::mbstate_t stateA{};
+    std::mbstate_t stateB{};
+    std::size_t posA = 0;
+    std::size_t posB = 0;
+    while (posA < a.size() && posB < b.size()) {
+        const Character left = Decode(*rules_, a, posA, stateA);
+        const Character right = Decode(*rules_, b, posB, stateB);
+        if (left.code != right.code)
+            return false;
+        posA += left.length;
+        posB += right.length;
+    }
+    return posA == a.size() && posB == b.size();
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     const auto shared = Rules();

@@ -16,6 +16,21 @@ namespace keldora {
 // (LC_CTYPE) compare by towlower; bytes that do not decode compare as bytes.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+struct CaseRules;
+
+// EqualIgnoringCase's rules taken from the locale once, for many comparisons on any threads:
+// each plain call takes them under a lock, which a pass over a whole list cannot afford.
+class CaseFolding {
+public:
+    CaseFolding();
+    // The same for any two texts that are EqualIgnoringCase.
+    std::uint32_t Hash(std::string_view text) const;
+    bool Equal(std::string_view a, std::string_view b) const;
+
+private:
+    std::shared_ptr<const CaseRules> rules_;
+};
+
 // Position of the first of texts that is EqualIgnoringCase to text, -1 when there is none. Reads
 // text once for the whole search, which a lookup on every keystroke in a long list needs.
 std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text);

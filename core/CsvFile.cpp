@@ -345,28 +345,31 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     return result;
 }
 
-std::string WriteCsv(const std::vector<ExportedPerson>& people) {
-    const auto append = [](std::string& out, std::string_view field) {
+void AppendCsvRecord(std::string& out, const ExportedPerson& person) {
+    const auto append = [](std::string& into, std::string_view field) {
         if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-            out += field;
+            into += field;
             return;
         }
-        out += '"';
+        into += '"';
         for (const char c : field) {
             if (c == '"')
-                out += '"';
-            out += c;
+                into += '"';
+            into += c;
         }
-        out += '"';
+        into += '"';
     };
-    std::string out = "name,date\r\n";
-    for (const ExportedPerson& person : people) {
-        append(out, person.name);
-        out += ',';
-        if (person.date)
-            out += IsoDate(*person.date);
-        out += "\r\n";
-    }
+    append(out, person.name);
+    out += ',';
+    if (person.date)
+        out += IsoDate(*person.date);
+    out += "\r\n";
+}
+
+std::string WriteCsv(const std::vector<ExportedPerson>& people) {
+    std::string out(CsvHeader);
+    for (const ExportedPerson& person : people)
+        AppendCsvRecord(out, person);
     return out;
 }
 

@@ -60,5 +60,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
 // The header "name,date" and one record per person, the date as YYYY-MM-DD (empty for a person
 // without one), CR LF after each; fields with a comma, a quote or a line break are quoted.
 std::string WriteCsv(const std::vector<ExportedPerson>& people);
+// The same in parts, for a long list written as it is read: the header, then each record.
+inline constexpr std::string_view CsvHeader = "name,date\r\n";
+void AppendCsvRecord(std::string& out, const ExportedPerson& person);
 
 } // namespace keldora

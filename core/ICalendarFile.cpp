@@ -181,28 +181,32 @@ std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
     return uid + "@keldora";
 }
 
+void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
+                          std::string_view stamp) {
+    if (!person.date)
+        return;
+    const std::string date = BasicIsoDate(*person.date);
+    out += "BEGIN:VEVENT\r\n";
+    AppendFolded(out, "UID:" + PersonUid(person.name, *person.date, occurrence));
+    AppendFolded(out, "DTSTAMP:" + std::string(stamp));
+    out += "DTSTART;VALUE=DATE:" + date + "\r\n";
+    // A yearly rule skips the years without 29 February; the last day of February is that
+    // birthday in every year.
+    const bool leapDay = person.date->month() == February && person.date->day() == day{29};
+    out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
+    AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
+    out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+}
+
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
-    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-                      "CALSCALE:GREGORIAN\r\n";
+    std::string out(ICalendarHead);
     // A person listed twice (the same name and date) gets a second UID of their own.
     std::map<std::string, std::size_t> seen;
-    for (const ExportedPerson& person : people) {
-        if (!person.date)
-            continue;
-        const std::string date = BasicIsoDate(*person.date);
-        const std::size_t occurrence = ++seen[date + '\n' + person.name];
-        out += "BEGIN:VEVENT\r\n";
-        AppendFolded(out, "UID:" + PersonUid(person.name, *person.date, occurrence));
-        AppendFolded(out, "DTSTAMP:" + std::string(stamp));
-        out += "DTSTART;VALUE=DATE:" + date + "\r\n";
-        // A yearly rule skips the years without 29 February; the last day of February is
-        // that birthday in every year.
-        const bool leapDay = person.date->month() == February && person.date->day() == day{29};
-        out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
-        AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
-        out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-    }
-    out += "END:VCALENDAR\r\n";
+    for (const ExportedPerson& person : people)
+        if (person.date)
+            AppendICalendarEvent(out, person,
+                                 ++seen[BasicIsoDate(*person.date) + '\n' + person.name], stamp);
+    out += ICalendarTail;
     return out;
 }
 

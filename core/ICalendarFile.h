@@ -32,5 +32,13 @@ std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
 // out), each with the person's UID, and DTSTAMP the given UTC time as YYYYMMDDTHHMMSSZ. Names
 // must be UTF-8.
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp);
+// The same in parts, for a long list written as it is read: the head, each person's event
+// (occurrence as PersonUid takes it; none for a person without a date), the tail.
+inline constexpr std::string_view ICalendarHead =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//"
+    "EN\r\nCALSCALE:GREGORIAN\r\n";
+inline constexpr std::string_view ICalendarTail = "END:VCALENDAR\r\n";
+void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
+                          std::string_view stamp);
 
 } // namespace keldora

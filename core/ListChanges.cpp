@@ -4,10 +4,13 @@
 #include "Charset.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "Parallel.h"
 #include "Translate.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <cstdint>
+#include <unordered_set>
 
 namespace keldora {
 
@@ -33,6 +36,40 @@ bool IsUtf8Name(std::string name) {
 std::string Shown(std::size_t position) {
     return std::to_string(position);
 }
+
+// Positions by a 64-bit key, several to a key, in one open-addressing array that never grows
+// past the count it was made for: one cache miss a lookup where a node-based map took three,
+// which was most of an import's time under the lists' lock.
+class PersonTable {
+public:
+    explicit PersonTable(std::size_t most)
+        : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * most))), mask_(slots_.size() - 1) {}
+
+    void Add(std::uint64_t key, std::size_t position) {
+        std::size_t at = Start(key);
+        while (slots_[at].positionPlusOne != 0)
+            at = (at + 1) & mask_;
+        slots_[at] = {key, position + 1};
+    }
+
+    template <typename Visit> void ForEach(std::uint64_t key, const Visit& visit) const {
+        for (std::size_t at = Start(key); slots_[at].positionPlusOne != 0; at = (at + 1) & mask_)
+            if (slots_[at].key == key)
+                visit(slots_[at].positionPlusOne - 1);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::size_t positionPlusOne = 0;
+    };
+    std::size_t Start(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> 20) & mask_;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_;
+};
 
 } // namespace
 
@@ -153,21 +190,49 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
                                            const std::vector<FoundBirthday>& birthdays,
                                            const ShortDateFormat& format, int currentYear,
                                            year_month_day today) {
-    // The day of each listed person, by position, read once.
-    const auto listedDay = [&](std::size_t position) -> std::optional<sys_days> {
-        if (position >= lists.dateList.size())
-            return std::nullopt;
-        try {
-            return sys_days{
-                DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear)).date};
-        } catch (const EConvertError&) {
-            return std::nullopt;
-        }
+    // Listed people by birth day and folded name, so that many people of one day (a calendar of
+    // a family's birthdays, an address book's default date) cost one lookup each, not a walk
+    // through everyone of that day: 40,000 vCards half on one day took 80 s, the lists locked
+    // all the while. Only the days being imported are kept; the list is read in pieces on the
+    // processor's cores, as this runs under the lists' lock.
+    const CaseFolding folding;
+    const auto keyOf = [&folding](sys_days day, std::string_view name) {
+        return (static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(day.time_since_epoch().count()))
+                << 32) |
+               folding.Hash(name);
     };
-    std::multimap<sys_days, std::size_t> byDay; // listed people by birth date
-    for (std::size_t position = 0; position < lists.nameList.size(); ++position)
-        if (const auto listed = listedDay(position))
-            byDay.emplace(*listed, position);
+    std::unordered_set<sys_days::rep> importedDays;
+    for (const FoundBirthday& found : birthdays)
+        importedDays.insert(sys_days{found.birthday.date}.time_since_epoch().count());
+    const std::size_t listed = std::min(lists.nameList.size(), lists.dateList.size());
+    constexpr std::size_t MinPiece = std::size_t{1} << 14;
+    std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> pieces(
+        ThreadsFor(listed, MinPiece));
+    ForEachPiece(listed, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+        for (std::size_t position = begin; position < end; ++position) {
+            try {
+                const sys_days day{
+                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                        .date};
+                if (importedDays.contains(day.time_since_epoch().count()))
+                    pieces[piece].emplace_back(keyOf(day, lists.nameList[position]), position);
+            } catch (const EConvertError&) {
+            }
+        }
+    });
+    std::size_t keys = birthdays.size();
+    for (const auto& piece : pieces)
+        keys += piece.size();
+    PersonTable byPerson(keys);
+    for (const auto& piece : pieces)
+        for (const auto& [key, position] : piece)
+            byPerson.Add(key, position);
+    std::size_t nameBytes = 0;
+    for (const FoundBirthday& found : birthdays)
+        nameBytes += found.birthday.name.size() + 2;
+    lists.nameList.reserve(birthdays.size(), nameBytes);
+    lists.dateList.reserve(birthdays.size(), birthdays.size() * 12);
 
     std::vector<ImportOutcome> outcomes;
     outcomes.reserve(birthdays.size());
@@ -182,20 +247,23 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
             outcomes.push_back(std::move(outcome));
             continue;
         }
-        const auto [first, last] = byDay.equal_range(day);
-        for (auto it = first; it != last; ++it) {
-            if (EqualIgnoringCase(lists.nameList[it->second], found.birthday.name)) {
-                outcome.reason =
-                    Fill(_("'%s' born %s is listed already at position %s"),
-                         {found.birthday.name, IsoDate(found.birthday.date), Shown(it->second)});
-                break;
-            }
-        }
-        if (outcome.reason.empty()) {
+        const std::uint64_t key = keyOf(day, found.birthday.name);
+        // The earliest of those equal, as a lookup by name would find them.
+        std::optional<std::size_t> listedAt;
+        byPerson.ForEach(key, [&](std::size_t position) {
+            if ((!listedAt || position < *listedAt) &&
+                folding.Equal(lists.nameList[position], found.birthday.name))
+                listedAt = position;
+        });
+        if (listedAt) {
+            outcome.reason =
+                Fill(_("'%s' born %s is listed already at position %s"),
+                     {found.birthday.name, IsoDate(found.birthday.date), Shown(*listedAt)});
+        } else {
             const std::size_t position = lists.nameList.size();
             lists.nameList.push_back(found.birthday.name);
             lists.dateList.push_back(outcome.dateText);
-            byDay.emplace(day, position);
+            byPerson.Add(key, position);
             outcome.position = position;
         }
         outcomes.push_back(std::move(outcome));

@@ -3,43 +3,21 @@
 #include "CaseCompare.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "Parallel.h"
 #include "SafeText.h"
 #include "Translate.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
-#include <unordered_map>
 
 namespace keldora {
 
 using namespace std::chrono;
 
 namespace {
-
-// A key that is equal for texts equal without regard to case: each character decoded by the
-// locale and lowered; a byte that does not decode stands for itself, above Unicode's range.
-std::u32string FoldKey(std::string_view text) {
-    std::u32string key;
-    std::mbstate_t state{};
-    for (std::size_t pos = 0; pos < text.size();) {
-        wchar_t wide = 0;
-        const std::size_t length =
-            std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
-        if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
-            key += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[pos]));
-            ++pos;
-        } else if (length == 0) {
-            key += U'\0';
-            ++pos;
-        } else {
-            key += static_cast<char32_t>(std::towlower(static_cast<wint_t>(wide)));
-            pos += length;
-        }
-    }
-    return key;
-}
 
 std::string Position(std::size_t position) {
     return Fill(_("position %s"), {std::to_string(position)});
@@ -91,15 +69,138 @@ std::string ShownEntry(std::string_view entry) {
     return SafeDisplayText(shown);
 }
 
-std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortDateFormat& format,
-                                          int currentYear, year_month_day today) {
+namespace {
+
+constexpr std::int32_t NoDay = INT32_MIN;
+
+// A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
+// date is the same too.
+constexpr std::uint32_t SamePersonBit = std::uint32_t{1} << 31;
+constexpr std::size_t MaxLinked = SamePersonBit - 2;
+
+constexpr std::size_t MinPiece = std::size_t{1} << 14;
+
+// The names are sorted into parts by their hash's top bits; each part is a table of its own that
+// one thread fills, reading the list in order, so that every name finds its group's first
+// position and the first earlier one with the same day.
+constexpr int PartBits = 4;
+constexpr std::size_t Parts = std::size_t{1} << PartBits;
+
+std::size_t PartOf(std::uint32_t hash) {
+    return hash >> (32 - PartBits);
+}
+
+std::size_t TableSize(std::size_t entries) {
+    // At most 5/8 full.
+    return std::bit_ceil(std::max<std::size_t>(16, entries + entries / 2 + entries / 8 + 1));
+}
+
+std::uint32_t Mix(std::uint64_t key) {
+    key *= 0x9E3779B97F4A7C15;
+    return static_cast<std::uint32_t>(key >> 32);
+}
+
+} // namespace
+
+ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
+                         year_month_day today)
+    : lists_(lists), format_(format), currentYear_(currentYear), today_(today),
+      positions_(std::max(lists.nameList.size(), lists.dateList.size())) {
+    const std::size_t names = lists.nameList.size();
+    const std::size_t dates = lists.dateList.size();
+    if (names > MaxLinked)
+        throw EKeldoraError(
+            Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
+    const CaseFolding folding;
+    days_.resize(dates);
+    ForEachPiece(dates, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t position = begin; position < end; ++position) {
+            try {
+                days_[position] = static_cast<std::int32_t>(sys_days{
+                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                        .date}
+                                                                .time_since_epoch()
+                                                                .count());
+            } catch (const EConvertError&) {
+                days_[position] = NoDay;
+            }
+        }
+    });
+    std::vector<std::uint32_t> hashes(names);
+    ForEachPiece(names, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t position = begin; position < end; ++position)
+            hashes[position] = folding.Hash(lists.nameList[position]);
+    });
+    std::array<std::size_t, Parts> counts{};
+    for (const std::uint32_t hash : hashes)
+        ++counts[PartOf(hash)];
+
+    links_.assign(names, 0);
+    const auto dayAt = [&](std::size_t position) {
+        return position < dates ? days_[position] : NoDay;
+    };
+    const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
+    RunAtOnce(threads, [&](std::size_t thread) {
+        for (std::size_t part = thread; part < Parts; part += threads) {
+            // Per name: its group's first position plus one, by hash (several groups may share
+            // one). Per repeat: position plus one, found by its group and its day.
+            const std::size_t size = TableSize(counts[part]);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> groups(size);
+            std::vector<std::uint32_t> repeats(size);
+            const std::size_t mask = size - 1;
+            for (std::size_t position = 0; position < names; ++position) {
+                const std::uint32_t hash = hashes[position];
+                if (PartOf(hash) != part)
+                    continue;
+                const std::string_view name = lists.nameList[position];
+                std::size_t at = hash & mask;
+                for (; groups[at].second != 0; at = (at + 1) & mask)
+                    if (groups[at].first == hash &&
+                        folding.Equal(lists.nameList[groups[at].second - 1], name))
+                        break;
+                if (groups[at].second == 0) {
+                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1)};
+                    continue;
+                }
+                const std::size_t first = groups[at].second - 1;
+                const std::int32_t day = dayAt(position);
+                if (day == NoDay) {
+                    links_[position] = static_cast<std::uint32_t>(first + 1);
+                    continue;
+                }
+                // The group's first position is the earliest of all; the table holds the later
+                // ones, each the first of its day.
+                if (dayAt(first) == day) {
+                    links_[position] = static_cast<std::uint32_t>(first + 1) | SamePersonBit;
+                    continue;
+                }
+                const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
+                                              static_cast<std::uint32_t>(day));
+                std::size_t slot = key & mask;
+                for (; repeats[slot] != 0; slot = (slot + 1) & mask) {
+                    const std::size_t other = repeats[slot] - 1;
+                    if (links_[other] == first + 1 && dayAt(other) == day)
+                        break;
+                }
+                if (repeats[slot] != 0) {
+                    links_[position] = repeats[slot] | SamePersonBit;
+                } else {
+                    repeats[slot] = static_cast<std::uint32_t>(position + 1);
+                    links_[position] = static_cast<std::uint32_t>(first + 1);
+                }
+            }
+        }
+    });
+}
+
+std::vector<ListProblem> ListChecker::FileProblems() const {
     std::vector<ListProblem> problems;
     const auto fileProblem = [&problems](ProblemKind kind, const char* file, std::string text) {
         problems.push_back(
             {kind, std::string(file), std::nullopt, std::nullopt, std::string(file) + ": " + text});
     };
-    for (const auto& [file, facts] : {std::pair{NameFileName, &lists.NameFileState()},
-                                      std::pair{DateFileName, &lists.DateFileState()}}) {
+    for (const auto& [file, facts] : {std::pair{NameFileName, &lists_.NameFileState()},
+                                      std::pair{DateFileName, &lists_.DateFileState()}}) {
         if (facts->byteOrderMark)
             fileProblem(ProblemKind::MarkedFile, file, _("starts with a byte-order mark"));
         if (facts->nulOffset)
@@ -108,8 +209,8 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                                "no save may replace it"),
                              {std::to_string(*facts->nulOffset)}));
     }
-    const std::size_t names = lists.nameList.size();
-    const std::size_t dates = lists.dateList.size();
+    const std::size_t names = lists_.nameList.size();
+    const std::size_t dates = lists_.dateList.size();
     if (names != dates) {
         const std::size_t shorter = std::min(names, dates);
         const std::size_t longer = std::max(names, dates);
@@ -127,10 +228,14 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
         problems.push_back(
             {ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt, text});
     }
+    return problems;
+}
 
-    std::unordered_map<std::u32string, std::vector<std::size_t>> seen; // key: earlier positions
-    seen.reserve(names);
-    for (std::size_t position = 0; position < std::max(names, dates); ++position) {
+void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
+                             std::vector<ListProblem>& problems) const {
+    const std::size_t names = lists_.nameList.size();
+    const std::size_t dates = lists_.dateList.size();
+    for (std::size_t position = begin; position < end; ++position) {
         const auto personProblem = [&problems, position](ProblemKind kind, std::string text,
                                                          std::optional<std::size_t> first = {}) {
             problems.push_back(
@@ -138,7 +243,7 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
         };
         std::optional<std::string_view> name;
         if (position < names)
-            name = lists.nameList[position];
+            name = lists_.nameList[position];
         if (name && name->empty())
             personProblem(ProblemKind::EmptyName, _("empty name"));
         if (name) {
@@ -154,57 +259,42 @@ std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortD
                 }
             }
         }
-        std::optional<year_month_day> date;
         if (position < dates) {
-            const std::string_view text = lists.dateList[position];
-            try {
-                date = DecodeDateValue(ParseDateText(text, format, currentYear)).date;
-                if (sys_days{*date} > sys_days{today})
-                    personProblem(ProblemKind::DateInFuture,
-                                  Fill(_("the birth date %s lies in the future"), {Quoted(text)}));
-            } catch (const EConvertError& error) {
-                personProblem(
-                    ProblemKind::DateDoesNotRead,
-                    Fill(_("the date text does not read: %s"), {ShownEntry(error.what())}));
-            }
-        }
-        if (!name)
-            continue;
-        std::vector<std::size_t>& earlier = seen[FoldKey(*name)];
-        std::optional<std::size_t> sameName;
-        std::optional<std::size_t> samePerson;
-        for (const std::size_t other : earlier) {
-            if (!EqualIgnoringCase(lists.nameList[other], *name))
-                continue;
-            if (!sameName)
-                sameName = other;
-            if (date && other < dates && lists.dateList[other] == lists.dateList[position]) {
-                samePerson = other;
-                break;
-            }
-            if (date && other < dates) {
+            const std::string_view text = lists_.dateList[position];
+            if (days_[position] == NoDay) {
                 try {
-                    if (DecodeDateValue(ParseDateText(lists.dateList[other], format, currentYear))
-                            .date == *date) {
-                        samePerson = other;
-                        break;
-                    }
-                } catch (const EConvertError&) {
+                    ParseDateText(text, format_, currentYear_);
+                } catch (const EConvertError& error) {
+                    personProblem(
+                        ProblemKind::DateDoesNotRead,
+                        Fill(_("the date text does not read: %s"), {ShownEntry(error.what())}));
                 }
+            } else if (sys_days{days{days_[position]}} > today_) {
+                personProblem(ProblemKind::DateInFuture,
+                              Fill(_("the birth date %s lies in the future"), {Quoted(text)}));
             }
         }
-        if (samePerson)
-            personProblem(ProblemKind::SamePerson,
-                          Fill(_("%s with the same birth date as at %s"),
-                               {Quoted(*name), Position(*samePerson)}),
-                          samePerson);
-        else if (sameName)
+        if (!name || links_[position] == 0)
+            continue;
+        const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
+        if ((links_[position] & SamePersonBit) != 0)
+            personProblem(
+                ProblemKind::SamePerson,
+                Fill(_("%s with the same birth date as at %s"), {Quoted(*name), Position(other)}),
+                other);
+        else
             personProblem(ProblemKind::SameName,
                           Fill(_("the name %s stands at %s too: a lookup by name finds that one"),
-                               {Quoted(*name), Position(*sameName)}),
-                          sameName);
-        earlier.push_back(position);
+                               {Quoted(*name), Position(other)}),
+                          other);
     }
+}
+
+std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortDateFormat& format,
+                                          int currentYear, year_month_day today) {
+    const ListChecker checker(lists, format, currentYear, today);
+    std::vector<ListProblem> problems = checker.FileProblems();
+    checker.ProblemsAt(0, checker.Positions(), problems);
     return problems;
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +38,37 @@ struct ListProblem {
     std::string message;                      // one line, beginning with where it is
 };
 
-// Every problem, file problems first, then by position: a byte-order mark, bytes after a NUL,
-// lists of different lengths, empty names, control characters in a name, a date text that does
-// not read (with ParseDateText's reason), a birth date after today, a name that an earlier one
-// equals without regard to case (FindName's rule) and, reported instead of that, the same name
-// with the same date.
-// The file problems come from what the load saw of each file (PeopleLists' file states).
+// The checks of one pair of lists, looked for once and then told position by position, so that a
+// long list's problems can be written in pieces on several threads instead of held all at once.
+// The lists must stay as they are while a checker reads them.
+class ListChecker {
+public:
+    // Reads every date text once and finds every name that an earlier one equals without regard
+    // to case (FindName's rule), each on the processor's cores.
+    ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
+                std::chrono::year_month_day today);
+
+    // The problems of whole files and of the lists' lengths, which come first.
+    std::vector<ListProblem> FileProblems() const;
+    // The positions that people's problems are looked for at: the longer list's length.
+    std::size_t Positions() const { return positions_; }
+    // Appends the problems of positions [begin, end) in order: an empty name, a control character
+    // in a name, a date text that does not read (with ParseDateText's reason), a birth date after
+    // today, a name that an earlier one equals without regard to case and, reported instead of
+    // that, the same name with the same date. Safe on several threads at once.
+    void ProblemsAt(std::size_t begin, std::size_t end, std::vector<ListProblem>& problems) const;
+
+private:
+    const PeopleLists& lists_;
+    const ShortDateFormat& format_;
+    int currentYear_;
+    std::chrono::sys_days today_;
+    std::size_t positions_;
+    std::vector<std::int32_t> days_;   // each date text's day, NoDay when it does not read
+    std::vector<std::uint32_t> links_; // per name: the earlier position it repeats, see Link
+};
+
+// Every problem: FileProblems, then ProblemsAt over every position.
 std::vector<ListProblem> CheckPeopleLists(const PeopleLists& lists, const ShortDateFormat& format,
                                           int currentYear, std::chrono::year_month_day today);
 

@@ -144,18 +144,21 @@ BirthdayRecords ReadVCards(std::string_view text) {
     return records;
 }
 
+void AppendVCard(std::string& out, const ExportedPerson& person) {
+    const std::string name = EscapeText(person.name);
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    AppendFolded(out, "FN:" + name);
+    // 3.0 requires N; the whole name stands as the given name, which nothing splits.
+    AppendFolded(out, "N:;" + name + ";;;");
+    if (person.date)
+        AppendFolded(out, "BDAY:" + IsoDate(*person.date));
+    out += "END:VCARD\r\n";
+}
+
 std::string WriteVCards(const std::vector<ExportedPerson>& people) {
     std::string out;
-    for (const ExportedPerson& person : people) {
-        const std::string name = EscapeText(person.name);
-        out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-        AppendFolded(out, "FN:" + name);
-        // 3.0 requires N; the whole name stands as the given name, which nothing splits.
-        AppendFolded(out, "N:;" + name + ";;;");
-        if (person.date)
-            AppendFolded(out, "BDAY:" + IsoDate(*person.date));
-        out += "END:VCARD\r\n";
-    }
+    for (const ExportedPerson& person : people)
+        AppendVCard(out, person);
     return out;
 }
 

@@ -19,5 +19,7 @@ BirthdayRecords ReadVCards(std::string_view text);
 // One vCard 3.0 per person, CR LF line ends, long lines folded; a person without a date gets a
 // card without BDAY. Names must be UTF-8.
 std::string WriteVCards(const std::vector<ExportedPerson>& people);
+// One person's vCard, as WriteVCards writes it.
+void AppendVCard(std::string& out, const ExportedPerson& person);
 
 } // namespace keldora

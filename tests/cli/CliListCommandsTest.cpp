@@ -527,6 +527,23 @@ const CliCase Cases[] = {
      "SUMMARY:Leap\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
      "END:VCALENDAR\r\n",
      ""},
+    {"export_icalendar_a_person_listed_again_has_a_uid_of_their_own",
+     {"Anna\r\nBoris\r\nAnna\r\n", "03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n"},
+     {"export", "--format", "ics"},
+     0,
+     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
+     "CALSCALE:GREGORIAN\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Boris@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Boris\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "END:VCALENDAR\r\n",
+     ""},
     {"export_never_over_a_list_file",
      Listed,
      {"export", "--format", "csv", "-o", "./name.txt"},

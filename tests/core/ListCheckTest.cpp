@@ -1,0 +1,143 @@
+// The checks over lists long enough to be read in pieces on several threads: every repeated name
+// finds the first of its group and the first earlier one of the same day, however many share
+// either, and an import finds the people listed already among many of one day.
+#include "ListCheck.h"
+#include "DateText.h"
+#include "DateValue.h"
+#include "ListChanges.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace keldora {
+namespace {
+
+using namespace std::chrono;
+
+const ShortDateFormat Mdy = ShortDateFormatFromPosix("%m/%d/%Y");
+constexpr year_month_day Today{year{2024}, month{6}, day{1}};
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// 40,000 people of 300 names in mixed case, with a few spellings of each of five days and dates
+// that do not read, or lie in the future.
+PeopleLists ManyRepeats() {
+    const char* dates[]{"03/01/1990", "3/1/1990",  "11/20/1985", "13/45/1990",
+                        "02/29/1996", "2/29/1996", "12/31/2099", "07/04/1970"};
+    EntryList names;
+    EntryList dateTexts;
+    for (std::size_t i = 0; i < 40'000; ++i) {
+        std::string name = "Name" + std::to_string(i * 7919 % 300);
+        if (i % 3 == 1)
+            name = Lower(name);
+        else if (i % 3 == 2)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.push_back(i % 1001 == 0 ? std::string() : name);
+        dateTexts.push_back(dates[i * 31 % 8]);
+    }
+    return PeopleLists(std::move(names), std::move(dateTexts));
+}
+
+using Found = std::tuple<ProblemKind, std::size_t, std::size_t>; // kind, position, first
+
+// What the check must find, the simple way: names grouped by their lower-case text, and each
+// group's positions scanned for the first of the same day.
+std::vector<Found> Expected(const PeopleLists& lists) {
+    std::map<std::string, std::vector<std::size_t>> groups;
+    std::vector<Found> found;
+    const auto dayOf = [&](std::size_t position) -> std::optional<sys_days> {
+        try {
+            return sys_days{
+                DecodeDateValue(ParseDateText(lists.dateList[position], Mdy, 2024)).date};
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    };
+    for (std::size_t position = 0; position < lists.nameList.size(); ++position) {
+        const std::string name(lists.nameList[position]);
+        if (name.empty())
+            found.emplace_back(ProblemKind::EmptyName, position, 0);
+        const std::optional<sys_days> day = dayOf(position);
+        if (!day)
+            found.emplace_back(ProblemKind::DateDoesNotRead, position, 0);
+        else if (*day > sys_days{Today})
+            found.emplace_back(ProblemKind::DateInFuture, position, 0);
+        std::vector<std::size_t>& earlier = groups[Lower(name)];
+        if (!earlier.empty()) {
+            std::optional<std::size_t> same;
+            for (const std::size_t other : earlier)
+                if (day && dayOf(other) == day) {
+                    same = other;
+                    break;
+                }
+            if (same)
+                found.emplace_back(ProblemKind::SamePerson, position, *same);
+            else
+                found.emplace_back(ProblemKind::SameName, position, earlier.front());
+        }
+        earlier.push_back(position);
+    }
+    return found;
+}
+
+TEST(ListChecker, FindsEveryRepeatOfAManyTimesRepeatedNameInOrder) {
+    const PeopleLists lists = ManyRepeats();
+    std::vector<Found> found;
+    for (const ListProblem& problem : CheckPeopleLists(lists, Mdy, 2024, Today))
+        found.emplace_back(problem.kind, problem.position.value(),
+                           problem.firstPosition.value_or(0));
+    EXPECT_EQ(found, Expected(lists));
+
+    // Told in pieces, the problems are the same.
+    const ListChecker checker(lists, Mdy, 2024, Today);
+    std::vector<ListProblem> pieces = checker.FileProblems();
+    for (std::size_t begin = 0; begin < checker.Positions(); begin += 777)
+        checker.ProblemsAt(begin, std::min(checker.Positions(), begin + 777), pieces);
+    std::vector<Found> inPieces;
+    for (const ListProblem& problem : pieces)
+        inPieces.emplace_back(problem.kind, problem.position.value(),
+                              problem.firstPosition.value_or(0));
+    EXPECT_EQ(inPieces, found);
+}
+
+TEST(ImportBirthdays, FindsThoseListedAmongManyOfOneDay) {
+    // Half of 40,000 listed people born on one day; the import brings some of them again in
+    // another letter case, others anew.
+    EntryList names;
+    EntryList dates;
+    for (std::size_t i = 0; i < 40'000; ++i) {
+        names.push_back("Person " + std::to_string(i));
+        dates.push_back(i % 2 == 0 ? "05/05/1980" : "01/0" + std::to_string(1 + i % 9) + "/1970");
+    }
+    names.push_back("person 2"); // a later listing of the same person
+    dates.push_back("5/5/1980");
+    PeopleLists lists(std::move(names), std::move(dates));
+    const year_month_day oneDay{year{1980}, month{5}, day{5}};
+    const std::vector<FoundBirthday> birthdays{
+        {1, {"PERSON 2", oneDay}},     {2, {"Person 3", oneDay}}, // listed on another day
+        {3, {"Person 39998", oneDay}}, {4, {"New One", oneDay}},
+        {5, {"new one", oneDay}}, // earlier in the same import
+    };
+    const std::vector<ImportOutcome> outcomes = ImportBirthdays(lists, birthdays, Mdy, 2024, Today);
+    ASSERT_EQ(outcomes.size(), 5u);
+    EXPECT_EQ(outcomes[0].reason, "'PERSON 2' born 1980-05-05 is listed already at position 2");
+    EXPECT_EQ(outcomes[1].position, 40'001u);
+    EXPECT_EQ(outcomes[2].reason,
+              "'Person 39998' born 1980-05-05 is listed already at position 39998");
+    EXPECT_EQ(outcomes[3].position, 40'002u);
+    EXPECT_EQ(outcomes[4].reason, "'new one' born 1980-05-05 is listed already at position 40002");
+    EXPECT_EQ(lists.nameList.size(), 40'003u);
+}
+
+} // namespace
+} // namespace keldora
