@@ -31,6 +31,8 @@ struct CycleDefinition {
     bool inWindow;                      // one of the window's value columns
 };
 
+// Laid out as a table, a row a cycle.
+// clang-format off
 inline constexpr std::array<CycleDefinition, 3> CycleTable{{
     {Cycle::Physical, N_("physical"), N_("Physical"), N_("Physical: both high"),
      N_("Physical: both critical"), 2369, 100, {255, 0, 0}, true},
@@ -39,6 +41,7 @@ inline constexpr std::array<CycleDefinition, 3> CycleTable{{
     {Cycle::Intellectual, N_("intellectual"), N_("Intellectual"), N_("Intellectual: both high"),
      N_("Intellectual: both critical"), 829, 25, {0, 255, 255}, true},
 }};
+// clang-format on
 inline constexpr std::size_t CycleCount = CycleTable.size();
 
 constexpr const CycleDefinition& DefinitionOf(Cycle cycle) {
