@@ -7,14 +7,14 @@
 namespace keldora::test {
 
 WindowCase::WindowCase() {
-    Application::Instance().SetFailureReporter([this](const QString& caption, const QString& text) {
+    RecordingApplication::Instance().Record([this](const QString& caption, const QString& text) {
         failures_.append({caption, text});
     });
 }
 
 WindowCase::~WindowCase() {
     form_.reset();
-    Application::Instance().SetFailureReporter({});
+    RecordingApplication::Instance().Record({});
 }
 
 void WindowCase::WriteList(const char* fileName, const std::vector<std::string>& entries) const {
