@@ -2,9 +2,32 @@
 
 #include "DateValue.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 namespace keldora::test {
+
+QStringList TextsOfMenuOpenedBy(const std::function<void()>& open) {
+    QStringList texts;
+    bool opened = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || opened)
+            return;
+        opened = true;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        menu->close();
+    });
+    look.start(5);
+    open();
+    if (!QTest::qWaitFor([&] { return opened; }, 5000))
+        qWarning("no menu opened");
+    return texts;
+}
 
 WindowCase::WindowCase() {
     RecordingApplication::Instance().Record([this](const QString& caption, const QString& text) {

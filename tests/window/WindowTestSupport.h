@@ -51,6 +51,10 @@ private:
     Recorder recorder_;
 };
 
+// The texts of the menu that open() opens, which is closed again; a menu runs its own loop, so it
+// is looked for from a timer. Empty, with a warning, when none opens within five seconds.
+QStringList TextsOfMenuOpenedBy(const std::function<void()>& open);
+
 // One report of the error box.
 struct Failure {
     QString caption;
