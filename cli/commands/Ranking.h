@@ -1,0 +1,133 @@
+// How rank orders a long list, apart from what it shows: a record of 16 bytes a person (with three
+// cycles), each piece of the list keeping all of them or its K best, and the pieces put best
+// first together by a counting sort on the threads. The command says what it ranks by (the key);
+// this says how the ranking is kept and sorted.
+#pragma once
+
+#include "Comparison.h"
+#include "Parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace keldora::cli {
+
+// Small, as a long list makes many and orders them all: 16 bytes with three cycles. The date is
+// the main person's day and the offset.
+struct Ranked {
+    std::uint32_t position;
+    std::int32_t offset;                             // days: dates lie less than 3,652,060 apart
+    std::array<std::int8_t, CycleCount> percentages; // by Cycle
+    std::int16_t key;                                // larger is better, from 0 to MaxKey
+
+    static Ranked Of(std::uint32_t at, const Comparison& comparison, std::int32_t rankKey) {
+        Ranked ranked{at,
+                      static_cast<std::int32_t>(comparison.offset),
+                      {},
+                      static_cast<std::int16_t>(rankKey)};
+        for (std::size_t i = 0; i < CycleCount; ++i)
+            ranked.percentages[i] = static_cast<std::int8_t>(comparison.percentages[i]);
+        return ranked;
+    }
+    Comparison Compared() const {
+        Comparison comparison{offset, {}};
+        for (std::size_t i = 0; i < CycleCount; ++i)
+            comparison.percentages[i] = percentages[i];
+        return comparison;
+    }
+};
+
+inline constexpr std::int32_t MaxKey = 100 * static_cast<std::int32_t>(CycleCount); // every cycle at 100
+
+// How many entries of a piece have each key.
+using KeyCounts = std::array<std::size_t, MaxKey + 1>;
+
+// Better: the higher key, or at equal keys the earlier position.
+inline bool Better(const Ranked& a, const Ranked& b) {
+    return a.key != b.key ? a.key > b.key : a.position < b.position;
+}
+
+// The entries to show, best first. Made without writing them first, so that the threads that
+// sort them into place are the first to touch their memory (zero-filling 16 MB first took as
+// long as comparing the whole list).
+class RankedOrder {
+public:
+    explicit RankedOrder(std::size_t size) : entries_(new Ranked[size]), size_(size) {}
+    explicit RankedOrder(const std::vector<Ranked>& best) : RankedOrder(best.size()) {
+        std::copy(best.begin(), best.end(), entries_.get());
+    }
+
+    std::size_t size() const { return size_; }
+    // The i-th best.
+    const Ranked& operator[](std::size_t i) const { return entries_[i]; }
+    Ranked& operator[](std::size_t i) { return entries_[i]; }
+
+private:
+    std::unique_ptr<Ranked[]> entries_;
+    std::size_t size_;
+};
+
+// The entries worth ranking, from the list in order: all of them, or with a top of K only the K
+// best so far, kept as a heap whose front is the worst of them.
+class Ranking {
+public:
+    Ranking(std::size_t top, std::size_t listSize) : top_(top), bounded_(top < listSize) {
+        ranked_.reserve(bounded_ ? top : listSize);
+    }
+
+    void Offer(const Ranked& entry) {
+        if (!bounded_) {
+            ranked_.push_back(entry);
+        } else if (ranked_.size() < top_) {
+            ranked_.push_back(entry);
+            std::push_heap(ranked_.begin(), ranked_.end(), Better);
+        } else if (top_ > 0 && Better(entry, ranked_.front())) {
+            std::pop_heap(ranked_.begin(), ranked_.end(), Better);
+            ranked_.back() = entry;
+            std::push_heap(ranked_.begin(), ranked_.end(), Better);
+        }
+    }
+
+    // The kept entries, as they were kept.
+    std::vector<Ranked> Kept() && { return std::move(ranked_); }
+
+    // The kept entries best first (a few: a long list ranked whole is ordered by BestFirst).
+    RankedOrder Best() && {
+        std::sort(ranked_.begin(), ranked_.end(), Better);
+        return RankedOrder(ranked_);
+    }
+
+private:
+    std::size_t top_;
+    bool bounded_;
+    std::vector<Ranked> ranked_;
+};
+
+// Every entry of pieces that kept them all (each piece with its kept entries and keyCounts),
+// best first. Keys are whole numbers from 0 to MaxKey,
+// so a counting sort does it: stable and in linear time (std::stable_sort made the whole rank of
+// 1,000,000 people 12% slower). Each piece's entries of a key go after those of the pieces before
+// it, so that the pieces are sorted into place at once, each on a thread.
+template <class Pieces> RankedOrder BestFirst(const Pieces& pieces) {
+    std::vector<KeyCounts> next(pieces.size());
+    std::size_t at = 0;
+    for (std::int32_t key = MaxKey; key >= 0; --key)
+        for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+            next[piece][static_cast<std::size_t>(key)] = at;
+            at += pieces[piece].keyCounts[static_cast<std::size_t>(key)];
+        }
+    RankedOrder best(at);
+    ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t piece = first; piece < last; ++piece)
+            for (const Ranked& entry : pieces[piece].kept)
+                best[next[piece][static_cast<std::size_t>(entry.key)]++] = entry;
+    });
+    return best;
+}
+
+} // namespace keldora::cli
