@@ -78,47 +78,6 @@ private:
         std::vector<std::atomic<std::uint8_t>>(KnownCodes);
 };
 
-// One UTF-8 character at the start of text, as glibc's decoder reads it: the code and its length,
-// or a length of 0 for a sequence that is not valid (overlong, a surrogate, cut short).
-struct Decoded {
-    char32_t code;
-    std::size_t length;
-};
-
-Decoded DecodeUtf8(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() < length)
-        return {0, 0};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned next = byte(i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return {0, 0};
-        code = (code << 6) | (next & 0x3F);
-    }
-    return {code, length};
-}
-
 // Most names are printable ASCII and two-byte letters one column wide each (accented Latin,
 // Cyrillic, Greek): such a text is shown as it is and its width is its count of characters, which
 // a pass over the bytes without a branch gives. Decoding each character instead took 60 ns a
@@ -240,7 +199,7 @@ std::size_t DisplayWidth(std::string_view text) {
             ++i;
             continue;
         }
-        const Decoded character = DecodeUtf8(text.substr(i));
+        const Utf8Character character = DecodeUtf8(text.substr(i));
         if (character.length == 0) {
             ++width;
             ++i;

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cstdio>
+#include <initializer_list>
 
 namespace keldora {
 
@@ -22,9 +24,21 @@ std::string Position(std::size_t position) {
     return "position " + std::to_string(position);
 }
 
-std::string Quoted(std::string_view entry) {
-    return "'" + ShownEntry(entry) + "'";
-}
+constexpr std::string_view PositionWord = "position ";
+
+// A position's decimal digits, without memory of their own.
+class Digits {
+public:
+    explicit Digits(std::size_t number)
+        : size_(static_cast<std::size_t>(
+              std::to_chars(chars_.data(), chars_.data() + chars_.size(), number).ptr -
+              chars_.data())) {}
+    std::string_view View() const { return {chars_.data(), size_}; }
+
+private:
+    std::array<char, 24> chars_{};
+    std::size_t size_;
+};
 
 } // namespace
 
@@ -53,6 +67,11 @@ std::string_view ProblemKindName(ProblemKind kind) {
 }
 
 std::string ShownEntry(std::string_view entry) {
+    if (std::none_of(entry.begin(), entry.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        }))
+        return SafeDisplayText(entry);
     std::string shown;
     shown.reserve(entry.size());
     for (const char c : entry) {
@@ -228,16 +247,27 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
     for (std::size_t position = begin; position < end; ++position) {
-        const auto personProblem = [&problems, position](ProblemKind kind, std::string text,
-                                                         std::optional<std::size_t> first = {}) {
-            problems.push_back(
-                {kind, std::nullopt, position, first, Position(position) + ": " + text});
-        };
+        // The message is joined in memory taken once: a list that repeats its names has one at
+        // nearly every position, and joining it a piece at a time cost a tenth of the report.
+        const auto personProblem =
+            [&problems, position](ProblemKind kind, std::initializer_list<std::string_view> text,
+                                  std::optional<std::size_t> first = {}) {
+                const Digits at(position);
+                std::size_t size = 0;
+                for (const std::string_view piece : text)
+                    size += piece.size();
+                std::string message;
+                message.reserve(PositionWord.size() + at.View().size() + 2 + size);
+                message.append(PositionWord).append(at.View()).append(": ");
+                for (const std::string_view piece : text)
+                    message.append(piece);
+                problems.push_back({kind, std::nullopt, position, first, std::move(message)});
+            };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
         if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, "empty name");
+            personProblem(ProblemKind::EmptyName, {"empty name"});
         if (name) {
             for (const char c : *name) {
                 const auto byte = static_cast<unsigned char>(c);
@@ -245,8 +275,8 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     personProblem(ProblemKind::ControlCharacter,
-                                  "the name " + Quoted(*name) + " holds a control character (" +
-                                      code + ")");
+                                  {"the name '", ShownEntry(*name), "' holds a control character (",
+                                   code, ")"});
                     break;
                 }
             }
@@ -258,24 +288,26 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     ParseDateText(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
                     personProblem(ProblemKind::DateDoesNotRead,
-                                  "the date text does not read: " + ShownEntry(error.what()));
+                                  {"the date text does not read: ", ShownEntry(error.what())});
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
                 personProblem(ProblemKind::DateInFuture,
-                              "the birth date " + Quoted(text) + " lies in the future");
+                              {"the birth date '", ShownEntry(text), "' lies in the future"});
             }
         }
         if (!name || links_[position] == 0)
             continue;
         const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
+        const Digits otherAt(other);
         if ((links_[position] & SamePersonBit) != 0)
             personProblem(ProblemKind::SamePerson,
-                          Quoted(*name) + " with the same birth date as at " + Position(other),
+                          {"'", ShownEntry(*name), "' with the same birth date as at ",
+                           PositionWord, otherAt.View()},
                           other);
         else
             personProblem(ProblemKind::SameName,
-                          "the name " + Quoted(*name) + " stands at " + Position(other) +
-                              " too: a lookup by name finds that one",
+                          {"the name '", ShownEntry(*name), "' stands at ", PositionWord,
+                           otherAt.View(), " too: a lookup by name finds that one"},
                           other);
     }
 }
