@@ -249,6 +249,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
                                           Shown(skipped.reason) + "\n"});
 
     std::vector<ImportOutcome> outcomes;
+    BirthdayImport import(birthdays, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const auto importInto = [&](PeopleLists& lists) {
         if (lists.nameList.size() != lists.dateList.size())
             throw EKeldoraError(std::string(NameFileName) + " holds " +
@@ -256,8 +257,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
                                 DateFileName + " " + std::to_string(lists.dateList.size()) +
                                 ": the new people would stand against the wrong dates; mend the "
                                 "lists first (check, repair)");
-        outcomes = ImportBirthdays(lists, birthdays, CurrentShortDateFormat(), LocalCurrentYear(),
-                                   LocalToday());
+        outcomes = import.Into(lists);
     };
     if (options.dryRun) {
         PeopleLists lists = LoadLists(true);
