@@ -1,6 +1,7 @@
 #include "ChartFile.h"
 
 #include "ChartPainter.h"
+#include "ChartText.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -37,7 +38,7 @@ QByteArray RenderChart(const ChartData& chart, ChartFormat format, QSize size) {
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setResolution(PdfResolution);
-        svg.setTitle(QStringLiteral("Biorhythm chart"));
+        svg.setTitle(ChartText(N_("Biorhythm chart")));
         if (!PaintOn(svg, size, chart))
             return {};
         break;
@@ -51,7 +52,7 @@ QByteArray RenderChart(const ChartData& chart, ChartFormat format, QSize size) {
     case ChartFormat::Pdf: {
         QPdfWriter pdf(&buffer);
         pdf.setResolution(PdfResolution);
-        pdf.setTitle(QStringLiteral("Biorhythm chart"));
+        pdf.setTitle(ChartText(N_("Biorhythm chart")));
         pdf.setCreator(QStringLiteral("keldora"));
         // A page exactly the chart's size, so that the PDF shows the same picture as the PNG.
         const QSizeF points(size.width() * 72.0 / PdfResolution,

@@ -2,6 +2,7 @@
 // the fonts, then the painting routine into the file's bytes.
 #include "ChartModule.h"
 #include "ChartFile.h"
+#include "Translate.h"
 
 #include <QGuiApplication>
 
@@ -39,7 +40,7 @@ KeldoraRenderChart(const keldora::ChartData& chart, keldora::ChartFormat format,
         }
         const QByteArray drawn = keldora::RenderChart(chart, format);
         if (drawn.isEmpty()) {
-            error = "The chart could not be drawn";
+            error = _("The chart could not be drawn");
             return false;
         }
         bytes.assign(drawn.constData(), static_cast<std::size_t>(drawn.size()));

@@ -1,5 +1,7 @@
 #include "ChartPainter.h"
 
+#include "ChartText.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -35,7 +37,14 @@ const QColor TodayColor{0xff, 0xd7, 0x40};
 constexpr std::array<Qt::PenStyle, 4> PersonStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                                    Qt::DashDotLine};
 
-constexpr std::array<const char*, 3> CycleTitles{"Physical", "Emotional", "Intellectual"};
+constexpr std::array<const char*, 3> CycleTitles{N_("Physical"), N_("Emotional"),
+                                                 N_("Intellectual")};
+// The rows of shared days, by cycle: both high, then both critical.
+constexpr std::array<std::array<const char*, 2>, 3> LaneTitles{{
+    {N_("Physical: both high"), N_("Physical: both critical")},
+    {N_("Emotional: both high"), N_("Emotional: both critical")},
+    {N_("Intellectual: both high"), N_("Intellectual: both critical")},
+}};
 
 bool HasLanes(const ChartData& chart) {
     return chart.persons.size() == 2;
@@ -81,7 +90,7 @@ void PaintLegend(QPainter& painter, const ChartGeometry& geometry, const ChartDa
         painter.fillRect(QRectF(x, cycleY - metrics.ascent() + 2, 24, metrics.ascent() - 3),
                          CycleColor(cycle));
         painter.setPen(TextColor);
-        const QString title = QString::fromLatin1(CycleTitles[static_cast<std::size_t>(cycle)]);
+        const QString title = ChartText(CycleTitles[static_cast<std::size_t>(cycle)]);
         painter.drawText(QPointF(x + 32, cycleY), title);
         x += 32 + metrics.horizontalAdvance(title) + 28;
     }
@@ -133,7 +142,7 @@ void PaintToday(QPainter& painter, const ChartGeometry& geometry, const ChartDat
     painter.setPen(pen);
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     const QFontMetricsF metrics(painter.font());
-    const QString text = QStringLiteral("today");
+    const QString text = ChartText(N_("today"));
     painter.setPen(TodayColor);
     const double left = std::min(x + 4, plot.right() - metrics.horizontalAdvance(text) - 2);
     painter.drawText(QPointF(left, plot.top() + metrics.ascent() + 2), text);
@@ -205,10 +214,7 @@ void PaintSharedDays(QPainter& painter, const ChartGeometry& geometry, const Cha
                 day = end;
             }
             painter.setPen(TextColor);
-            const QString label =
-                QStringLiteral("%1: both %2")
-                    .arg(QString::fromLatin1(CycleTitles[c]),
-                         kind == 0 ? QStringLiteral("high") : QStringLiteral("critical"));
+            const QString label = ChartText(LaneTitles[c][kind == 0 ? 0 : 1]);
             painter.drawText(QRectF(Margin, row.top(), LaneLabelWidth - 6, row.height()),
                              Qt::AlignRight | Qt::AlignVCenter, label);
         }

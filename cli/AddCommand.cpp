@@ -7,6 +7,7 @@
 #include "ListAccess.h"
 #include "PeopleLists.h"
 #include "SafeText.h"
+#include "Translate.h"
 
 #include <cstdio>
 #include <memory>
@@ -27,9 +28,11 @@ void WarnIfUnpaired(const PeopleLists& lists) {
     if (lists.nameList.size() == lists.dateList.size())
         return;
     const std::string warning =
-        "Warning: name.txt held " + std::to_string(lists.nameList.size() - 1) +
-        " entries and date.txt " + std::to_string(lists.dateList.size() - 1) +
-        ": the new name and its date text stand at different positions.\n";
+        Fill(_("Warning: name.txt held %s entries and date.txt %s: the new name and its date text "
+               "stand at different positions."),
+             {std::to_string(lists.nameList.size() - 1),
+              std::to_string(lists.dateList.size() - 1)}) +
+        "\n";
     WriteWarning(warning);
 }
 
@@ -47,12 +50,9 @@ void RunAdd(const AddOptions& options, std::string& out) {
     WarnIfNotDurable(lists.AddPerson(options.name, *date));
     WarnIfUnpaired(lists);
 
-    out += "Added '";
-    out += SafeDisplayText(lists.nameList.back());
-    out += "' with the date text '";
-    out += SafeDisplayText(lists.dateList.back());
-    out += "' at position ";
-    out += std::to_string(lists.nameList.size() - 1);
+    out += Fill(_("Added '%s' with the date text '%s' at position %s"),
+                {SafeDisplayText(lists.nameList.back()), SafeDisplayText(lists.dateList.back()),
+                 std::to_string(lists.nameList.size() - 1)});
     out += '\n';
 }
 
@@ -60,28 +60,28 @@ void RunAdd(const AddOptions& options, std::string& out) {
 
 void AddAddCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<AddOptions>();
-    CLI::App* command = app.add_subcommand("add", "Append a person to name.txt and date.txt");
+    CLI::App* command = app.add_subcommand("add", _("Append a person to name.txt and date.txt"));
     command->footer(CommandFooter(
-        "The date is written by the short date format, with a four-digit year. Both files are\n"
-        "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
-        "neither file, the first person starts a new list. Files of different lengths are\n"
-        "added to as the window adds to them, with a warning: the name and its date then\n"
-        "stand at different positions."));
+        _("The date is written by the short date format, with a four-digit year. Both files are\n"
+          "saved safely: a failed save leaves the old ones as they were. In a folder with\n"
+          "neither file, the first person starts a new list. Files of different lengths are\n"
+          "added to as the window adds to them, with a warning: the name and its date then\n"
+          "stand at different positions.")));
     // A line break would split the entry in two and shift every later name against its date.
     const CLI::Validator oneLine(
         [](std::string& text) {
             return text.find_first_of("\r\n") == std::string::npos
                        ? std::string()
-                       : std::string("a name cannot hold a line break");
+                       : std::string(_("a name cannot hold a line break"));
         },
-        "", "one line");
-    command->add_option("name", options->name, "The name, stored byte for byte")
+        "", _("one line"));
+    command->add_option("name", options->name, _("The name, stored byte for byte"))
         ->required()
         ->type_name("NAME")
         ->check(oneLine);
     command
         ->add_option("date", options->date,
-                     "The birth date: a date text by the short date format, or YYYY-MM-DD")
+                     _("The birth date: a date text by the short date format, or YYYY-MM-DD"))
         ->required()
         ->type_name("DATE");
     command->callback([options, &out] { RunAdd(*options, out); });

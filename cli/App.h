@@ -13,4 +13,7 @@ namespace keldora::cli {
 // which must outlive the app.
 std::unique_ptr<CLI::App> MakeApp(std::string& out);
 
+// A usage error of CLI11 in the language of LC_MESSAGES, where it is one the program meets.
+std::string TranslatedCliMessage(const std::string& message);
+
 } // namespace keldora::cli

@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "OutputFile.h"
 #include "PersonArgument.h"
+#include "Translate.h"
 
 #include <dlfcn.h>
 
@@ -56,19 +57,20 @@ RenderChartFunction* LoadChartModule() {
     const fs::path module = fs::exists(besideProgram, error) ? besideProgram : installed;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
-        throw EKeldoraError("Cannot load the chart module: " + std::string(::dlerror()));
+        throw EKeldoraError(Fill(_("Cannot load the chart module: %s"), {::dlerror()}));
     void* symbol = ::dlsym(handle, RenderChartSymbol);
     if (symbol == nullptr)
-        throw EKeldoraError("Cannot load the chart module: " + module.string() +
-                            " has no chart routine");
+        throw EKeldoraError(
+            Fill(_("Cannot load the chart module: %s has no chart routine"), {module.string()}));
     return reinterpret_cast<RenderChartFunction*>(symbol);
 }
 
 void RunChart(const ChartOptions& options) {
     const std::optional<ChartFormat> format = FormatOfFile(options.output);
     if (!format)
-        throw EKeldoraError("Cannot write a chart to " + options.output +
-                            ": the file name must end in .svg, .png or .pdf");
+        throw EKeldoraError(
+            Fill(_("Cannot write a chart to %s: the file name must end in .svg, .png or .pdf"),
+                 {options.output}));
     const DayRange range = ReadDayRange(options.range);
     const DateReader dates;
     ListedPeople people;
@@ -83,7 +85,7 @@ void RunChart(const ChartOptions& options) {
         throw EKeldoraError(error);
     // Written beside the output and renamed over it: a chart that fails leaves no file behind
     // and an older chart whole.
-    WriteOutputFile(options.output, bytes, "write the chart");
+    WriteOutputFile(options.output, bytes, _("write the chart"));
 }
 
 } // namespace
@@ -91,20 +93,20 @@ void RunChart(const ChartOptions& options) {
 void AddChartCommand(CLI::App& app, std::string& /*out*/) {
     auto options = std::make_shared<ChartOptions>();
     CLI::App* command = app.add_subcommand(
-        "chart", "Draw the physical, emotional and intellectual curves of one to four PERSONs");
+        "chart", _("Draw the physical, emotional and intellectual curves of one to four PERSONs"));
     command->footer(CommandFooter(
-        "The file's extension gives the format: .svg, .png or .pdf. Each cycle has the\n"
-        "colour of the window's grid (physical red, emotional green, intellectual aqua),\n"
-        "each PERSON a line style; the days run left to right, today is marked. For two\n"
-        "PERSONs the rows below the curves show the days both are high and the days both\n"
-        "are critical (a curve crossing zero), in each cycle. An existing FILE is replaced\n"
-        "only once the whole chart is drawn."));
-    command->add_option("person", options->persons, "One to four persons")
+        _("The file's extension gives the format: .svg, .png or .pdf. Each cycle has the\n"
+          "colour of the window's grid (physical red, emotional green, intellectual aqua),\n"
+          "each PERSON a line style; the days run left to right, today is marked. For two\n"
+          "PERSONs the rows below the curves show the days both are high and the days both\n"
+          "are critical (a curve crossing zero), in each cycle. An existing FILE is replaced\n"
+          "only once the whole chart is drawn.")));
+    command->add_option("person", options->persons, _("One to four persons"))
         ->required()
         ->expected(1, 4)
         ->type_name("PERSON");
     AddDayRangeOptions(*command, options->range);
-    command->add_option("-o,--output", options->output, "The file to write")
+    command->add_option("-o,--output", options->output, _("The file to write"))
         ->required()
         ->type_name("FILE");
     command->callback([options] { RunChart(*options); });

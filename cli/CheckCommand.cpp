@@ -5,6 +5,7 @@
 #include "JsonLines.h"
 #include "ListAccess.h"
 #include "TablePieces.h"
+#include "Translate.h"
 
 #include <atomic>
 #include <memory>
@@ -57,8 +58,9 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     if (found)
         throw ShownFailure();
     if (!options.json)
-        out += "No problems: " + std::to_string(lists.nameList.size()) +
-               " people, each with a name and a date text that reads\n";
+        out += Fill(_("No problems: %s people, each with a name and a date text that reads"),
+                    {std::to_string(lists.nameList.size())}) +
+               "\n";
 }
 
 } // namespace
@@ -66,21 +68,21 @@ void RunCheck(const CheckOptions& options, std::string& out) {
 void AddCheckCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
-        app.add_subcommand("check", "Report every problem of name.txt and date.txt");
+        app.add_subcommand("check", _("Report every problem of name.txt and date.txt"));
     command->footer(ListCommandFooter(
-        "Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
-        "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
-        "a control character in a name, a date text that does not read (and why), a birth\n"
-        "date in the future, a name listed twice without regard to case (a lookup finds the\n"
-        "first only), and the same person (name and date) listed twice. Exit status 0 when\n"
-        "there is none, 1 when something is reported. repair mends what needs no guessing.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli check\n"
-        "  keldora-cli check --json"));
+        _("Changes nothing. One line per problem, with where it is: a byte-order mark, bytes\n"
+          "after a NUL that the load does not keep, lists of different lengths, an empty name,\n"
+          "a control character in a name, a date text that does not read (and why), a birth\n"
+          "date in the future, a name listed twice without regard to case (a lookup finds the\n"
+          "first only), and the same person (name and date) listed twice. Exit status 0 when\n"
+          "there is none, 1 when something is reported. repair mends what needs no guessing.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli check\n"
+          "  keldora-cli check --json")));
     command->add_flag("--json", options->json,
-                      "One JSON object per problem and line: kind, file, position, "
-                      "first_position, message");
+                      _("One JSON object per problem and line: kind, file, position, "
+                        "first_position, message"));
     command->callback([options, &out] { RunCheck(*options, out); });
 }
 

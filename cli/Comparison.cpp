@@ -1,6 +1,7 @@
 #include "Comparison.h"
 
 #include "JsonLines.h"
+#include "Translate.h"
 
 #include <atomic>
 
@@ -54,11 +55,23 @@ Comparison Compare(DateValue main, DateValue other) {
 std::string_view CycleName(Cycle cycle) {
     switch (cycle) {
     case Cycle::Physical:
-        return "physical";
+        return N_("physical");
     case Cycle::Emotional:
-        return "emotional";
+        return N_("emotional");
     case Cycle::Intellectual:
-        return "intellectual";
+        return N_("intellectual");
+    }
+    return "";
+}
+
+std::string CycleTitle(Cycle cycle) {
+    switch (cycle) {
+    case Cycle::Physical:
+        return _("Physical");
+    case Cycle::Emotional:
+        return _("Emotional");
+    case Cycle::Intellectual:
+        return _("Intellectual");
     }
     return "";
 }
@@ -82,13 +95,13 @@ std::string MeanText(const Comparison& comparison) {
 }
 
 std::vector<Column> ComparisonColumns() {
-    return {{"Name"},
-            {"Date"},
-            {"Offset", Align::Right},
-            {"Physical", Align::Right},
-            {"Emotional", Align::Right},
-            {"Intellectual", Align::Right},
-            {"Mean", Align::Right}};
+    return {{_("Name")},
+            {_("Date")},
+            {_("Offset"), Align::Right},
+            {_("Physical"), Align::Right},
+            {_("Emotional"), Align::Right},
+            {_("Intellectual"), Align::Right},
+            {_("Mean"), Align::Right}};
 }
 
 } // namespace keldora::cli

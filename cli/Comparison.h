@@ -28,6 +28,8 @@ Comparison Compare(DateValue main, DateValue other);
 
 // "physical", "emotional", "intellectual": the names the options and the JSON fields use.
 std::string_view CycleName(Cycle cycle);
+// "Physical", "Emotional", "Intellectual", as a table's header shows them, translated.
+std::string CycleTitle(Cycle cycle);
 
 class JsonLine;
 

@@ -5,6 +5,7 @@
 #include "JsonLines.h"
 #include "PersonArgument.h"
 #include "Table.h"
+#include "Translate.h"
 
 #include <memory>
 
@@ -49,18 +50,18 @@ void RunCompat(const CompatOptions& options, std::string& out) {
 
 void AddCompatCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<CompatOptions>();
-    CLI::App* command =
-        app.add_subcommand("compat", "Compare each PERSON with MAIN: day offset and percentages");
+    CLI::App* command = app.add_subcommand(
+        "compat", _("Compare each PERSON with MAIN: day offset and percentages"));
     command->footer(CommandFooter(
-        "For each PERSON: the day offset (PERSON minus MAIN), the physical, emotional and\n"
-        "intellectual percentages (even numbers from 0 to 100) and their mean."));
-    command->add_option("main", options->main, "The main person")->required()->type_name("MAIN");
-    command->add_option("person", options->persons, "The persons to compare with MAIN")
+        _("For each PERSON: the day offset (PERSON minus MAIN), the physical, emotional and\n"
+          "intellectual percentages (even numbers from 0 to 100) and their mean.")));
+    command->add_option("main", options->main, _("The main person"))->required()->type_name("MAIN");
+    command->add_option("person", options->persons, _("The persons to compare with MAIN"))
         ->required()
         ->type_name("PERSON");
     command->add_flag("--json", options->json,
-                      "One JSON object per line and PERSON: name (null for a date), date, offset, "
-                      "physical, emotional, intellectual, mean");
+                      _("One JSON object per line and PERSON: name (null for a date), date, "
+                        "offset, physical, emotional, intellectual, mean"));
     command->callback([options, &out] { RunCompat(*options, out); });
 }
 

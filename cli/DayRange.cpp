@@ -3,12 +3,14 @@
 #include "Curves.h"
 #include "DateArgument.h"
 #include "Errors.h"
+#include "Translate.h"
 
 namespace keldora::cli {
 
 void AddDayRangeOptions(CLI::App& command, DayRangeOptions& options) {
-    command.add_option("--from", options.from, "The first day (default: today)")->type_name("DATE");
-    command.add_option("--days", options.days, "How many days, from 1 to 3660")
+    command.add_option("--from", options.from, _("The first day (default: today)"))
+        ->type_name("DATE");
+    command.add_option("--days", options.days, _("How many days, from 1 to 3660"))
         ->type_name("N")
         ->check(CLI::Range(1, MaxDays))
         ->capture_default_str();
@@ -27,7 +29,7 @@ DayRange ReadDayRange(const DayRangeOptions& options) {
         range.first = *first;
     }
     if (!IsDateValueInRange(range.first + range.days - 1))
-        throw EConvertError("The days run past 31 December 9999");
+        throw EConvertError(_("The days run past 31 December 9999"));
     return range;
 }
 

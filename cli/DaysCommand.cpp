@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "PersonArgument.h"
 #include "Table.h"
+#include "Translate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,7 @@ std::string SharedCycles(const PersonDay& both, bool SharedDay::*kind) {
             continue;
         if (!text.empty())
             text += ", ";
-        text += CycleName(cycle);
+        text += _(std::string(CycleName(cycle)).c_str());
     }
     return text.empty() ? "-" : text;
 }
@@ -66,17 +67,21 @@ void WriteDaysTable(const DayRange& range, const Person& first, const Person& se
         row.push_back(IsoDateText(value));
         for (const Cycle cycle : AllCycles) {
             const auto c = static_cast<std::size_t>(cycle);
-            std::string states(CycleStateName(both.first[c]));
+            std::string states(_(std::string(CycleStateName(both.first[c])).c_str()));
             states += '/';
-            states += CycleStateName(both.second[c]);
+            states += _(std::string(CycleStateName(both.second[c])).c_str());
             row.push_back(std::move(states));
         }
         row.push_back(SharedCycles(both, &SharedDay::high));
         row.push_back(SharedCycles(both, &SharedDay::critical));
     }
-    WriteTable(
-        {{"Date"}, {"Physical"}, {"Emotional"}, {"Intellectual"}, {"Both high"}, {"Both critical"}},
-        rows, out);
+    WriteTable({{_("Date")},
+                {_("Physical")},
+                {_("Emotional")},
+                {_("Intellectual")},
+                {_("Both high")},
+                {_("Both critical")}},
+               rows, out);
 }
 
 void WriteJson(const DayRange& range, const Person& first, const Person& second, std::string& out) {
@@ -253,24 +258,24 @@ void RunDays(const DaysOptions& options, std::string& out) {
 void AddDaysCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<DaysOptions>();
     CLI::App* command = app.add_subcommand(
-        "days", "Each day's cycles of two PERSONs and the days both share high or critical");
+        "days", _("Each day's cycles of two PERSONs and the days both share high or critical"));
     command->footer(CommandFooter(
-        "A cycle is high on a day when its curve is above zero, and critical when the\n"
-        "curve is zero on the day or crosses zero before the next. Each cycle column\n"
-        "shows the first PERSON's state, then the second's (critical before high or low);\n"
-        "the last two columns name the cycles in which both are high, and both critical.\n"
-        "--ics writes those shared days as all-day calendar events, one for each run of\n"
-        "days, e.g. keldora-cli days Anna Boris --days 366 --ics > shared.ics"));
-    command->add_option("person", options->persons, "The two persons")
+        _("A cycle is high on a day when its curve is above zero, and critical when the\n"
+          "curve is zero on the day or crosses zero before the next. Each cycle column\n"
+          "shows the first PERSON's state, then the second's (critical before high or low);\n"
+          "the last two columns name the cycles in which both are high, and both critical.\n"
+          "--ics writes those shared days as all-day calendar events, one for each run of\n"
+          "days, e.g. keldora-cli days Anna Boris --days 366 --ics > shared.ics")));
+    command->add_option("person", options->persons, _("The two persons"))
         ->required()
         ->expected(2)
         ->type_name("PERSON");
     AddDayRangeOptions(*command, options->range);
     CLI::Option* json = command->add_flag(
         "--json", options->json,
-        "One JSON object per line and day: date, then per cycle the states and values of "
-        "both, bothHigh and bothCritical");
-    command->add_flag("--ics", options->ics, "The shared days as an iCalendar file")
+        _("One JSON object per line and day: date, then per cycle the states and values of "
+          "both, bothHigh and bothCritical"));
+    command->add_flag("--ics", options->ics, _("The shared days as an iCalendar file"))
         ->excludes(json);
     command->callback([options, &out] { RunDays(*options, out); });
 }

@@ -14,6 +14,7 @@
 #include "SafeSave.h"
 #include "SafeText.h"
 #include "TablePieces.h"
+#include "Translate.h"
 #include "VCardFile.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void AppendJsonPerson(std::string& out, const ExportedPerson& person,
 // Written beside the target and renamed over it, as WriteOutputFile does, from the pieces as they
 // are: a failed export leaves an older file whole, and no export goes over a list file.
 void WriteExportFile(const std::string& fileName, const std::vector<std::string_view>& pieces) {
-    RefuseListFileTarget(fileName, "export");
+    RefuseListFileTarget(fileName, _("export"));
     SaveFilesTogether({{fileName, pieces}});
 }
 
@@ -84,8 +85,8 @@ std::string ExportedName(FileText& text, std::string_view listedName) {
     // The locale passed the bytes as they are, and they are no UTF-8: every format written here
     // is, and would garble or replace them.
     if (!IsValidUtf8(name))
-        throw ECharsetError("the name is not UTF-8; run in the list's locale, or convert the list "
-                            "with repair --from-charset",
+        throw ECharsetError(_("the name is not UTF-8; run in the list's locale, or convert the "
+                              "list with repair --from-charset"),
                             0);
     return name;
 }
@@ -134,8 +135,9 @@ public:
             try {
                 person.name = ExportedName(text, listedName);
             } catch (const ECharsetError& error) {
-                warnings += "Not exported: position " + std::to_string(position) + " '" +
-                            Shown(listedName) + "': " + error.what() + "\n";
+                warnings += Fill(_("Not exported: position %s '%s': %s"),
+                                 {std::to_string(position), Shown(listedName), error.what()}) +
+                            "\n";
                 ++incomplete;
                 continue;
             }
@@ -144,9 +146,10 @@ public:
                 person.date = *listed.day;
             } else {
                 warnings +=
-                    std::string(calendar_ ? "Not exported" : "Exported without a birth date") +
-                    ": position " + std::to_string(position) + " '" + Shown(listedName) +
-                    "': " + listed.error + "\n";
+                    Fill(calendar_ ? _("Not exported: position %s '%s': %s")
+                                   : _("Exported without a birth date: position %s '%s': %s"),
+                         {std::to_string(position), Shown(listedName), listed.error}) +
+                    "\n";
                 ++incomplete;
             }
             exported += !calendar_ || person.date ? 1u : 0u;
@@ -183,8 +186,9 @@ public:
             warnings += text;
         for (std::size_t position = lists_.nameList.size(); position < lists_.dateList.size();
              ++position)
-            warnings += "Not exported: the date text '" + Shown(lists_.dateList[position]) +
-                        "' at position " + std::to_string(position) + " has no name\n";
+            warnings += Fill(_("Not exported: the date text '%s' at position %s has no name"),
+                             {Shown(lists_.dateList[position]), std::to_string(position)}) +
+                        "\n";
         return warnings;
     }
 
@@ -315,14 +319,18 @@ void RunExport(const ExportOptions& options, std::string& out) {
         pieces.back() = exporter.Tail();
         WriteExportFile(options.outputFile,
                         std::vector<std::string_view>(pieces.begin(), pieces.end()));
-        out += "Exported " + std::to_string(exporter.Exported()) + " of " + std::to_string(count) +
-               " people to " + SafeDisplayText(options.outputFile) + "\n";
+        out += Fill(_("Exported %s of %s people to %s"),
+                    {std::to_string(exporter.Exported()), std::to_string(count),
+                     SafeDisplayText(options.outputFile)}) +
+               "\n";
     }
     if (const std::size_t incomplete = exporter.Incomplete(); incomplete > 0) {
         const std::string warnings = exporter.Warnings();
         WriteWarning(warnings);
-        throw ShownFailure(std::to_string(incomplete) + (incomplete == 1 ? " entry" : " entries") +
-                           " could not be exported whole");
+        throw ShownFailure(
+            Fill(TranslatePlural("%s entry could not be exported whole",
+                                 "%s entries could not be exported whole", incomplete),
+                 {std::to_string(incomplete)}));
     }
 }
 
@@ -331,24 +339,24 @@ void RunExport(const ExportOptions& options, std::string& out) {
 void AddExportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command =
-        app.add_subcommand("export", "Write the whole list as CSV, JSON, vCard or iCalendar");
+        app.add_subcommand("export", _("Write the whole list as CSV, JSON, vCard or iCalendar"));
     command->footer(ListCommandFooter(
-        "Writes every person, in list order, to standard output or to FILE (written beside\n"
-        "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
-        "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"
-        "json: an array of objects with name, date and date_text. vcf: one vCard 3.0 per\n"
-        "person with FN and BDAY. ics: one yearly all-day birthday event per person\n"
-        "(RRULE:FREQ=YEARLY). Names are written in UTF-8. A person whose date text does not\n"
-        "read is written without a date (csv, json, vcf) or left out (ics) and named on\n"
-        "standard error, with exit status 1. import reads each format back.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli export --format vcf -o people.vcf\n"
-        "  keldora-cli export --format csv"));
-    command->add_option("--format", options->format, "The file format")
+        _("Writes every person, in list order, to standard output or to FILE (written beside\n"
+          "it and renamed over it; never over name.txt or date.txt). Dates are written as\n"
+          "YYYY-MM-DD. csv: a header \"name,date\", then one record per person (RFC 4180).\n"
+          "json: an array of objects with name, date and date_text. vcf: one vCard 3.0 per\n"
+          "person with FN and BDAY. ics: one yearly all-day birthday event per person\n"
+          "(RRULE:FREQ=YEARLY). Names are written in UTF-8. A person whose date text does not\n"
+          "read is written without a date (csv, json, vcf) or left out (ics) and named on\n"
+          "standard error, with exit status 1. import reads each format back.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli export --format vcf -o people.vcf\n"
+          "  keldora-cli export --format csv")));
+    command->add_option("--format", options->format, _("The file format"))
         ->required()
         ->check(CLI::IsMember({"csv", "json", "vcf", "ics"}));
-    command->add_option("-o,--output", options->outputFile, "Write to FILE instead")
+    command->add_option("-o,--output", options->outputFile, _("Write to FILE instead"))
         ->type_name("FILE");
     command->callback([options, &out] { RunExport(*options, out); });
 }

@@ -6,8 +6,8 @@
 
 namespace keldora::cli {
 
-// What a PERSON is, where the lists live and what the exit status means.
-extern const std::string_view CommonHelp;
+// What a PERSON is, where the lists live and what the exit status means, translated.
+std::string CommonHelpText();
 
 // A command's own notes followed by the common help.
 std::string CommandFooter(std::string_view notes);

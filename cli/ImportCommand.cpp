@@ -9,6 +9,7 @@
 #include "ICalendarFile.h"
 #include "ListAccess.h"
 #include "ListChanges.h"
+#include "Translate.h"
 #include "VCardFile.h"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +44,7 @@ constexpr std::size_t MaxImportBytes = 256 * 1024 * 1024;
 std::string ReadWholeFile(const std::string& fileName) {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)))
-        throw EKeldoraError("Cannot import " + fileName + ": it is a device, not a file");
+        throw EKeldoraError(Fill(_("Cannot import %s: it is a device, not a file"), {fileName}));
     std::ifstream file(fileName, std::ios::binary);
     if (!file || std::filesystem::is_directory(fileName))
         throw EFOpenError(fileName);
@@ -58,9 +59,9 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (file.bad())
         throw EReadError();
     if (bytes.size() > MaxImportBytes)
-        throw EKeldoraError("Cannot import " + fileName + ": it holds more than " +
-                            std::to_string(MaxImportBytes / (1024 * 1024)) +
-                            " MiB, more than any file of birthdays");
+        throw EKeldoraError(
+            Fill(_("Cannot import %s: it holds more than %s MiB, more than any file of birthdays"),
+                 {fileName, std::to_string(MaxImportBytes / (1024 * 1024))}));
     return bytes;
 }
 
@@ -96,8 +97,9 @@ std::string FormatOf(const ImportOptions& options, std::string_view bytes) {
         return "ics";
     if (head.starts_with("[") || head.starts_with("{"))
         return "json";
-    throw EKeldoraError("Cannot tell the format of " + options.file +
-                        ": name it with --format (vcf, csv, ics or json)");
+    throw EKeldoraError(Fill(_("Cannot tell the format of %s: name it with --format (vcf, csv, ics "
+                               "or json)"),
+                             {options.file}));
 }
 
 // What export --format json writes: an array of objects with a name and a date (YYYY-MM-DD, or
@@ -112,20 +114,20 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (depth == 1 && (event == Event::object_start || event == Event::array_start))
             ++itemNumber;
         if (depth > 2 && (event == Event::object_start || event == Event::array_start))
-            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
-                                        " is nested more deeply than an export writes",
+            throw ELineTooLongError(Fill(_("Item %s is nested more deeply than an export writes"),
+                                         {std::to_string(itemNumber)}),
                                     itemNumber);
         if (event == Event::value && parsed.is_string() &&
             parsed.get_ref<const std::string&>().size() > MaxRecordBytes)
-            throw ELineTooLongError("Item " + std::to_string(itemNumber) +
-                                        " holds a text longer than " +
-                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
-                                    itemNumber);
+            throw ELineTooLongError(
+                Fill(_("Item %s holds a text longer than %s MiB"),
+                     {std::to_string(itemNumber), std::to_string(MaxRecordBytes / (1024 * 1024))}),
+                itemNumber);
         return true;
     };
     const nlohmann::json document = nlohmann::json::parse(bytes, bounded, false);
     if (document.is_discarded() || !document.is_array())
-        throw EKeldoraError(fileName + " is not a JSON array of people");
+        throw EKeldoraError(Fill(_("%s is not a JSON array of people"), {fileName}));
     BirthdayRecords records;
     std::size_t number = 0;
     for (const nlohmann::json& item : document) {
@@ -146,8 +148,8 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
         if (const auto iso = text("date")) {
             const IsoBirthday read = ReadIsoBirthday(*iso);
             date = read.date;
-            reason =
-                quoted + ": " + (read.reason.empty() ? "'" + *iso + "' is no date" : read.reason);
+            reason = quoted + ": " +
+                     (read.reason.empty() ? Fill(_("'%s' is no date"), {*iso}) : read.reason);
         } else if (const auto dateText = text("date_text")) {
             try {
                 date = DecodeDateValue(ParseDateText(*dateText)).date;
@@ -155,7 +157,7 @@ BirthdayRecords ReadJson(std::string_view bytes, const std::string& fileName) {
                 reason = error.what();
             }
         } else {
-            reason = quoted + " has no birth date";
+            reason = Fill(_("%s has no birth date"), {quoted});
         }
         if (date)
             records.found.push_back({number, Birthday{*name, *date}});
@@ -178,8 +180,8 @@ std::string FromCharset(const std::string& bytes, const std::string& charset,
     try {
         return converter.Convert(bytes);
     } catch (const ECharsetError& error) {
-        throw EKeldoraError(fileName + " is not " + charset + ": byte " +
-                            std::to_string(error.Offset() + 1) + " does not decode");
+        throw EKeldoraError(Fill(_("%s is not %s: byte %s does not decode"),
+                                 {fileName, charset, std::to_string(error.Offset() + 1)}));
     }
 }
 
@@ -197,8 +199,9 @@ void RunImport(const ImportOptions& options, std::string& out) {
     std::string bytes = ReadWholeFile(options.file);
     const std::string format = FormatOf(options, bytes);
     if ((options.charset || options.dateOrder) && format != "csv")
-        throw EKeldoraError(std::string(options.charset ? "--charset" : "--date-order") +
-                            " is for CSV files; " + options.file + " is read as " + format);
+        throw EKeldoraError(
+            Fill(_("%s is for CSV files; %s is read as %s"),
+                 {options.charset ? "--charset" : "--date-order", options.file, format}));
     if (options.charset)
         bytes = FromCharset(bytes, *options.charset, options.file);
     BirthdayRecords records;
@@ -213,11 +216,12 @@ void RunImport(const ImportOptions& options, std::string& out) {
     else
         records = ReadJson(bytes, options.file);
     if (records.found.empty() && records.skipped.empty())
-        throw EKeldoraError(options.file + " holds no " +
-                            (format == "vcf"   ? std::string("vCard")
-                             : format == "ics" ? std::string("event")
-                                               : std::string("record")));
-    const std::string record = format == "json" ? "item " : "line ";
+        throw EKeldoraError(Fill(format == "vcf"   ? _("%s holds no vCard")
+                                 : format == "ics" ? _("%s holds no event")
+                                                   : _("%s holds no record"),
+                                 {options.file}));
+    const char* const skippedRecord =
+        format == "json" ? _("Skipped item %s: %s") : _("Skipped line %s: %s");
 
     // Names into the lists' character set; one that it cannot hold is skipped.
     std::vector<Row> rows;
@@ -228,11 +232,13 @@ void RunImport(const ImportOptions& options, std::string& out) {
             if (!IsValidUtf8(found.birthday.name)) {
                 records.skipped.push_back(
                     {found.line,
-                     "'" + found.birthday.name + "': the name is not UTF-8; " +
-                         (format == "csv" ? "import the file with --charset and its character "
-                                            "set (--charset WINDOWS-1252, ...), or save it as "
-                                            "UTF-8"
-                                          : "save the file as UTF-8 and import it again")});
+                     "'" + found.birthday.name + "': " +
+                         (format == "csv"
+                              ? _("the name is not UTF-8; import the file with --charset and its "
+                                  "character set (--charset WINDOWS-1252, ...), or save it as "
+                                  "UTF-8")
+                              : _("the name is not UTF-8; save the file as UTF-8 and import it "
+                                  "again"))});
                 continue;
             }
             try {
@@ -245,18 +251,19 @@ void RunImport(const ImportOptions& options, std::string& out) {
         }
     }
     for (const SkippedRecord& skipped : records.skipped)
-        rows.push_back({skipped.line, "Skipped " + record + std::to_string(skipped.line) + ": " +
-                                          Shown(skipped.reason) + "\n"});
+        rows.push_back(
+            {skipped.line,
+             Fill(skippedRecord, {std::to_string(skipped.line), Shown(skipped.reason)}) + "\n"});
 
     std::vector<ImportOutcome> outcomes;
     BirthdayImport import(birthdays, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const auto importInto = [&](PeopleLists& lists) {
         if (lists.nameList.size() != lists.dateList.size())
-            throw EKeldoraError(std::string(NameFileName) + " holds " +
-                                std::to_string(lists.nameList.size()) + " entries and " +
-                                DateFileName + " " + std::to_string(lists.dateList.size()) +
-                                ": the new people would stand against the wrong dates; mend the "
-                                "lists first (check, repair)");
+            throw EKeldoraError(
+                Fill(_("%s holds %s entries and %s %s: the new people would stand against the "
+                       "wrong dates; mend the lists first (check, repair)"),
+                     {NameFileName, std::to_string(lists.nameList.size()), DateFileName,
+                      std::to_string(lists.dateList.size())}));
         outcomes = import.Into(lists);
     };
     if (options.dryRun) {
@@ -273,16 +280,19 @@ void RunImport(const ImportOptions& options, std::string& out) {
     }
 
     std::size_t added = 0;
-    const std::string verb = options.dryRun ? "Would add '" : "Added '";
+    const char* const addedPerson = options.dryRun
+                                        ? _("Would add '%s' with the date text '%s' at position %s")
+                                        : _("Added '%s' with the date text '%s' at position %s");
     for (const ImportOutcome& outcome : outcomes) {
         if (outcome.position) {
             ++added;
-            rows.push_back({outcome.line, verb + Shown(outcome.name) + "' with the date text '" +
-                                              outcome.dateText + "' at position " +
-                                              std::to_string(*outcome.position) + "\n"});
+            rows.push_back({outcome.line, Fill(addedPerson, {Shown(outcome.name), outcome.dateText,
+                                                             std::to_string(*outcome.position)}) +
+                                              "\n"});
         } else {
-            rows.push_back({outcome.line, "Skipped " + record + std::to_string(outcome.line) +
-                                              ": " + Shown(outcome.reason) + "\n"});
+            rows.push_back({outcome.line, Fill(skippedRecord, {std::to_string(outcome.line),
+                                                               Shown(outcome.reason)}) +
+                                              "\n"});
         }
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -290,9 +300,16 @@ void RunImport(const ImportOptions& options, std::string& out) {
     for (const Row& row : rows)
         out += row.text;
     const std::size_t skipped = rows.size() - added;
-    out += std::string(options.dryRun ? "Would add " : "Added ") + std::to_string(added) +
-           (added == 1 ? " person" : " people") + ", skipped " + std::to_string(skipped) +
-           (options.dryRun ? " (dry run: nothing was changed)\n" : "\n");
+    out +=
+        Fill(options.dryRun ? TranslatePlural("Would add %s person, skipped %s (dry run: nothing "
+                                              "was changed)",
+                                              "Would add %s people, skipped %s (dry run: "
+                                              "nothing was changed)",
+                                              added)
+                            : TranslatePlural("Added %s person, skipped %s",
+                                              "Added %s people, skipped %s", added),
+             {std::to_string(added), std::to_string(skipped)}) +
+        "\n";
 }
 
 } // namespace
@@ -300,51 +317,54 @@ void RunImport(const ImportOptions& options, std::string& out) {
 void AddImportCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = app.add_subcommand(
-        "import", "Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list");
+        "import", _("Add the birthdays of a vCard, CSV, iCalendar or JSON file to the list"));
     command->footer(ListCommandFooter(
-        "The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
-        "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
-        "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
-        "csv (RFC 4180, commas, semicolons or tabs; UTF-8, or the set --charset names): a\n"
-        "header row; the name and date columns are found by the headers of common exports in\n"
-        "English, German, French, Spanish and Russian (Name; First, Middle and Last name,\n"
-        "joined; Birthday, Date of birth; Birth Year, Birth Month and Birth Day, ...) or named\n"
-        "with --name-column/--date-column (a header or a number from 1). Dates as YYYY-MM-DD,\n"
-        "dotted day first (15.03.1990), slashed (03/15/1990) in the order --date-order gives,\n"
-        "else the one a row of the file proves, else the short date format's; 0/0/00 and the\n"
-        "like are no date. ics: yearly all-day events, SUMMARY as the name; a contacts\n"
-        "server's birthday calendar by its own properties (the contact's name and birth year;\n"
-        "anniversaries, deaths, cancelled events and unknown years skipped). json: what\n"
-        "export --format json writes. Every record that is not added is\n"
-        "shown with its line and reason; a person already listed (the same name without\n"
-        "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
-        "All of it is added in one save, or nothing.\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli import contacts.vcf --dry-run\n"
-        "  keldora-cli import people.csv --name-column Nickname --date-column 3\n"
-        "  keldora-cli import contacts.csv --charset WINDOWS-1252 --date-order dmy"));
-    command->add_option("file", options->file, "The file to import")->required()->type_name("FILE");
+        _("The format comes from --format, else from the extension (.vcf, .csv, .ics, .json),\n"
+          "else from the first line. vcf: each card's FN (or N) and BDAY (19930102,\n"
+          "1993-01-02, with a time part; a birthday without a year, --0102, cannot be listed).\n"
+          "csv (RFC 4180, commas, semicolons or tabs; UTF-8, or the set --charset names): a\n"
+          "header row; the name and date columns are found by the headers of common exports in\n"
+          "English, German, French, Spanish and Russian (Name; First, Middle and Last name,\n"
+          "joined; Birthday, Date of birth; Birth Year, Birth Month and Birth Day, ...) or named\n"
+          "with --name-column/--date-column (a header or a number from 1). Dates as YYYY-MM-DD,\n"
+          "dotted day first (15.03.1990), slashed (03/15/1990) in the order --date-order gives,\n"
+          "else the one a row of the file proves, else the short date format's; 0/0/00 and the\n"
+          "like are no date. ics: yearly all-day events, SUMMARY as the name; a contacts\n"
+          "server's birthday calendar by its own properties (the contact's name and birth year;\n"
+          "anniversaries, deaths, cancelled events and unknown years skipped). json: what\n"
+          "export --format json writes. Every record that is not added is\n"
+          "shown with its line and reason; a person already listed (the same name without\n"
+          "regard to case, the same date) is skipped. Dates are written as add writes them.\n"
+          "All of it is added in one save, or nothing.\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli import contacts.vcf --dry-run\n"
+          "  keldora-cli import people.csv --name-column Nickname --date-column 3\n"
+          "  keldora-cli import contacts.csv --charset WINDOWS-1252 --date-order dmy")));
+    command->add_option("file", options->file, _("The file to import"))
+        ->required()
+        ->type_name("FILE");
     command
-        ->add_option("--format", options->format, "The file's format, when its name does not tell")
+        ->add_option("--format", options->format,
+                     _("The file's format, when its name does not tell"))
         ->check(CLI::IsMember({"vcf", "csv", "ics", "json"}));
     command
         ->add_option("--name-column", options->nameColumn,
-                     "csv: the column of the names, by its header or its number from 1")
+                     _("csv: the column of the names, by its header or its number from 1"))
         ->type_name("COLUMN");
     command
         ->add_option("--date-column", options->dateColumn,
-                     "csv: the column of the birth dates, by its header or its number from 1")
+                     _("csv: the column of the birth dates, by its header or its number from 1"))
         ->type_name("COLUMN");
     command
         ->add_option("--charset", options->charset,
-                     "csv: the file's character set, when it is not UTF-8 (WINDOWS-1252, ...)")
+                     _("csv: the file's character set, when it is not UTF-8 (WINDOWS-1252, ...)"))
         ->type_name("CHARSET");
     command
         ->add_option("--date-order", options->dateOrder,
-                     "csv: the order of day, month and year in slashed dates")
+                     _("csv: the order of day, month and year in slashed dates"))
         ->check(CLI::IsMember({"dmy", "mdy", "ymd"}));
-    command->add_flag("--dry-run", options->dryRun, "Show what would be added; change nothing");
+    command->add_flag("--dry-run", options->dryRun, _("Show what would be added; change nothing"));
     command->callback([options, &out] { RunImport(*options, out); });
 }
 

@@ -3,6 +3,7 @@
 #include "Birthdays.h"
 #include "Charset.h"
 #include "Commands.h"
+#include "Translate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,10 +55,13 @@ std::string_view JsonUtf8(std::string_view text, std::string& scratch) {
         // The C locale passes the bytes as UTF-8, as the lists' other readers do.
         const std::string charset = LocaleCharset();
         const bool asUtf8 = charset == "UTF-8" || charset == "ANSI_X3.4-1968";
-        WriteWarning("Warning: a name or date text " +
-                     (asUtf8 ? std::string("is not valid UTF-8")
-                             : "does not convert from " + charset + " to UTF-8") +
-                     "; each byte that does not is written as U+FFFD.\n");
+        WriteWarning((asUtf8
+                          ? std::string(_("Warning: a name or date text is not valid UTF-8; each "
+                                          "byte that does not is written as U+FFFD."))
+                          : Fill(_("Warning: a name or date text does not convert from %s to "
+                                   "UTF-8; each byte that does not is written as U+FFFD."),
+                                 {charset})) +
+                     "\n");
     }
     return utf8;
 }

@@ -2,6 +2,7 @@
 
 #include "Charset.h"
 #include "Errors.h"
+#include "Translate.h"
 
 #include <cstdio>
 #include <ctime>
@@ -36,17 +37,17 @@ void ChangeLists(const std::function<void(PeopleLists&)>& change) {
 void WarnIfNotDurable(const SaveOutcome& outcome) {
     if (outcome.durable)
         return;
-    std::fputs("Warning: name.txt and date.txt were saved, but their folder could not be flushed "
-               "to the disk: a power cut now might bring back the lists as they were.\n",
+    std::fputs(_("Warning: name.txt and date.txt were saved, but their folder could not be flushed "
+                 "to the disk: a power cut now might bring back the lists as they were.\n"),
                stderr);
 }
 
 void WarnIfSavePending(const PeopleLists& lists) {
     if (!lists.SavePending())
         return;
-    std::fputs("Warning: a save of name.txt and date.txt was cut off, and this program may not "
-               "finish it here: the lists are shown as they were before it. A program that may "
-               "write in this folder finishes it.\n",
+    std::fputs(_("Warning: a save of name.txt and date.txt was cut off, and this program may not "
+                 "finish it here: the lists are shown as they were before it. A program that may "
+                 "write in this folder finishes it.\n"),
                stderr);
 }
 

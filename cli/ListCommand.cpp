@@ -6,6 +6,7 @@
 #include "PersonArgument.h"
 #include "Table.h"
 #include "TablePieces.h"
+#include "Translate.h"
 
 #include <memory>
 
@@ -42,7 +43,8 @@ void RunList(const ListOptions& options, std::string& out) {
     }
 
     // The last column is not padded, so only the names and the date texts need measuring.
-    Table table({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reads as"}}, out);
+    Table table({{_("Position"), Align::Right}, {_("Name")}, {_("Date text")}, {_("Reads as")}},
+                out);
     if (count > 0)
         table.Measure(0, static_cast<std::int64_t>(count - 1));
     MeasureInPieces(table, count, [&](std::size_t begin, std::size_t end, Table& piece) {
@@ -73,14 +75,15 @@ void RunList(const ListOptions& options, std::string& out) {
 void AddListCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<ListOptions>();
     CLI::App* command =
-        app.add_subcommand("list", "Show the people lists and whether each date text reads");
+        app.add_subcommand("list", _("Show the people lists and whether each date text reads"));
     command->footer(CommandFooter(
-        "One row per name: its position (from 0), the name, its date text and the date that\n"
-        "reads as, or why it does not read (a name past the end of date.txt has no date\n"
-        "text)."));
+        _("One row per name: its position (from 0), the name, its date text and the date that\n"
+          "reads as, or why it does not read (a name past the end of date.txt has no date\n"
+          "text).")));
     command->add_flag("--json", options->json,
-                      "One JSON object per line and name: position, name, date_text (null past "
-                      "the end of the date list), date (null when it does not read), error");
+                      _("One JSON object per line and name: position, name, date_text (null "
+                        "past the end of the date list), date (null when it does not read), "
+                        "error"));
     command->callback([options, &out] { RunList(*options, out); });
 }
 

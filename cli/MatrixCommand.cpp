@@ -5,7 +5,9 @@
 #include "JsonLines.h"
 #include "PersonArgument.h"
 #include "Table.h"
+#include "Translate.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace keldora::cli {
@@ -19,13 +21,6 @@ struct MatrixOptions {
     std::vector<std::string> persons;
     bool json = false;
 };
-
-std::string Capitalized(std::string_view name) {
-    std::string text(name);
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
 
 // One table: the title in the corner, a row and a column per person.
 template <typename CellText>
@@ -49,8 +44,8 @@ void RunMatrix(const MatrixOptions& options, std::string& out) {
     // Counted here rather than by the parser, whose help would then show only the least count.
     const auto count = static_cast<int>(options.persons.size());
     if (count < MinPersons || count > MaxPersons)
-        throw CLI::ValidationError("person",
-                                   "two to eight persons are needed, not " + std::to_string(count));
+        throw CLI::ValidationError(
+            "person", Fill(_("two to eight persons are needed, not %s"), {std::to_string(count)}));
     const DateReader dates;
     ListedPeople people;
     const std::vector<Person> persons = ReadPersons(options.persons, dates, people);
@@ -78,16 +73,18 @@ void RunMatrix(const MatrixOptions& options, std::string& out) {
             comparisons[row].push_back(Compare(persons[row].date, column.date));
     }
     // The four tables stand one under another: their first columns are made as wide as the widest
-    // title, the intellectual one.
-    const std::size_t labelWidth = CycleName(Cycle::Intellectual).size();
+    // title.
+    std::size_t labelWidth = DisplayWidth(_("Mean"));
+    for (const Cycle cycle : AllCycles)
+        labelWidth = std::max(labelWidth, DisplayWidth(CycleTitle(cycle)));
     for (const Cycle cycle : AllCycles) {
         RenderMatrix(
-            Capitalized(CycleName(cycle)), labelWidth, labels, comparisons,
+            CycleTitle(cycle), labelWidth, labels, comparisons,
             [cycle](const Comparison& c) { return std::to_string(c.Percentage(cycle)); }, out);
         out += '\n';
     }
     RenderMatrix(
-        "Mean", labelWidth, labels, comparisons, [](const Comparison& c) { return MeanText(c); },
+        _("Mean"), labelWidth, labels, comparisons, [](const Comparison& c) { return MeanText(c); },
         out);
 }
 
@@ -96,17 +93,17 @@ void RunMatrix(const MatrixOptions& options, std::string& out) {
 void AddMatrixCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<MatrixOptions>();
     CLI::App* command =
-        app.add_subcommand("matrix", "Compare every pair among two to eight persons");
+        app.add_subcommand("matrix", _("Compare every pair among two to eight persons"));
     command->footer(CommandFooter(
-        "One table per cycle and one of the means, a row and a column per person, each\n"
-        "labelled by its name or, for a date, by the date."));
-    command->add_option("person", options->persons, "Two to eight persons")
+        _("One table per cycle and one of the means, a row and a column per person, each\n"
+          "labelled by its name or, for a date, by the date.")));
+    command->add_option("person", options->persons, _("Two to eight persons"))
         ->required()
         ->type_name("PERSON");
     command->add_flag("--json", options->json,
-                      "One JSON object per line and pair: first_name, first_date, second_name, "
-                      "second_date (names null for a date), offset (second minus first), "
-                      "physical, emotional, intellectual, mean");
+                      _("One JSON object per line and pair: first_name, first_date, "
+                        "second_name, second_date (names null for a date), offset (second minus "
+                        "first), physical, emotional, intellectual, mean"));
     command->callback([options, &out] { RunMatrix(*options, out); });
 }
 

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "PeopleLists.h"
 #include "SafeSave.h"
+#include "Translate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ std::optional<std::string> ListFileReachedBy(const std::string& fileName) {
 
 void RefuseListFileTarget(const std::string& fileName, const std::string& verb) {
     if (const auto listFile = ListFileReachedBy(fileName))
-        throw EKeldoraError("Refusing to " + verb + " over the list file " + *listFile);
+        throw EKeldoraError(Fill(_("Refusing to %s over the list file %s"), {verb, *listFile}));
 }
 
 std::optional<std::string> ListFileOpenAs(int descriptor) {

@@ -1,4 +1,5 @@
 #include "PersonArgument.h"
+#include "Translate.h"
 
 #include "Commands.h"
 #include "ListAccess.h"
@@ -9,9 +10,7 @@ namespace keldora::cli {
 
 namespace {
 std::string NoPersonMessage(std::string_view name) {
-    std::string message = "No person named ";
-    message += name;
-    return message;
+    return Fill(_("No person named %s"), {name});
 }
 
 // A file cut short by a NUL (a UTF-16 file has one in its first line) shows only what stands
@@ -19,9 +18,11 @@ std::string NoPersonMessage(std::string_view name) {
 void WarnIfPartial(const char* fileName, const ListFileState& state) {
     if (!state.nulOffset)
         return;
-    const std::string warning = std::string("Warning: ") + fileName +
-                                " holds a NUL byte at offset " + std::to_string(*state.nulOffset) +
-                                ": the bytes after it are not shown, and it is not saved over.\n";
+    const std::string warning =
+        Fill(_("Warning: %s holds a NUL byte at offset %s: the bytes after it are not shown, and "
+               "it is not saved over."),
+             {fileName, std::to_string(*state.nulOffset)}) +
+        "\n";
     WriteWarning(warning);
 }
 } // namespace

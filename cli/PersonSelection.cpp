@@ -1,5 +1,6 @@
 #include "PersonSelection.h"
 
+#include "Translate.h"
 #include "Validators.h"
 
 namespace keldora::cli {
@@ -12,17 +13,18 @@ PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
         shape += " " + words_->valueName;
     command
         .add_option("arguments", words_->words,
-                    takesValue ? "The listed name (the first equal to it without regard to "
-                                 "case), then the " +
-                                     words_->valueName
-                               : std::string("The listed name (the first equal to it without "
-                                             "regard to case)"))
+                    takesValue ? Fill(_("The listed name (the first equal to it without regard "
+                                        "to case), then the %s"),
+                                      {words_->valueName})
+                               : std::string(_("The listed name (the first equal to it without "
+                                               "regard to case)")))
         ->type_name(shape)
         ->expected(0, takesValue ? 2 : 1);
     CLI::Option* position =
         command
-            .add_option("--position", words_->position,
-                        "The person at this position (from 0, as list shows it) instead of PERSON")
+            .add_option(
+                "--position", words_->position,
+                _("The person at this position (from 0, as list shows it) instead of PERSON"))
             ->type_name("N")
             ->check(WholeNumber);
     command.parse_complete_callback([words = words_, position, takesValue] {
@@ -30,10 +32,10 @@ PersonSelection::PersonSelection(CLI::App& command, std::string valueName) {
         const std::size_t wanted = (words->byPosition ? 0u : 1u) + (takesValue ? 1u : 0u);
         if (words->words.size() == wanted)
             return;
-        std::string expected = words->byPosition ? "--position N" : "PERSON";
-        if (takesValue)
-            expected += " and " + words->valueName;
-        throw CLI::ValidationError("arguments", expected + " expected");
+        const std::string expected = words->byPosition ? "--position N" : "PERSON";
+        throw CLI::ValidationError(
+            "arguments", takesValue ? Fill(_("%s and %s expected"), {expected, words->valueName})
+                                    : Fill(_("%s expected"), {expected}));
     });
 }
 
@@ -52,7 +54,7 @@ const std::string& PersonSelection::Value() const {
 
 void CheckOneLine(const std::string& name) {
     if (name.find_first_of("\r\n") != std::string::npos)
-        throw CLI::ValidationError("NEW-NAME", "a name cannot hold a line break");
+        throw CLI::ValidationError("NEW-NAME", _("a name cannot hold a line break"));
 }
 
 } // namespace keldora::cli

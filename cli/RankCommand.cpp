@@ -8,6 +8,7 @@
 #include "PersonArgument.h"
 #include "Table.h"
 #include "TablePieces.h"
+#include "Translate.h"
 #include "Validators.h"
 
 #include <algorithm>
@@ -227,7 +228,7 @@ void RunRank(const RankOptions& options, std::string& out) {
 
     // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
     std::vector<Column> columns = ComparisonColumns();
-    columns.insert(columns.begin(), {"Position", Align::Right});
+    columns.insert(columns.begin(), {_("Position"), Align::Right});
     Table table(std::move(columns), out);
     const bool showsAll = options.top >= count;
 
@@ -307,8 +308,11 @@ void RunRank(const RankOptions& options, std::string& out) {
     if (unranked.empty())
         return;
 
-    out += "\nNot ranked, their date text does not read:\n";
-    Table notRanked({{"Position", Align::Right}, {"Name"}, {"Date text"}, {"Reason"}}, out);
+    out += "\n";
+    out += _("Not ranked, their date text does not read:");
+    out += "\n";
+    Table notRanked({{_("Position"), Align::Right}, {_("Name")}, {_("Date text")}, {_("Reason")}},
+                    out);
     MeasureInPieces(notRanked, unranked.size(),
                     [&](std::size_t begin, std::size_t end, Table& piece) {
                         for (std::size_t i = begin; i < end; ++i) {
@@ -339,29 +343,29 @@ void RunRank(const RankOptions& options, std::string& out) {
 void AddRankCommand(CLI::App& app, std::string& out) {
     auto options = std::make_shared<RankOptions>();
     CLI::App* command =
-        app.add_subcommand("rank", "Rank every listed person by compatibility with PERSON");
+        app.add_subcommand("rank", _("Rank every listed person by compatibility with PERSON"));
     command->footer(CommandFooter(
-        "Best first; equal ones keep their list order. Persons whose date text does not\n"
-        "read are listed after the others with the reason, never dropped."));
-    command->add_option("person", options->person, "The person to compare the list with")
+        _("Best first; equal ones keep their list order. Persons whose date text does not\n"
+          "read are listed after the others with the reason, never dropped.")));
+    command->add_option("person", options->person, _("The person to compare the list with"))
         ->required()
         ->type_name("PERSON");
     command
         ->add_option("--by", options->by,
-                     "What to rank by: physical, emotional, intellectual "
-                     "or mean (the default)")
+                     _("What to rank by: physical, emotional, intellectual "
+                       "or mean (the default)"))
         ->check(CLI::IsMember({"physical", "emotional", "intellectual", "mean"}))
         ->type_name("CYCLE");
     command
         ->add_option("--top", options->top,
-                     "Show only the N best; persons whose date text does not read are shown all "
-                     "the same")
+                     _("Show only the N best; persons whose date text does not read are shown "
+                       "all the same"))
         ->check(WholeNumber)
         ->type_name("N");
     command->add_flag("--json", options->json,
-                      "One JSON object per line and person: rank (null when not ranked), "
-                      "position, name, date_text, date, offset, physical, emotional, "
-                      "intellectual, mean, error");
+                      _("One JSON object per line and person: rank (null when not ranked), "
+                        "position, name, date_text, date, offset, physical, emotional, "
+                        "intellectual, mean, error"));
     command->callback([options, &out] { RunRank(*options, out); });
 }
 

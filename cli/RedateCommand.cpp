@@ -5,6 +5,7 @@
 #include "Help.h"
 #include "ListAccess.h"
 #include "PersonSelection.h"
+#include "Translate.h"
 
 #include <memory>
 
@@ -26,8 +27,10 @@ void RunRedate(const PersonSelection& selection, std::string& out) {
         const std::string before =
             position < lists.dateList.size() ? std::string(lists.dateList[position]) : "";
         RedatePersonAt(lists, position, dateText);
-        said = "Changed the date text of '" + Shown(lists.nameList[position]) + "' at position " +
-               std::to_string(position) + " from '" + Shown(before) + "' to '" + dateText + "'\n";
+        said = Fill(_("Changed the date text of '%s' at position %s from '%s' to '%s'"),
+                    {Shown(lists.nameList[position]), std::to_string(position), Shown(before),
+                     dateText}) +
+               "\n";
     });
     out += said;
 }
@@ -35,17 +38,17 @@ void RunRedate(const PersonSelection& selection, std::string& out) {
 } // namespace
 
 void AddRedateCommand(CLI::App& app, std::string& out) {
-    CLI::App* command = app.add_subcommand("redate", "Give a listed person another birth date");
+    CLI::App* command = app.add_subcommand("redate", _("Give a listed person another birth date"));
     auto selection = std::make_shared<PersonSelection>(*command, "DATE");
     command->footer(ListCommandFooter(
-        "Replaces the date text in date.txt and nothing else. DATE is a date text by the short\n"
-        "date format or YYYY-MM-DD; it is written as add writes it, by the short date format\n"
-        "with a four-digit year. PERSON is the first listed name equal to it without regard\n"
-        "to case; --position N takes the person at N (from 0, as list shows it).\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli redate Boris 1991-03-02\n"
-        "  keldora-cli redate --position 2 11/21/1985"));
+        _("Replaces the date text in date.txt and nothing else. DATE is a date text by the short\n"
+          "date format or YYYY-MM-DD; it is written as add writes it, by the short date format\n"
+          "with a four-digit year. PERSON is the first listed name equal to it without regard\n"
+          "to case; --position N takes the person at N (from 0, as list shows it).\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli redate Boris 1991-03-02\n"
+          "  keldora-cli redate --position 2 11/21/1985")));
     command->callback([selection, &out] { RunRedate(*selection, out); });
 }
 

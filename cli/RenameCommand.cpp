@@ -3,6 +3,7 @@
 #include "Help.h"
 #include "ListAccess.h"
 #include "PersonSelection.h"
+#include "Translate.h"
 
 #include <memory>
 
@@ -17,15 +18,17 @@ void RunRename(const PersonSelection& selection, std::string& out) {
     std::string said;
     ChangeLists([&](PeopleLists& lists) {
         const std::size_t position = ChosenPosition(lists, choice);
-        said = "Renamed '" + Shown(lists.nameList[position]) + "' at position " +
-               std::to_string(position) + " to '" + Shown(newName) + "'\n";
+        said = Fill(_("Renamed '%s' at position %s to '%s'"),
+                    {Shown(lists.nameList[position]), std::to_string(position), Shown(newName)}) +
+               "\n";
         RenamePersonAt(lists, position, newName);
         // Allowed, as add allows it, but a lookup by the name will not reach this person.
         if (const std::ptrdiff_t first = lists.FindName(newName);
             first >= 0 && static_cast<std::size_t>(first) < position)
-            said += "Note: '" + Shown(lists.nameList[static_cast<std::size_t>(first)]) +
-                    "' stands at position " + std::to_string(first) +
-                    " too: a lookup by name finds that one\n";
+            said += Fill(_("Note: '%s' stands at position %s too: a lookup by name finds that one"),
+                         {Shown(lists.nameList[static_cast<std::size_t>(first)]),
+                          std::to_string(first)}) +
+                    "\n";
     });
     out += said;
 }
@@ -33,17 +36,17 @@ void RunRename(const PersonSelection& selection, std::string& out) {
 } // namespace
 
 void AddRenameCommand(CLI::App& app, std::string& out) {
-    CLI::App* command = app.add_subcommand("rename", "Give a listed person another name");
+    CLI::App* command = app.add_subcommand("rename", _("Give a listed person another name"));
     auto selection = std::make_shared<PersonSelection>(*command, "NEW-NAME");
     command->footer(ListCommandFooter(
-        "Replaces the name in name.txt and nothing else: the date text stays, and so do the\n"
-        "other entries, byte for byte. The new name is stored as given (blanks and letter\n"
-        "case kept). PERSON is the first listed name equal to it without regard to case;\n"
-        "--position N takes the person at N (from 0, as list shows it).\n"
-        "\n"
-        "Example:\n"
-        "  keldora-cli rename Borsi Boris\n"
-        "  keldora-cli rename --position 4 'Clara Schmidt'"));
+        _("Replaces the name in name.txt and nothing else: the date text stays, and so do the\n"
+          "other entries, byte for byte. The new name is stored as given (blanks and letter\n"
+          "case kept). PERSON is the first listed name equal to it without regard to case;\n"
+          "--position N takes the person at N (from 0, as list shows it).\n"
+          "\n"
+          "Example:\n"
+          "  keldora-cli rename Borsi Boris\n"
+          "  keldora-cli rename --position 4 'Clara Schmidt'")));
     command->callback([selection, &out] { RunRename(*selection, out); });
 }
 

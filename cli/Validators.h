@@ -3,6 +3,8 @@
 // type reads "-1" as the largest value.
 #pragma once
 
+#include "Translate.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -14,7 +16,7 @@ inline const CLI::Validator WholeNumber(
     [](std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
                    ? std::string()
-                   : std::string("N must be a whole number, 0 or more");
+                   : std::string(_("N must be a whole number, 0 or more"));
     },
     "", "whole number");
 

@@ -5,6 +5,8 @@
 #include "OutputFile.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
+#include "Translate.h"
+#include "Translations.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,9 +45,11 @@ bool OutputIsAListFile() {
     const std::optional<std::string> err = keldora::cli::ListFileOpenAs(STDERR_FILENO);
     if (!out && !err)
         return false;
-    const std::string message = "Refusing to run with standard " +
-                                std::string(out ? "output" : "error") +
-                                " writing to the list file " + (out ? *out : *err) + ".\n";
+    const std::string message =
+        keldora::Fill(out ? _("Refusing to run with standard output writing to the list file %s.")
+                          : _("Refusing to run with standard error writing to the list file %s."),
+                      {out ? *out : *err}) +
+        "\n";
     if (!err)
         std::fwrite(message.data(), 1, message.size(), stderr);
     else if (!out)
@@ -59,7 +63,8 @@ int ExitOnParseError(CLI::App& app, const CLI::ParseError& error) {
     if (error.get_exit_code() == 0)
         return app.exit(error);
     const std::string message =
-        keldora::SafeDisplayLines(error.what()) + "\nRun with --help for more information.\n";
+        keldora::SafeDisplayLines(keldora::cli::TranslatedCliMessage(error.what())) + "\n" +
+        keldora::Fill(_("Run with %s for more information."), {"--help"}) + "\n";
     std::fwrite(message.data(), 1, message.size(), stderr);
     return ExitUsage;
 }
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     // program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_ALL, "");
+    keldora::BindTranslations(keldora::ProgramFolder());
     keldora::ReadShortDateFormat();
 
     if (OutputIsAListFile())

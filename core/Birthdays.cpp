@@ -1,4 +1,5 @@
 #include "Birthdays.h"
+#include "Translate.h"
 
 #include <optional>
 
@@ -108,7 +109,7 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
         case TimePart::Other:
             return {};
         case TimePart::OutOfRange:
-            return {std::nullopt, Quoted(whole) + " is not a valid time of day"};
+            return {std::nullopt, Fill(_("%s is not a valid time of day"), {Quoted(whole)})};
         case TimePart::Valid:
             break;
         }
@@ -120,7 +121,7 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
             (rest.size() == 5 && rest[2] == '-' && AllDigits(rest.substr(0, 2)) &&
              AllDigits(rest.substr(3))))
             return {std::nullopt,
-                    "a birthday without a year (" + Quoted(whole) + ") cannot be listed"};
+                    Fill(_("a birthday without a year (%s) cannot be listed"), {Quoted(whole)})};
         return {};
     }
     std::string_view y, m, d;
@@ -170,12 +171,12 @@ std::string BasicIsoDate(year_month_day date) {
 
 std::optional<std::string> NameProblem(std::string_view name) {
     if (name.empty())
-        return "no name";
+        return _("no name");
     if (name.find_first_of(std::string_view("\r\n", 2)) != std::string_view::npos)
-        return "the name " + Quoted(name.substr(0, name.find_first_of("\r\n"))) +
-               "... holds a line break";
+        return Fill(_("the name %s... holds a line break"),
+                    {Quoted(name.substr(0, name.find_first_of("\r\n")))});
     if (name.find('\0') != std::string_view::npos)
-        return "the name holds a NUL byte";
+        return _("the name holds a NUL byte");
     return std::nullopt;
 }
 

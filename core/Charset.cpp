@@ -1,4 +1,5 @@
 #include "Charset.h"
+#include "Translate.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -95,14 +96,14 @@ CharsetConverter::CharsetConverter(const std::string& from, const std::string& t
         const std::string unknown = Failed(probe) ? from : to;
         if (!Failed(probe))
             ::iconv_close(probe);
-        throw ECharsetError("Unknown character set " + unknown, 0);
+        throw ECharsetError(Fill(_("Unknown character set %s"), {unknown}), 0);
     }
     for (const std::string* charset : {&from, &to})
         if (!IsAsciiCompatible(*charset)) {
             ::iconv_close(Handle(state_));
-            throw ECharsetError("The character set " + *charset +
-                                    " is not ASCII-compatible: line ends, digits and ASCII "
-                                    "letters would not stay as they are",
+            throw ECharsetError(Fill(_("The character set %s is not ASCII-compatible: line ends, "
+                                       "digits and ASCII letters would not stay as they are"),
+                                     {*charset}),
                                 0);
         }
     replacement_ = ReplacementIn(to);
@@ -138,8 +139,8 @@ std::string CharsetConverter::Convert(std::string_view bytes, Unconvertible rule
         // the text ends inside a character.
         const std::size_t offset = bytes.size() - inLeft;
         if (rule == Unconvertible::Fail)
-            throw ECharsetError("The text cannot be converted from " + from_ + " to " + to_ +
-                                    " at byte " + std::to_string(offset + 1),
+            throw ECharsetError(Fill(_("The text cannot be converted from %s to %s at byte %s"),
+                                     {from_, to_, std::to_string(offset + 1)}),
                                 offset);
         if (replaced != nullptr)
             *replaced = true;

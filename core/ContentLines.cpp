@@ -1,6 +1,7 @@
 #include "ContentLines.h"
 
 #include "Birthdays.h"
+#include "Translate.h"
 
 namespace keldora {
 
@@ -121,9 +122,10 @@ void ContentLines::Next() {
             colon != std::string::npos && IsQuotedPrintable(logical.substr(0, colon));
         for (;;) {
             if (logical.size() > MaxRecordBytes)
-                throw ELineTooLongError("Line " + std::to_string(number) + " is longer than " +
-                                            std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
-                                        number);
+                throw ELineTooLongError(
+                    Fill(_("Line %s is longer than %s MiB"),
+                         {std::to_string(number), std::to_string(MaxRecordBytes / (1024 * 1024))}),
+                    number);
             if (pos_ >= text_.size())
                 break;
             const PhysicalLine following = LineAt(text_, pos_);

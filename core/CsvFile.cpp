@@ -4,6 +4,7 @@
 #include "CsvHeaders.h"
 #include "DateText.h"
 #include "DateValue.h"
+#include "Translate.h"
 
 #include <algorithm>
 
@@ -25,7 +26,9 @@ std::size_t NamedColumn(const std::vector<std::string>& header, const std::strin
         if (number >= 1 && number <= header.size())
             return number - 1;
     }
-    throw ECsvError("The header has no " + std::string(what) + " column '" + named + "'");
+    throw ECsvError(Fill(std::string_view(what) == "name" ? _("The header has no name column '%s'")
+                                                          : _("The header has no date column '%s'"),
+                         {named}));
 }
 
 std::string HeaderList(const std::vector<std::string>& header) {
@@ -94,17 +97,17 @@ public:
 
     void CheckLength(const CsvRecord& record, std::size_t length) const {
         if (length > MaxRecordBytes)
-            throw ELineTooLongError("Line " + std::to_string(record.line) +
-                                        ": the record is longer than " +
-                                        std::to_string(MaxRecordBytes / (1024 * 1024)) + " MiB",
-                                    record.line);
+            throw ELineTooLongError(
+                Fill(_("Line %s: the record is longer than %s MiB"),
+                     {std::to_string(record.line), std::to_string(MaxRecordBytes / (1024 * 1024))}),
+                record.line);
     }
     void CheckFields(const CsvRecord& record) const {
         if (record.fields.size() > MaxRecordFields)
-            throw ELineTooLongError("Line " + std::to_string(record.line) +
-                                        ": the record has more than " +
-                                        std::to_string(MaxRecordFields) + " fields",
-                                    record.line);
+            throw ELineTooLongError(
+                Fill(_("Line %s: the record has more than %s fields"),
+                     {std::to_string(record.line), std::to_string(MaxRecordFields)}),
+                record.line);
     }
     void Hold(const CsvRecord& record) {
         held_ += 2 * sizeof(CsvRecord) + record.fields.capacity() * sizeof(std::string);
@@ -113,8 +116,9 @@ public:
                 held_ += field.capacity();
         if (held_ > limit_)
             throw ELineTooLongError(
-                "Line " + std::to_string(record.line) +
-                    ": the file's records would take more than 16 times its size to hold",
+                Fill(_("Line %s: the file's records would take more than 16 times its size to "
+                       "hold"),
+                     {std::to_string(record.line)}),
                 record.line);
     }
 
@@ -169,8 +173,8 @@ std::vector<CsvRecord> ReadCsvRecords(std::string_view text, char delimiter) {
                 ++i;
                 for (;;) {
                     if (i == text.size())
-                        throw ECsvError("The quote opened on line " + std::to_string(openedOn) +
-                                        " is never closed");
+                        throw ECsvError(Fill(_("The quote opened on line %s is never closed"),
+                                             {std::to_string(openedOn)}));
                     if (text[i] == '"') {
                         if (i + 1 < text.size() && text[i + 1] == '"') {
                             field += '"';
@@ -220,7 +224,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     auto first = std::find_if(records.begin(), records.end(),
                               [](const CsvRecord& record) { return !IsBlank(record); });
     if (first == records.end())
-        throw ECsvError("The file has no header");
+        throw ECsvError(_("The file has no header"));
     const std::vector<std::string>& header = first->fields;
 
     NameColumns name;
@@ -232,8 +236,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         name.middle = FindCsvField(header, CsvField::MiddleName);
         name.family = FindCsvField(header, CsvField::LastName);
         if (!name.whole && !name.given && !name.family)
-            throw ECsvError("No name column in the header (" + HeaderList(header) +
-                            "): name it with --name-column");
+            throw ECsvError(Fill(_("No name column in the header (%s): name it with --name-column"),
+                                 {HeaderList(header)}));
     }
     DateColumns date;
     if (columns.date) {
@@ -247,8 +251,8 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             date.whole = FindCsvField(header, CsvField::Birthday);
         }
         if (!date.whole && !date.year)
-            throw ECsvError("No date column in the header (" + HeaderList(header) +
-                            "): name it with --date-column");
+            throw ECsvError(Fill(_("No date column in the header (%s): name it with --date-column"),
+                                 {HeaderList(header)}));
     }
     if (!order && date.whole)
         order = OrderProvenIn(records, *date.whole);
@@ -288,9 +292,9 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
         const std::size_t needed = 1 + std::max({date.whole.value_or(0), date.year.value_or(0),
                                                  date.month.value_or(0), date.day.value_or(0)});
         if (needed > record.fields.size()) {
-            result.skipped.push_back({record.line, quoted + ": the record has " +
-                                                       std::to_string(record.fields.size()) +
-                                                       " fields, no date column"});
+            result.skipped.push_back(
+                {record.line, Fill(_("%s: the record has %s fields, no date column"),
+                                   {quoted, std::to_string(record.fields.size())})});
             continue;
         }
         std::string dateText;
@@ -301,15 +305,17 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             if (!m.empty() || !d.empty()) {
                 if (y.empty()) {
                     result.skipped.push_back(
-                        {record.line, quoted + ": a birthday without a year (month " + m +
-                                          ", day " + d + ") cannot be listed"});
+                        {record.line,
+                         Fill(
+                             _("%s: a birthday without a year (month %s, day %s) cannot be listed"),
+                             {quoted, m, d})});
                     continue;
                 }
                 dateText = y + "-" + m + "-" + d;
             }
         }
         if (dateText.empty() || IsNoDatePlaceholder(dateText)) {
-            result.skipped.push_back({record.line, quoted + " has no birth date"});
+            result.skipped.push_back({record.line, Fill(_("%s has no birth date"), {quoted})});
             continue;
         }
         const IsoBirthday iso = ReadIsoBirthday(dateText);

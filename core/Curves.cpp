@@ -3,6 +3,7 @@
 #include "Charset.h"
 #include "DateText.h"
 #include "Errors.h"
+#include "Translate.h"
 
 #include <strings.h>
 
@@ -57,8 +58,8 @@ CycleDay CycleDayOf(DateValue day, DateValue birth, Cycle cycle) {
 
 std::string_view CycleStateName(const CycleDay& day) {
     if (day.critical)
-        return "critical";
-    return day.high ? "high" : "low";
+        return N_("critical");
+    return day.high ? N_("high") : N_("low");
 }
 
 ChartData MakeChartData(std::vector<ChartPerson> persons, DateValue first, int days,
@@ -71,7 +72,7 @@ ChartData MakeChartData(std::vector<ChartPerson> persons, DateValue first, int d
     for (int day = 0; day < days; ++day) {
         const DateValue value = first + day;
         if (!IsDateValueInRange(value))
-            throw EConvertError("The days run past 31 December 9999");
+            throw EConvertError(_("The days run past 31 December 9999"));
         chart.dayTexts.push_back(text(FormatDateText(value)));
     }
     if (today >= first && today < first + days)

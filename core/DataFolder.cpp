@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "SafeText.h"
+#include "Translate.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,8 +24,8 @@ const char* HomeOfUser() {
 }
 
 [[noreturn]] void Refuse(const std::filesystem::path& folder, int error) {
-    throw EKeldoraError("Cannot use the folder " + SafeDisplayText(folder.string()) +
-                        " for the lists: " + std::strerror(error));
+    throw EKeldoraError(Fill(_("Cannot use the folder %s for the lists: %s"),
+                             {SafeDisplayText(folder.string()), std::strerror(error)}));
 }
 
 } // namespace
@@ -43,8 +44,8 @@ void EnterMenuListsFolder() {
         home = HomeOfUser();
     const std::filesystem::path folder = MenuListsFolder(std::getenv("XDG_DATA_HOME"), home);
     if (folder.empty())
-        throw EKeldoraError("Cannot find the folder for the lists: neither XDG_DATA_HOME nor "
-                            "HOME names a folder");
+        throw EKeldoraError(_("Cannot find the folder for the lists: neither XDG_DATA_HOME nor "
+                              "HOME names a folder"));
     // Each missing folder on the way is made 0700: the data folder is the user's own.
     std::filesystem::path made;
     for (const auto& part : folder) {

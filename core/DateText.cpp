@@ -2,6 +2,7 @@
 
 #include "DatePattern.h"
 #include "Errors.h"
+#include "Translate.h"
 
 #include <climits>
 #include <cstdio>
@@ -117,7 +118,7 @@ int InCenturyWindow(int year, int currentYear) {
 
 std::string FormatDateText(DateValue value, const ShortDateFormat& format, YearDigits yearDigits) {
     if (!IsDateValueInRange(value))
-        throw EConvertError("Date value outside the years 1 to 9999");
+        throw EConvertError(_("Date value outside the years 1 to 9999"));
     const year_month_day date = DecodeDateValue(value).date;
     const int yearNumber = static_cast<int>(date.year());
     const auto monthNumber = static_cast<unsigned>(date.month());

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "Translate.h"
 
 #include <cstdio>
 #include <iterator>
@@ -32,7 +33,7 @@ std::string SizeText(std::size_t size) {
     for (std::size_t at = digits.size(); at > 3; at -= 3)
         digits.insert(at - 3, ",");
     if (size < 1024 * 1024)
-        return digits + " bytes";
+        return Fill(TranslatePlural("%s byte", "%s bytes", size), {digits});
     const char* units[] = {"MiB", "GiB", "TiB", "PiB", "EiB"};
     double scaled = static_cast<double>(size) / (1024.0 * 1024.0);
     std::size_t unit = 0;
@@ -42,12 +43,13 @@ std::string SizeText(std::size_t size) {
     }
     char shown[32];
     std::snprintf(shown, sizeof shown, "%.1f %s", scaled, units[unit]);
-    return std::string(shown) + " (" + digits + " bytes)";
+    return std::string(shown) + " (" +
+           Fill(TranslatePlural("%s byte", "%s bytes", size), {digits}) + ")";
 }
 } // namespace
 
 EFileTooBigError::EFileTooBigError(std::string_view fileName, std::size_t size)
-    : EOutOfResources(Joined(fileName, " is too big to hold in memory: " + SizeText(size))) {}
+    : EOutOfResources(Fill(_("%s is too big to hold in memory: %s"), {fileName, SizeText(size)})) {}
 
 EConvertError EConvertError::InvalidDate(std::string_view text) {
     std::string message = "'";
@@ -57,26 +59,27 @@ EConvertError EConvertError::InvalidDate(std::string_view text) {
 }
 
 ELockError ELockError::Busy(long waitedSeconds, bool reading) {
-    return ELockError("Another program kept name.txt and date.txt locked for " +
-                      std::to_string(waitedSeconds) + " seconds; nothing was " +
-                      (reading ? "read" : "saved"));
+    return ELockError(Fill(reading ? _("Another program kept name.txt and date.txt locked for %s "
+                                       "seconds; nothing was read")
+                                   : _("Another program kept name.txt and date.txt locked for %s "
+                                       "seconds; nothing was saved"),
+                           {std::to_string(waitedSeconds)}));
 }
 
 ELockError ELockError::CannotLock() {
-    return ELockError("Cannot lock the folder of name.txt and date.txt; nothing was saved");
+    return ELockError(_("Cannot lock the folder of name.txt and date.txt; nothing was saved"));
 }
 
 EPartialFileError::EPartialFileError(std::string_view fileName, std::size_t nulOffset)
-    : EKeldoraError(Joined(Joined("Cannot save over ", fileName),
-                           ": a NUL byte at offset " + std::to_string(nulOffset) +
-                               " kept the rest of it from loading")) {}
+    : EKeldoraError(Fill(_("Cannot save over %s: a NUL byte at offset %s kept the rest of it from "
+                           "loading"),
+                         {fileName, std::to_string(nulOffset)})) {}
 
 ECommitConflictError::ECommitConflictError(std::string_view fileName, std::string_view recordName)
-    : EKeldoraError(
-          Joined(Joined(Joined("A save of name.txt and date.txt was cut off, and ", fileName),
-                        " has been changed since; nothing was changed. Compare the files "
-                        "that "),
-                 Joined(recordName, " names with the lists, then remove it"))) {}
+    : EKeldoraError(Fill(_("A save of name.txt and date.txt was cut off, and %s has been changed "
+                           "since; nothing was changed. Compare the files that %s names with the "
+                           "lists, then remove it"),
+                         {fileName, recordName})) {}
 
 EDateTimeError::EDateTimeError() : EKeldoraError("Failed to set calendar date or time") {}
 

@@ -2,6 +2,7 @@
 
 #include "BirthdayCalendars.h"
 #include "ContentLines.h"
+#include "Translate.h"
 
 #include <map>
 #include <optional>
@@ -42,30 +43,34 @@ void Finish(const Event& event, BirthdayRecords& records) {
     else if (marks.kind != Kind::Unmarked)
         name = NameFromMarkedSummary(name);
     if (const auto problem = NameProblem(name)) {
-        records.skipped.push_back(
-            {event.line, *problem == "no name" ? "the event has no name (SUMMARY)" : *problem});
+        records.skipped.push_back({event.line, *problem == _("no name")
+                                                   ? _("the event has no name (SUMMARY)")
+                                                   : *problem});
         return;
     }
     const std::string quoted = "'" + name + "'";
     if (event.status && EqualAsciiIgnoringCase(event.status->value, "CANCELLED")) {
-        records.skipped.push_back({event.line, quoted + ": the event is cancelled"});
+        records.skipped.push_back({event.line, Fill(_("%s: the event is cancelled"), {quoted})});
         return;
     }
     if (marks.kind == Kind::Anniversary) {
-        records.skipped.push_back({event.line, quoted + ": an anniversary, not a birthday"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s: an anniversary, not a birthday"), {quoted})});
         return;
     }
     if (marks.kind == Kind::Death) {
-        records.skipped.push_back({event.line, quoted + ": a date of death, not a birthday"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s: a date of death, not a birthday"), {quoted})});
         return;
     }
     if (marks.unknownYear) {
         records.skipped.push_back(
-            {event.line, quoted + ": a birthday without a year cannot be listed"});
+            {event.line, Fill(_("%s: a birthday without a year cannot be listed"), {quoted})});
         return;
     }
     if (!event.start) {
-        records.skipped.push_back({event.line, quoted + " has no start date (DTSTART)"});
+        records.skipped.push_back(
+            {event.line, Fill(_("%s has no start date (DTSTART)"), {quoted})});
         return;
     }
     const std::string& value = event.start->value;
@@ -73,18 +78,19 @@ void Finish(const Event& event, BirthdayRecords& records) {
     const bool dateOnly = type ? EqualAsciiIgnoringCase(*type, "DATE")
                                : value.find_first_of("Tt") == std::string::npos;
     if (!dateOnly) {
-        records.skipped.push_back({event.line, quoted + " is not an all-day event"});
+        records.skipped.push_back({event.line, Fill(_("%s is not an all-day event"), {quoted})});
         return;
     }
     const IsoBirthday read = ReadIsoBirthday(value);
     if (!read.date) {
-        records.skipped.push_back({event.line, read.reason.empty()
-                                                   ? quoted + " starts on no date: '" + value + "'"
-                                                   : quoted + ": " + read.reason});
+        records.skipped.push_back(
+            {event.line, read.reason.empty()
+                             ? Fill(_("%s starts on no date: '%s'"), {quoted, value})
+                             : quoted + ": " + read.reason});
         return;
     }
     if (!event.rule || !IsYearly(event.rule->value)) {
-        records.skipped.push_back({event.line, quoted + " is not a yearly event"});
+        records.skipped.push_back({event.line, Fill(_("%s is not a yearly event"), {quoted})});
         return;
     }
     year_month_day born = *read.date;
@@ -147,7 +153,7 @@ BirthdayRecords ReadICalendar(std::string_view text) {
             event->extensions.push_back(std::move(line));
     }
     if (event)
-        records.skipped.push_back({event->line, "the event is not closed (END:VEVENT)"});
+        records.skipped.push_back({event->line, _("the event is not closed (END:VEVENT)")});
     return records;
 }
 

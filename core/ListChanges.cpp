@@ -5,6 +5,7 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "Parallel.h"
+#include "Translate.h"
 
 #include <algorithm>
 #include <bit>
@@ -75,14 +76,14 @@ private:
 std::size_t ChosenPosition(const PeopleLists& lists, const PersonChoice& choice) {
     if (choice.position) {
         if (*choice.position >= lists.nameList.size())
-            throw ENoSuchPersonError("No person at position " + Shown(*choice.position) + ": " +
-                                     NameFileName + " holds " +
-                                     std::to_string(lists.nameList.size()) + " names");
+            throw ENoSuchPersonError(Fill(
+                _("No person at position %s: %s holds %s names"),
+                {Shown(*choice.position), NameFileName, std::to_string(lists.nameList.size())}));
         return *choice.position;
     }
     const std::ptrdiff_t found = lists.FindName(choice.name.value_or(""));
     if (found < 0)
-        throw ENoSuchPersonError("No person named " + choice.name.value_or(""));
+        throw ENoSuchPersonError(Fill(_("No person named %s"), {choice.name.value_or("")}));
     return static_cast<std::size_t>(found);
 }
 
@@ -99,10 +100,10 @@ void RenamePersonAt(PeopleLists& lists, std::size_t position, std::string_view n
 
 void RedatePersonAt(PeopleLists& lists, std::size_t position, std::string_view dateText) {
     if (position >= lists.dateList.size())
-        throw ENoSuchPersonError("No date text at position " + Shown(position) + ": " +
-                                 DateFileName + " holds " + std::to_string(lists.dateList.size()) +
-                                 " entries, so a date there would stand beside another name "
-                                 "(see repair)");
+        throw ENoSuchPersonError(
+            Fill(_("No date text at position %s: %s holds %s entries, so a "
+                   "date there would stand beside another name (see repair)"),
+                 {Shown(position), DateFileName, std::to_string(lists.dateList.size())}));
     lists.dateList.replace(position, dateText);
 }
 
@@ -165,14 +166,16 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
             // entry would become two entries, or a list that can never be saved.
             if (const std::size_t bad = after.find_first_of(std::string_view("\r\n\0", 3));
                 bad != std::string::npos)
-                throw ECharsetError(std::string(isName ? NameFileName : DateFileName) +
-                                        " position " + Shown(position) + ": converted from " +
-                                        from + ", the entry would hold " +
-                                        (after[bad] == '\r'   ? "a carriage return"
-                                         : after[bad] == '\n' ? "a line feed"
-                                                              : "a NUL byte") +
-                                        "; nothing was converted",
-                                    bad);
+                throw ECharsetError(
+                    Fill(after[bad] == '\r'   ? _("%s position %s: converted from %s, the entry "
+                                                    "would hold a carriage return; nothing was "
+                                                    "converted")
+                         : after[bad] == '\n' ? _("%s position %s: converted from %s, the entry "
+                                                  "would hold a line feed; nothing was converted")
+                                              : _("%s position %s: converted from %s, the entry "
+                                                  "would hold a NUL byte; nothing was converted"),
+                         {isName ? NameFileName : DateFileName, Shown(position), from}),
+                    bad);
             if (after != entry)
                 change.converted.push_back({position, isName, std::string(entry), after});
             into.push_back(after);
@@ -209,9 +212,8 @@ BirthdayImport::BirthdayImport(const std::vector<FoundBirthday>& birthdays,
                 FormatDateText(EncodeDateValue(found.birthday.date), format, YearDigits::Four);
             const sys_days day{found.birthday.date};
             if (day > sys_days{today})
-                outcome.reason = "'" + found.birthday.name + "' born " +
-                                 IsoDate(found.birthday.date) +
-                                 ": the birth date lies in the future";
+                outcome.reason = Fill(_("'%s' born %s: the birth date lies in the future"),
+                                      {found.birthday.name, IsoDate(found.birthday.date)});
             else
                 keys_[i] = PersonKey(folding, day, found.birthday.name);
         }
@@ -272,8 +274,9 @@ std::vector<ImportOutcome> BirthdayImport::Into(PeopleLists& lists) {
                 listedAt = position;
         });
         if (listedAt) {
-            outcome.reason = "'" + found.birthday.name + "' born " + IsoDate(found.birthday.date) +
-                             " is listed already at position " + Shown(*listedAt);
+            outcome.reason =
+                Fill(_("'%s' born %s is listed already at position %s"),
+                     {found.birthday.name, IsoDate(found.birthday.date), Shown(*listedAt)});
         } else {
             const std::size_t position = lists.nameList.size();
             lists.nameList.push_back(found.birthday.name);

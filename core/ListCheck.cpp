@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "Parallel.h"
 #include "SafeText.h"
+#include "Translate.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <initializer_list>
 
 namespace keldora {
 
@@ -21,24 +21,12 @@ using namespace std::chrono;
 namespace {
 
 std::string Position(std::size_t position) {
-    return "position " + std::to_string(position);
+    return Fill(_("position %s"), {std::to_string(position)});
 }
 
-constexpr std::string_view PositionWord = "position ";
-
-// A position's decimal digits, without memory of their own.
-class Digits {
-public:
-    explicit Digits(std::size_t number)
-        : size_(static_cast<std::size_t>(
-              std::to_chars(chars_.data(), chars_.data() + chars_.size(), number).ptr -
-              chars_.data())) {}
-    std::string_view View() const { return {chars_.data(), size_}; }
-
-private:
-    std::array<char, 24> chars_{};
-    std::size_t size_;
-};
+std::string Quoted(std::string_view entry) {
+    return "'" + ShownEntry(entry) + "'";
+}
 
 } // namespace
 
@@ -127,7 +115,8 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
     const std::size_t names = lists.nameList.size();
     const std::size_t dates = lists.dateList.size();
     if (names > MaxLinked)
-        throw EKeldoraError("Too many names to check: at most " + std::to_string(MaxLinked));
+        throw EKeldoraError(
+            Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
     const CaseFolding folding;
     days_.resize(dates);
     ForEachPiece(dates, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -219,23 +208,29 @@ std::vector<ListProblem> ListChecker::FileProblems() const {
     for (const auto& [file, facts] : {std::pair{NameFileName, &lists_.NameFileState()},
                                       std::pair{DateFileName, &lists_.DateFileState()}}) {
         if (facts->byteOrderMark)
-            fileProblem(ProblemKind::MarkedFile, file, "starts with a byte-order mark");
+            fileProblem(ProblemKind::MarkedFile, file, _("starts with a byte-order mark"));
         if (facts->nulOffset)
             fileProblem(ProblemKind::BytesAfterNul, file,
-                        "a NUL byte at offset " + std::to_string(*facts->nulOffset) +
-                            ": the bytes after it are not loaded, and no save may replace it");
+                        Fill(_("a NUL byte at offset %s: the bytes after it are not loaded, and "
+                               "no save may replace it"),
+                             {std::to_string(*facts->nulOffset)}));
     }
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
     if (names != dates) {
         const std::size_t shorter = std::min(names, dates);
         const std::size_t longer = std::max(names, dates);
-        std::string text = std::string(NameFileName) + " holds " + std::to_string(names) +
-                           " entries and " + DateFileName + " " + std::to_string(dates) + ": ";
-        text += shorter + 1 == longer ? Position(shorter) + " has"
-                                      : "positions " + std::to_string(shorter) + " to " +
-                                            std::to_string(longer - 1) + " have";
-        text += names > dates ? " a name but no date text" : " a date text but no name";
+        const std::string where =
+            shorter + 1 == longer
+                ? Fill(names > dates ? _("position %s has a name but no date text")
+                                     : _("position %s has a date text but no name"),
+                       {std::to_string(shorter)})
+                : Fill(names > dates ? _("positions %s to %s have a name but no date text")
+                                     : _("positions %s to %s have a date text but no name"),
+                       {std::to_string(shorter), std::to_string(longer - 1)});
+        const std::string text =
+            Fill(_("%s holds %s entries and %s %s: %s"),
+                 {NameFileName, std::to_string(names), DateFileName, std::to_string(dates), where});
         problems.push_back(
             {ProblemKind::LengthsDiffer, std::nullopt, std::nullopt, std::nullopt, text});
     }
@@ -246,28 +241,34 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              std::vector<ListProblem>& problems) const {
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
+    // Each pattern is looked up once for a piece of positions: a list that repeats its names has
+    // a problem at nearly every one.
+    const char* const positionPattern = _("position %s");
+    const char* const emptyName = _("empty name");
+    const char* const controlCharacter = _("the name %s holds a control character (%s)");
+    const char* const dateDoesNotRead = _("the date text does not read: %s");
+    const char* const dateInFuture = _("the birth date %s lies in the future");
+    const char* const samePerson = _("%s with the same birth date as at %s");
+    const char* const sameName = _("the name %s stands at %s too: a lookup by name finds that one");
+    const auto positionText = [positionPattern](std::size_t position) {
+        char digits[24];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+        return Fill(positionPattern,
+                    {std::string_view(digits, static_cast<std::size_t>(end - digits))});
+    };
     for (std::size_t position = begin; position < end; ++position) {
-        // The message is joined in memory taken once: a list that repeats its names has one at
-        // nearly every position, and joining it a piece at a time cost a tenth of the report.
-        const auto personProblem =
-            [&problems, position](ProblemKind kind, std::initializer_list<std::string_view> text,
-                                  std::optional<std::size_t> first = {}) {
-                const Digits at(position);
-                std::size_t size = 0;
-                for (const std::string_view piece : text)
-                    size += piece.size();
-                std::string message;
-                message.reserve(PositionWord.size() + at.View().size() + 2 + size);
-                message.append(PositionWord).append(at.View()).append(": ");
-                for (const std::string_view piece : text)
-                    message.append(piece);
-                problems.push_back({kind, std::nullopt, position, first, std::move(message)});
-            };
+        const auto personProblem = [&problems, &positionText,
+                                    position](ProblemKind kind, std::string_view text,
+                                              std::optional<std::size_t> first = {}) {
+            std::string message = positionText(position);
+            message.append(": ").append(text);
+            problems.push_back({kind, std::nullopt, position, first, std::move(message)});
+        };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
         if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, {"empty name"});
+            personProblem(ProblemKind::EmptyName, emptyName);
         if (name) {
             for (const char c : *name) {
                 const auto byte = static_cast<unsigned char>(c);
@@ -275,8 +276,7 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     personProblem(ProblemKind::ControlCharacter,
-                                  {"the name '", ShownEntry(*name), "' holds a control character (",
-                                   code, ")"});
+                                  Fill(controlCharacter, {Quoted(*name), code}));
                     break;
                 }
             }
@@ -288,27 +288,21 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     ParseDateText(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
                     personProblem(ProblemKind::DateDoesNotRead,
-                                  {"the date text does not read: ", ShownEntry(error.what())});
+                                  Fill(dateDoesNotRead, {ShownEntry(error.what())}));
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                personProblem(ProblemKind::DateInFuture,
-                              {"the birth date '", ShownEntry(text), "' lies in the future"});
+                personProblem(ProblemKind::DateInFuture, Fill(dateInFuture, {Quoted(text)}));
             }
         }
         if (!name || links_[position] == 0)
             continue;
         const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
-        const Digits otherAt(other);
         if ((links_[position] & SamePersonBit) != 0)
             personProblem(ProblemKind::SamePerson,
-                          {"'", ShownEntry(*name), "' with the same birth date as at ",
-                           PositionWord, otherAt.View()},
-                          other);
+                          Fill(samePerson, {Quoted(*name), positionText(other)}), other);
         else
             personProblem(ProblemKind::SameName,
-                          {"the name '", ShownEntry(*name), "' stands at ", PositionWord,
-                           otherAt.View(), " too: a lookup by name finds that one"},
-                          other);
+                          Fill(sameName, {Quoted(*name), positionText(other)}), other);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Charset.h"
 #include "ContentLines.h"
+#include "Translate.h"
 
 #include <optional>
 
@@ -32,13 +33,13 @@ std::optional<std::string> DecodedValue(const ContentLine& line, std::string_vie
     if (!charset || EqualAsciiIgnoringCase(*charset, "UTF-8"))
         return bytes;
     if (!IsPlainCharsetName(*charset)) {
-        reason = "the character set of the name is not known";
+        reason = _("the character set of the name is not known");
         return std::nullopt;
     }
     try {
         return ConvertCharset(bytes, std::string(*charset), "UTF-8");
     } catch (const ECharsetError& error) {
-        reason = std::string("the name does not read: ") + error.what();
+        reason = Fill(_("the name does not read: %s"), {error.what()});
         return std::nullopt;
     }
 }
@@ -77,33 +78,34 @@ void Finish(const Card& card, BirthdayRecords& records) {
     }
     if (const auto problem = NameProblem(name.value_or(""))) {
         records.skipped.push_back(
-            {card.line, *problem == "no name" ? "the card has no name (FN)" : *problem});
+            {card.line, *problem == _("no name") ? _("the card has no name (FN)") : *problem});
         return;
     }
     if (!card.birthday) {
-        records.skipped.push_back({card.line, "'" + *name + "' has no birthday (BDAY)"});
+        records.skipped.push_back({card.line, Fill(_("'%s' has no birthday (BDAY)"), {*name})});
         return;
     }
     const ContentLine& bday = *card.birthday;
     const std::string text = UnescapeText(bday.value);
     if (const auto type = bday.Parameter("VALUE"); type && EqualAsciiIgnoringCase(*type, "text")) {
         records.skipped.push_back(
-            {card.line, "the birthday of '" + *name + "' is no date: '" + text + "'"});
+            {card.line, Fill(_("the birthday of '%s' is no date: '%s'"), {*name, text})});
         return;
     }
     const IsoBirthday read = ReadIsoBirthday(text);
     if (!read.date) {
         records.skipped.push_back(
             {card.line, read.reason.empty()
-                            ? "the birthday of '" + *name + "' is no date: '" + text + "'"
+                            ? Fill(_("the birthday of '%s' is no date: '%s'"), {*name, text})
                             : "'" + *name + "': " + read.reason});
         return;
     }
     // Apple's address book writes a birthday without a year as that year with a mark.
     if (const auto omitted = bday.Parameter("X-APPLE-OMIT-YEAR");
         omitted && *omitted == IsoDate(*read.date).substr(0, 4)) {
-        records.skipped.push_back({card.line, "'" + *name + "': a birthday without a year ('" +
-                                                  text + "') cannot be listed"});
+        records.skipped.push_back(
+            {card.line,
+             Fill(_("'%s': a birthday without a year ('%s') cannot be listed"), {*name, text})});
         return;
     }
     records.found.push_back({card.line, Birthday{*name, *read.date}});
@@ -138,7 +140,7 @@ BirthdayRecords ReadVCards(std::string_view text) {
             card->birthday = std::move(line);
     }
     if (card)
-        records.skipped.push_back({card->line, "the card is not closed (END:VCARD)"});
+        records.skipped.push_back({card->line, _("the card is not closed (END:VCARD)")});
     return records;
 }
 

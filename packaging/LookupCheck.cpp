@@ -1,7 +1,9 @@
 // Finds keldora's desktop entry and its icon the way a desktop does: the entry by its id in the
 // XDG applications folders, the icon by the entry's Icon key in the icon theme (hicolor when the
 // platform names none) in the theme folders of the XDG data folders, the program by the entry's
-// Exec key on PATH. Prints what it found; exits 1 when something is missing. Usage:
+// Exec key on PATH, and the name a menu shows in the user's language (the entry's Name[LANG] by
+// LC_MESSAGES, as the desktop entry rules match it). Prints what it found; exits 1 when
+// something is missing. Usage:
 // keldora-lookup-check APP_ID
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,39 @@ QString EntryValue(const QString& path, const QString& key) {
     return {};
 }
 
+// The value of key in the language of LC_MESSAGES (LC_ALL, LC_MESSAGES, LANG as set): for
+// lang_COUNTRY.ENCODING@MODIFIER, key[lang_COUNTRY@MODIFIER], key[lang_COUNTRY],
+// key[lang@MODIFIER], key[lang], then key itself.
+QString LocalizedEntryValue(const QString& path, const QString& key) {
+    QString messages;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        messages = qEnvironmentVariable(variable);
+        if (!messages.isEmpty())
+            break;
+    }
+    const QString modifier = messages.contains(QLatin1Char('@'))
+                                 ? messages.mid(messages.indexOf(QLatin1Char('@')))
+                                 : QString();
+    const QString languageCountry =
+        messages.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    const QString language = languageCountry.section(QLatin1Char('_'), 0, 0);
+    QStringList locales;
+    if (!modifier.isEmpty())
+        locales << languageCountry + modifier;
+    locales << languageCountry;
+    if (!modifier.isEmpty())
+        locales << language + modifier;
+    locales << language;
+    for (const QString& locale : locales) {
+        if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+            continue;
+        const QString value = EntryValue(path, key + QLatin1Char('[') + locale + QLatin1Char(']'));
+        if (!value.isEmpty())
+            return value;
+    }
+    return EntryValue(path, key);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -49,6 +84,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     Say(QStringLiteral("desktop entry: %1").arg(entry));
+    Say(QStringLiteral("its name: %1").arg(LocalizedEntryValue(entry, QStringLiteral("Name"))));
 
     bool ok = true;
     // The program after an "env NAME=VALUE ..." that sets its environment.

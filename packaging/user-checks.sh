@@ -37,6 +37,17 @@ check "man -w keldora-cli" "^/usr/share/man/man1/keldora-cli\.1\.gz$" man -w kel
 check "man -w keldora" "^/usr/share/man/man1/keldora\.1\.gz$" man -w keldora
 check "man keldora-cli shows the rank command" "keldora-cli rank" env MANPAGER=cat MANWIDTH=80 man keldora-cli
 
+# Russian from the installed catalogues and manuals; LANGUAGE picks the catalogue even where the
+# system has only the C.UTF-8 locale.
+check "keldora-cli --help in Russian" "^Использование: keldora-cli" env LANGUAGE=ru keldora-cli --help
+check "keldora-cli compat Nobody in Russian" "^Нет человека с именем Nobody" \
+  bash -c 'LANGUAGE=ru keldora-cli compat Nobody 1990-01-01; [ $? = 1 ]'
+check "man -L ru -w keldora-cli" "^/usr/share/man/ru/man1/keldora-cli\.1\.gz$" man -L ru -w keldora-cli
+check "man -L ru keldora-cli" "^ +keldora-cli - Биоритмическая совместимость" \
+  env MANPAGER=cat MANWIDTH=100 man -L ru keldora-cli
+check "the desktop entry's Name[ru] by its standard lookup" "^its name: Кельдора$" \
+  env LC_MESSAGES=ru_RU.UTF-8 QT_QPA_PLATFORM=offscreen keldora-lookup-check "$id"
+
 # bash-completion's own loader finds the completion by the command's name, as an interactive
 # shell does on the first Tab.
 complete_bash() {

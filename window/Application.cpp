@@ -4,6 +4,8 @@
 #include "Errors.h"
 #include "LocaleText.h"
 #include "SafeText.h"
+#include "Translations.h"
+#include "WindowTranslations.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -91,6 +93,7 @@ QIcon MainIcon() {
 
 Application::Application(int& argc, char** argv) : QApplication(ProgramNameOnly(argc), argv) {
     KeepUsersCharset();
+    InstallTranslations(ProgramFolder());
     // A file-size limit then fails the write ("Stream write error") instead of killing the
     // program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);

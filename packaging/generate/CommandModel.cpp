@@ -1,4 +1,5 @@
 #include "CommandModel.h"
+#include "Translate.h"
 
 #include <algorithm>
 
@@ -82,7 +83,7 @@ ValueKind KindOfType(const std::string& typeName) {
 std::string Command::Usage(const std::string& program) const {
     std::string usage = program + " " + name;
     if (!options.empty())
-        usage += " [OPTIONS]";
+        usage += " [" + std::string(_("OPTIONS")) + "]";
     for (const Argument& positional : positionals) {
         std::string word = positional.typeName + (positional.repeats ? "..." : "");
         usage += " " + (positional.required ? word : "[" + word + "]");

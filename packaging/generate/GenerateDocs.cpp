@@ -2,11 +2,15 @@
 // command line the program parses with. The manual's examples are run through that same command
 // line in a new folder, so they show what the program really answers.
 //
-// Usage: keldora-docs OUTPUT_FOLDER ABOUT_FILE VERSION
+// Usage: keldora-docs OUTPUT_FOLDER ABOUT_FILE VERSION [LANGUAGE]
+//
+// With a LANGUAGE (ru), only the manual pages are written, in that language: the help and the
+// examples' output come from the program's own translated texts.
 #include "App.h"
 #include "Completions.h"
 #include "Manual.h"
 #include "ShortDateFormat.h"
+#include "Translations.h"
 
 #include <clocale>
 #include <cstdio>
@@ -110,10 +114,17 @@ std::vector<Example> RunExamples() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: keldora-docs OUTPUT_FOLDER ABOUT_FILE VERSION\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: keldora-docs OUTPUT_FOLDER ABOUT_FILE VERSION [LANGUAGE]\n";
         return 2;
     }
+    // The English pages whatever the build's own environment says; LANGUAGE picks a catalogue
+    // even in the examples' locale, which is not the C one.
+    if (argc == 5)
+        ::setenv("LANGUAGE", argv[4], 1);
+    else
+        ::unsetenv("LANGUAGE");
+    const bool translated = argc == 5;
     try {
         const fs::path output = fs::absolute(argv[1]);
         const About about = ReadAbout(ReadFile(argv[2]));
@@ -121,6 +132,8 @@ int main(int argc, char** argv) {
         if (!std::setlocale(LC_ALL, ExamplesLocale))
             throw std::runtime_error(std::string("the locale ") + ExamplesLocale + " is missing");
         keldora::ReadShortDateFormat();
+        if (translated)
+            keldora::BindTranslations(keldora::ProgramFolder());
 
         std::string unused;
         auto app = keldora::cli::MakeApp(unused);
@@ -138,6 +151,8 @@ int main(int argc, char** argv) {
         fs::create_directories(output);
         WriteFile(output / "keldora-cli.1", CliManual(line, version, examples, ExamplesLocale));
         WriteFile(output / "keldora.1", WindowManual(about, line, version));
+        if (translated)
+            return 0;
         WriteFile(output / "keldora-cli.bash", BashCompletion(line));
         WriteFile(output / "_keldora-cli", ZshCompletion(line));
         WriteFile(output / "keldora-cli.fish", FishCompletion(line));

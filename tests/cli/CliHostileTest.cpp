@@ -59,8 +59,14 @@ const std::string PyotrCp1251 = "\xCF\xB8\xF2\xF0";
 const std::string PyotrUtf8 = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";
 const Lists Russian{PyotrCp1251 + "\r\nX\x98Y\r\nZ\x98\r\n",
                     "01.03.1990\r\n01.03.1991\r\n01.03.1992\r\n"};
-const std::string Cp1251Warning = "Warning: a name or date text does not convert from CP1251 to "
-                                  "UTF-8; each byte that does not is written as U+FFFD.\n";
+// In the language of the locale, Russian, in its character set.
+const std::string Cp1251Warning =
+    "\xCF\xF0\xE5\xE4\xF3\xEF\xF0\xE5\xE6\xE4\xE5\xED\xE8\xE5: \xE8\xEC\xFF \xE8"
+    "\xEB\xE8 \xF2\xE5\xEA\xF1\xF2 \xE4\xE0\xF2\xFB \xED\xE5 \xEF\xF0\xE5\xEE"
+    "\xE1\xF0\xE0\xE7\xF3\xE5\xF2\xF1\xFF \xE8\xE7 CP1251 \xE2 UTF-8; \xEA\xE0"
+    "\xE6\xE4\xFB\xE9 \xED\xE5\xEF\xF0\xE5\xEE\xE1\xF0\xE0\xE7\xF3\xE5\xEC\xFB"
+    "\xE9 \xE1\xE0\xE9\xF2 \xE7\xE0\xEF\xE8\xF1\xFB\xE2\xE0\xE5\xF2\xF1\xFF \xEA"
+    "\xE0\xEA U+FFFD.\n";
 
 std::function<void(const fs::path&)> Link(std::string target, std::string link) {
     return [=](const fs::path& folder) {
@@ -137,6 +143,7 @@ const HostileCase Cases[] = {
      "name.txt"},
 
     // Only ASCII-compatible sets convert: the line ends, digits and ASCII names stay as they are.
+    // In an English locale, whose messages these are.
     {"repair_from_utf7_that_would_put_a_line_feed_and_a_nul_in_names",
      {"Anna\r\nBo+AAo-ris\r\nCl+AAA-ara\r\n", "03/01/1990\r\n03/01/1991\r\n03/01/1992\r\n"},
      {"repair", "--from-charset", "UTF-7"},
@@ -144,7 +151,7 @@ const HostileCase Cases[] = {
      "",
      "The character set UTF-7" + NotAsciiCompatible,
      std::nullopt,
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
     {"repair_from_utf16",
      Listed,
      {"repair", "--from-charset", "UTF-16"},
@@ -152,7 +159,7 @@ const HostileCase Cases[] = {
      "",
      "The character set UTF-16" + NotAsciiCompatible,
      std::nullopt,
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
     {"repair_from_ebcdic",
      Listed,
      {"repair", "--from-charset", "IBM037"},
@@ -160,7 +167,7 @@ const HostileCase Cases[] = {
      "",
      "The character set IBM037" + NotAsciiCompatible,
      std::nullopt,
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
     // ISIRI-3342 keeps ASCII, yet reads 0x8A as a line feed, 0x8D as a carriage return and 0x80
     // as a NUL.
     {"repair_from_a_set_that_makes_a_line_feed_in_a_name",
@@ -171,7 +178,7 @@ const HostileCase Cases[] = {
      "name.txt position 1: converted from ISIRI-3342, the entry would hold a line feed; nothing "
      "was converted.\n",
      std::nullopt,
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
     {"repair_from_a_set_that_makes_a_nul_in_a_date_text",
      {Listed.names, "03/01/1990\r\n03/01/1991\x80\r\n"},
      {"repair", "--from-charset", "ISIRI-3342"},
@@ -180,7 +187,7 @@ const HostileCase Cases[] = {
      "date.txt position 1: converted from ISIRI-3342, the entry would hold a NUL byte; nothing "
      "was converted.\n",
      std::nullopt,
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
     {"repair_from_cp1251_keeps_ascii_names_and_dates_byte_for_byte",
      {PyotrCp1251 + "\r\nAnna\r\n" + PyotrUtf8 + "\r\n", Listed.dates + "03/01/1992\r\n"},
      {"repair", "--from-charset", "CP1251"},
@@ -189,7 +196,7 @@ const HostileCase Cases[] = {
          PyotrUtf8 + "' is UTF-8 already and stays as it is\n",
      "",
      Lists{PyotrUtf8 + "\r\nAnna\r\n" + PyotrUtf8 + "\r\n", Listed.dates + "03/01/1992\r\n"},
-     "ru_RU.UTF-8"},
+     "en_US.UTF-8"},
 
     // What reaches the terminal shows controls and bidirectional overrides as '?'.
     {"export_warning_with_an_escape_and_a_bidi_override_in_a_date_text",

@@ -582,11 +582,21 @@ TEST_F(CliCharsetTest, RepairConvertsFromTheNamedCharsetAndKeepsUtf8) {
     const CliResult dryRun =
         RunCli(folder.Path(), {"repair", "--from-charset", "CP1251", "--dry-run"}, russian);
     EXPECT_EQ(dryRun.exitStatus, 0) << dryRun.err;
-    const std::string said = "name.txt position 0: '\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD' "
-                             "converted from CP1251\n"
-                             "name.txt position 2: '\xD0\xBE\xD0\xBC' is UTF-8 already and "
-                             "stays as it is\n";
-    EXPECT_EQ(dryRun.out, said + "Dry run: nothing was changed\n");
+    // In the language of the locale: Russian.
+    const std::string said =
+        "name.txt, \xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD1\x8F 0: "
+        "\xC2\xAB\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xC2\xBB "
+        "\xD0\xBF\xD1\x80\xD0\xB5\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0"
+        "\xD0\xBD\xD0\xBE \xD0\xB8\xD0\xB7 CP1251\n"
+        "name.txt, \xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD1\x8F 2: "
+        "\xC2\xAB\xD0\xBE\xD0\xBC\xC2\xBB \xD1\x83\xD0\xB6\xD0\xB5 \xD0\xB2 UTF-8 \xD0\xB8 "
+        "\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD1\x91\xD1\x82\xD1\x81\xD1\x8F \xD0\xBA\xD0\xB0\xD0\xBA "
+        "\xD0\xB5\xD1\x81\xD1\x82\xD1\x8C\n";
+    EXPECT_EQ(dryRun.out, said +
+                              "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xBD\xD1\x8B\xD0\xB9 "
+                              "\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA: "
+                              "\xD0\xBD\xD0\xB8\xD1\x87\xD0\xB5\xD0\xB3\xD0\xBE \xD0\xBD\xD0\xB5 "
+                              "\xD0\xB8\xD0\xB7\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xBE\n");
     EXPECT_EQ(folder.Get("name.txt"), Cp1251Names);
 
     const CliResult result = RunCli(folder.Path(), {"repair", "--from-charset", "cp1251"}, russian);
@@ -600,7 +610,10 @@ TEST_F(CliCharsetTest, UnknownCharsetChangesNothing) {
     const CliResult result =
         RunCli(folder.Path(), {"repair", "--from-charset", "NO-SUCH-SET"}, russian);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "Unknown character set NO-SUCH-SET.\n");
+    EXPECT_EQ(
+        result.err,
+        "\xD0\x9D\xD0\xB5\xD0\xB8\xD0\xB7\xD0\xB2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBD\xD0\xB0\xD1\x8F "
+        "\xD0\xBA\xD0\xBE\xD0\xB4\xD0\xB8\xD1\x80\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0 NO-SUCH-SET.\n");
     EXPECT_EQ(folder.Get("name.txt"), Cp1251Names);
 }
 
@@ -617,11 +630,16 @@ TEST(CliCp1251Test, ImportAndExportConvertNamesAndRefuseWhatTheSetCannotHold) {
                             "END:VCARD\r\n");
     const CliResult imported = RunCli(folder.Path(), {"import", "cards.vcf"}, cp1251);
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
-    EXPECT_EQ(imported.out, "Added '\xCF\xB8\xF2\xF0' with the date text '20.11.1985' at "
-                            "position 1\n"
-                            "Skipped line 6: '\xE6\x9D\x8E': The text cannot be converted from "
-                            "UTF-8 to CP1251 at byte 1\n"
-                            "Added 1 person, skipped 1\n");
+    // The messages in Russian, in the locale's character set.
+    EXPECT_EQ(imported.out, "\xC4\xEE\xE1\xE0\xE2\xEB\xE5\xED(\xE0) \xAB\xCF\xB8\xF2\xF0\xBB \xF1 "
+                            "\xE4\xE0\xF2\xEE\xE9 \xAB"
+                            "20.11.1985\xBB \xE2 \xEF\xEE\xE7\xE8\xF6\xE8\xFE 1\n"
+                            "\xCF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xE0 \xF1\xF2\xF0\xEE\xEA\xE0 6: "
+                            "'\xE6\x9D\x8E': \xD2\xE5\xEA\xF1\xF2 \xED\xE5\xEB\xFC\xE7\xFF "
+                            "\xEF\xF0\xE5\xEE\xE1\xF0\xE0\xE7\xEE\xE2\xE0\xF2\xFC \xE8\xE7 UTF-8 "
+                            "\xE2 CP1251 \xE2 \xE1\xE0\xE9\xF2\xE5 1\n"
+                            "\xC4\xEE\xE1\xE0\xE2\xEB\xE5\xED 1 \xF7\xE5\xEB\xEE\xE2\xE5\xEA, "
+                            "\xEF\xF0\xEE\xEF\xF3\xF9\xE5\xED\xEE: 1\n");
     EXPECT_EQ(folder.Get("name.txt"), "\xC8\xE2\xE0\xED\r\n\xCF\xB8\xF2\xF0\r\n");
     EXPECT_EQ(folder.Get("date.txt"), "01.02.1970\r\n20.11.1985\r\n");
 
