@@ -20,10 +20,6 @@ using namespace std::chrono;
 
 namespace {
 
-std::string Position(std::size_t position) {
-    return Fill(_("position %s"), {std::to_string(position)});
-}
-
 std::string Quoted(std::string_view entry) {
     return "'" + ShownEntry(entry) + "'";
 }
@@ -252,9 +248,9 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
     const char* const sameName = _("the name %s stands at %s too: a lookup by name finds that one");
     const auto positionText = [positionPattern](std::size_t position) {
         char digits[24];
-        const char* const end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+        const char* const last = std::to_chars(digits, digits + sizeof digits, position).ptr;
         return Fill(positionPattern,
-                    {std::string_view(digits, static_cast<std::size_t>(end - digits))});
+                    {std::string_view(digits, static_cast<std::size_t>(last - digits))});
     };
     for (std::size_t position = begin; position < end; ++position) {
         const auto personProblem = [&problems, &positionText,
