@@ -150,8 +150,10 @@ EntryList SampleDates(std::size_t count) {
 }
 
 void WriteSamplePeople(const std::filesystem::path& folder, std::size_t count) {
-    WriteListFile((folder / NameFileName).string(), SampleNames(count, Script::Mixed));
-    WriteListFile((folder / DateFileName).string(), SampleDates(count));
+    const EntryList names = SampleNames(count, Script::Mixed);
+    const EntryList dates = SampleDates(count);
+    SaveFilesTogether({{(folder / NameFileName).string(), SavedListPieces(names, false)}});
+    SaveFilesTogether({{(folder / DateFileName).string(), SavedListPieces(dates, false)}});
 }
 
 } // namespace keldora::bench

@@ -7,6 +7,7 @@
 #include "PersonArgument.h"
 #include "Table.h"
 #include "Translate.h"
+#include "Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,40 +105,6 @@ void WriteJson(const DayRange& range, const Person& first, const Person& second,
     }
 }
 
-// A name's bytes as UTF-8: a byte that is not part of valid UTF-8 becomes U+FFFD, as in the
-// JSON output, since a calendar file is UTF-8 by definition.
-std::string ValidUtf8(std::string_view bytes) {
-    static constexpr std::array<std::uint32_t, 5> Smallest{0, 0, 0x80, 0x800, 0x10000};
-    std::string text;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        bool valid = length > 0 && at + length <= bytes.size();
-        std::uint32_t code = lead & (0x7Fu >> length);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[at + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // No overlong forms, surrogates or code points past U+10FFFF.
-        valid = valid && (length == 1 || (code >= Smallest[length] && code <= 0x10FFFF &&
-                                          (code < 0xD800 || code > 0xDFFF)));
-        if (valid) {
-            text.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            text += "\xEF\xBF\xBD";
-            ++at;
-        }
-    }
-    return text;
-}
-
 // TEXT as iCalendar writes it: backslash, semicolon, comma and line ends escaped.
 std::string IcsText(std::string_view text) {
     std::string escaped;
@@ -196,6 +163,8 @@ std::string IcsStamp() {
 // One all-day event for every run of days that both share high, or critical, in a cycle.
 void WriteIcs(const DayRange& range, const Person& first, const Person& second, std::string& out) {
     const std::string names = PersonLabel(first) + " and " + PersonLabel(second);
+    // A calendar file is UTF-8 by definition: a byte of a name that is not becomes U+FFFD, as in
+    // the JSON output.
     const std::string namesText = IcsText(ValidUtf8(names));
     const std::string stamp = IcsStamp();
     // The same persons and days give the same UIDs, so that importing again updates the events.

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "SafeText.h"
+#include "Utf8.h"
 
 #include <fmt/format.h>
 #include <langinfo.h>
@@ -199,7 +200,7 @@ std::size_t DisplayWidth(std::string_view text) {
             ++i;
             continue;
         }
-        const Utf8Character character = DecodeUtf8(text.substr(i));
+        const Utf8Char character = DecodeUtf8(text.substr(i));
         if (character.length == 0) {
             ++width;
             ++i;

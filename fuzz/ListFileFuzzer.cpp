@@ -7,6 +7,7 @@
 // works with paths relative to the current folder.
 #include "CaseCompare.h"
 #include "ListFile.h"
+#include "ListFiles.h"
 #include "PeopleLists.h"
 #include "ShortDateFormat.h"
 

@@ -1,8 +1,8 @@
 // A list of entries (names or date texts) as the item model of the boxes that show it.
 #pragma once
 
-#include "CaseCompare.h"
 #include "ListFile.h"
+#include "NameIndex.h"
 
 #include <QAbstractListModel>
 

@@ -1,4 +1,5 @@
 #include "CaseCompare.h"
+#include "NameIndex.h"
 
 #include "TestSupport.h"
 

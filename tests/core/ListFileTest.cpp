@@ -1,4 +1,5 @@
 #include "ListFile.h"
+#include "ListFiles.h"
 
 #include "Errors.h"
 #include "TestSupport.h"

@@ -3,6 +3,7 @@
 // without a crash into the entries the line rules give, saves back in the CR LF form and loads
 // the same again, and the memory the load takes stays within a small multiple of the file.
 #include "ListFile.h"
+#include "ListFiles.h"
 #include "ReliabilitySupport.h"
 #include "TestSupport.h"
 

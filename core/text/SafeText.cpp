@@ -1,5 +1,7 @@
 #include "SafeText.h"
 
+#include "Utf8.h"
+
 #include <langinfo.h>
 
 #include <algorithm>
@@ -56,7 +58,7 @@ std::string SafeUtf8Text(std::string_view text, std::size_t pos) {
         std::size_t length = 1;
         bool unsafe = true; // an ASCII byte outside the run is a control
         if (byte >= 0x80) {
-            Utf8Character character = DecodeUtf8(text.substr(pos));
+            Utf8Char character = DecodeUtf8(text.substr(pos));
             if (character.length == 0) {
                 // Not valid UTF-8, yet the C library takes some such sequences (past U+10FFFF)
                 // as a character: what it reads is what the text shows.
@@ -87,40 +89,6 @@ std::string SafeUtf8Text(std::string_view text, std::size_t pos) {
 }
 
 } // namespace
-
-Utf8Character DecodeUtf8(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() < length)
-        return {0, 0};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned next = byte(i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return {0, 0};
-        code = (code << 6) | (next & 0x3F);
-    }
-    return {code, length};
-}
 
 std::string SafeDisplayText(std::string_view text) {
     const std::size_t plain = PrintableAsciiRun(text, 0);

@@ -3,7 +3,6 @@
 #include "Errors.h"
 #include "FileDescriptor.h"
 #include "Parallel.h"
-#include "SafeSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,144 +46,6 @@ std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
         done += static_cast<std::size_t>(got);
     }
     return done;
-}
-
-// The bytes of a list are scanned eight at a time: a long list's load is mostly this scan.
-constexpr std::uint64_t EachByte = 0x0101010101010101;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-
-std::uint64_t WordAt(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// The high bit of the first byte of word below 14 is the lowest bit set (higher bits may be set
-// wrongly); none is set when no byte is. CR, LF and NUL are below 14, and names hold few other
-// such bytes.
-std::uint64_t BytesBelow14(std::uint64_t word) {
-    return (word - EachByte * 14) & ~word & HighBits;
-}
-
-// Position of the first CR, LF or NUL at or after pos, or the size of bytes.
-std::size_t LineEnd(std::string_view bytes, std::size_t pos) {
-    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-    while (pos + 8 <= bytes.size()) {
-        const std::uint64_t below14 = BytesBelow14(WordAt(bytes.data() + pos));
-        if (below14 == 0) {
-            pos += 8;
-            continue;
-        }
-        pos += static_cast<std::size_t>(std::countr_zero(below14)) / 8;
-        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
-            return pos;
-        ++pos;
-    }
-    for (; pos < bytes.size(); ++pos)
-        if (bytes[pos] == '\r' || bytes[pos] == '\n' || bytes[pos] == '\0')
-            break;
-    return pos;
-}
-
-// The bytes of word that are zero, each marked by its high bit, exactly.
-std::uint64_t ZeroBytes(std::uint64_t word) {
-    return ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
-}
-
-// The line feeds in bytes, to reserve the offsets of the lines at once: growing a vector of a
-// million offsets by doubling touches twice the memory.
-std::size_t CountLineFeeds(std::string_view bytes) {
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    for (; pos + 8 <= bytes.size(); pos += 8) {
-        const std::uint64_t word = WordAt(bytes.data() + pos) ^ (EachByte * '\n');
-        // The high bit of each byte that was an LF, now zero, then their sum in the top byte.
-        const std::uint64_t zeros = ~(((word & ~HighBits) + ~HighBits) | word) & HighBits;
-        count += static_cast<std::size_t>(((zeros >> 7) * EachByte) >> 56);
-    }
-    for (; pos < bytes.size(); ++pos)
-        count += bytes[pos] == '\n';
-    return count;
-}
-
-} // namespace
-
-void SplitEntriesInto(std::string_view bytes, EntryList& list) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    try {
-        list.reserve(CountLineFeeds(bytes) + 1, bytes.size());
-    } catch (const std::exception&) {
-        // Only a hint: growing one entry at a time may still succeed.
-    }
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t stop = LineEnd(bytes, pos);
-        list.push_back(bytes.substr(pos, stop - pos));
-        pos = stop;
-        if (pos < bytes.size() && bytes[pos] == '\r')
-            ++pos;
-        if (pos < bytes.size() && bytes[pos] == '\n')
-            ++pos;
-    }
-}
-
-namespace {
-
-// Counts the line feeds of a chunk's bytes and tells whether its lines all end in CR LF, eight
-// bytes at a time.
-void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bool& regular,
-               bool& nul) {
-    std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
-    if (size > 0 && bytes[0] == '\n')
-        crBefore = 0x80; // matched, or not, by the chunk before
-    std::size_t pos = 0;
-    for (; pos + 8 <= size; pos += 8) {
-        const std::uint64_t word = WordAt(bytes + pos);
-        const std::uint64_t lf = ZeroBytes(word ^ (EachByte * '\n'));
-        const std::uint64_t cr = ZeroBytes(word ^ (EachByte * '\r'));
-        const std::uint64_t zero = ZeroBytes(word);
-        regular &= ((cr << 8) | crBefore) == lf;
-        nul |= zero != 0;
-        crBefore = cr >> 56;
-        lineFeeds += ((lf >> 7) * EachByte) >> 56; // the flags summed in the top byte
-    }
-    bool crLast = crBefore != 0;
-    for (; pos < size; ++pos) {
-        const char byte = bytes[pos];
-        regular &= (byte == '\n') == crLast;
-        nul |= byte == '\0';
-        lineFeeds += byte == '\n';
-        crLast = byte == '\r';
-    }
-    regular &= !nul;
-}
-
-// Writes the end of each of the count lines that end in a chunk's bytes, which lie at offset of
-// the list's text. Found one line at a time, short lines cost mostly the processor's guesses of
-// where a line ends: the first two line ends of each eight bytes are written whether or not it
-// has them, and counted only if it has, while two more slots of the chunk's own remain.
-void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
-                   std::size_t* ends) {
-    std::size_t written = 0;
-    std::size_t pos = 0;
-    for (; pos + 8 <= size; pos += 8) {
-        std::uint64_t lf = ZeroBytes(WordAt(bytes + pos) ^ (EachByte * '\n'));
-        const auto write = [&] {
-            ends[written] = offset + pos +
-                            static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
-            written += lf != 0;
-            lf &= lf - 1;
-        };
-        if (written + 2 <= count) {
-            write();
-            write();
-        }
-        while (lf != 0)
-            write();
-    }
-    for (; pos < size; ++pos)
-        if (bytes[pos] == '\n')
-            ends[written++] = offset + pos + 1;
 }
 
 } // namespace
@@ -486,28 +347,12 @@ void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& stat
     state = seen;
 }
 
-void ReadListFile(const std::string& fileName, EntryList& list, ListFileState& state) {
-    std::optional<ListFileBytes> bytes = ReadListFileBytes(fileName);
-    if (!bytes)
-        throw EFOpenError(fileName);
-    TakeListFileBytes(std::move(*bytes), list, state);
-}
-
-void ReadListFile(const std::string& fileName, EntryList& list) {
-    ListFileState state;
-    ReadListFile(fileName, list, state);
-}
-
 std::vector<std::string_view> SavedListPieces(const EntryList& list, bool hadByteOrderMark) {
     std::vector<std::string_view> pieces;
     if (hadByteOrderMark || list.Text().starts_with(ByteOrderMark))
         pieces.push_back(ByteOrderMark);
     pieces.push_back(list.Text());
     return pieces;
-}
-
-void WriteListFile(const std::string& fileName, const EntryList& list) {
-    SaveFilesTogether({{fileName, SavedListPieces(list, false)}});
 }
 
 } // namespace keldora

@@ -1,10 +1,9 @@
 #include "Charset.h"
 #include "Translate.h"
+#include "Utf8.h"
 
 #include <iconv.h>
 #include <langinfo.h>
-
-#include "Birthdays.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Errors.h"
+#include "Utf8.h"
 
 #include <chrono>
 #include <cstddef>
@@ -71,10 +72,6 @@ std::string BasicIsoDate(std::chrono::year_month_day date);
 
 // Why a name cannot stand in the name list, or nothing when it can.
 std::optional<std::string> NameProblem(std::string_view name);
-
-// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF): what the files of other programs must hold.
-bool IsValidUtf8(std::string_view text);
 
 // The text without a UTF-8 byte-order mark in front.
 std::string_view WithoutByteOrderMark(std::string_view text);

@@ -17,13 +17,4 @@ std::string SafeDisplayText(std::string_view text);
 // them kept.
 std::string SafeDisplayLines(std::string_view text);
 
-// One UTF-8 character at the start of a text that is not empty: its code and length, or a length
-// of 0 for a sequence that is not valid UTF-8 (overlong, a surrogate, past U+10FFFF, cut short).
-// The C library's decoder reads every valid sequence alike, but may take some of the others.
-struct Utf8Character {
-    char32_t code;
-    std::size_t length;
-};
-Utf8Character DecodeUtf8(std::string_view text);
-
 } // namespace keldora

@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "Errors.h"
 #include "ListsCommit.h"
+#include "NameIndex.h"
 #include "Parallel.h"
 #include "SafeSave.h"
 

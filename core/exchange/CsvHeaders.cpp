@@ -1,5 +1,7 @@
 #include "CsvHeaders.h"
 
+#include "Utf8.h"
+
 #include <span>
 
 namespace keldora {
@@ -8,43 +10,11 @@ namespace {
 
 // One code point from UTF-8 text at i, or the byte itself where the text is not UTF-8.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0; // a continuation byte, or no lead
-    bool whole = length > 0 && i + length <= text.size();
-    char32_t point = char32_t{lead} & (length > 1 ? 0x7Fu >> length : 0x7Fu);
-    for (std::size_t k = 1; whole && k < length; ++k) {
-        whole = (byte(i + k) & 0xC0) == 0x80;
-        point = (point << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (!whole) {
-        ++i;
-        return lead;
-    }
-    i += length;
-    return point;
-}
-
-void AppendUtf8(std::string& out, char32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
+    const Utf8Char character = DecodeUtf8(text.substr(i));
+    if (character.length == 0)
+        return static_cast<unsigned char>(text[i++]);
+    i += character.length;
+    return character.code;
 }
 
 char32_t Lower(char32_t c) {

@@ -3,6 +3,7 @@
 
 #include "EntryList.h"
 #include "FileDigest.h"
+#include "ListLines.h"
 
 #include <array>
 #include <cstddef>
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace keldora {
-
-// Appends the entries of a file's bytes to list: only bytes before the first NUL count; CR LF,
-// a lone LF and a lone CR each end one entry (LF CR is two line ends); a final line end adds no
-// entry. Throws EOutOfResources when the list cannot grow; the entries before stay.
-void SplitEntriesInto(std::string_view bytes, EntryList& list);
 
 // What a load saw of one list file besides its entries.
 struct ListFileState {
@@ -54,8 +50,8 @@ struct ListFileSummary {
 // ReadListFileBytes.
 std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName);
 
-// Makes a file's bytes the list, as ReadListFile does, and tells in state what else they held
-// (a byte-order mark, a NUL) and their digest as lastSeen.
+// Makes a file's bytes the list (a byte-order mark at its start read past), and tells in state what
+// else they held (a byte-order mark, a NUL) and their digest as lastSeen.
 void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state);
 
 // A list file read whole and scanned, not yet made a list: enough to tell whether it changed
@@ -89,15 +85,5 @@ private:
     std::optional<std::size_t> nulOffset_;
     std::vector<Chunk> chunks_;
 };
-
-// Replaces list with the entries of the file; a byte-order mark at its start is read past. Throws
-// EFOpenError(fileName) when the file cannot be opened (list untouched), EReadError when it cannot
-// be read to its end (list untouched).
-void ReadListFile(const std::string& fileName, EntryList& list);
-void ReadListFile(const std::string& fileName, EntryList& list, ListFileState& state);
-
-// Writes the list to the file without ever destroying the old content, by SaveFilesTogether
-// (SafeSave.h) for this one file. Takes no lock: the people lists' saves do.
-void WriteListFile(const std::string& fileName, const EntryList& list);
 
 } // namespace keldora

@@ -1,6 +1,8 @@
-// The locale's case-insensitive comparison of byte texts, as used to find a name.
+// Finding a name in a list without regard to letter case, by the locale's rules (CaseCompare.h):
+// a plain search, and an index for a long list searched on every keystroke.
 #pragma once
 
+#include "CaseCompare.h"
 #include "EntryList.h"
 
 #include <array>
@@ -8,28 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace keldora {
-
-// Whole texts equal without regard to letter case: characters decoded by the locale's charset
-// (LC_CTYPE) compare by towlower; bytes that do not decode compare as bytes.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
-struct CaseRules;
-
-// EqualIgnoringCase's rules taken from the locale once, for many comparisons on any threads:
-// each plain call takes them under a lock, which a pass over a whole list cannot afford.
-class CaseFolding {
-public:
-    CaseFolding();
-    // The same for any two texts that are EqualIgnoringCase.
-    std::uint32_t Hash(std::string_view text) const;
-    bool Equal(std::string_view a, std::string_view b) const;
-
-private:
-    std::shared_ptr<const CaseRules> rules_;
-};
 
 // Position of the first of texts that is EqualIgnoringCase to text, -1 when there is none. Reads
 // text once for the whole search, which a lookup on every keystroke in a long list needs.
@@ -72,8 +54,5 @@ private:
     std::array<std::size_t, Parts> filled_{}; // slots taken in each part
     std::size_t indexed_ = 0;                 // entries of the list taken in
 };
-
-// Forgets the case rules taken from the locale; the next comparison takes them anew.
-void ResetCaseRules();
 
 } // namespace keldora
