@@ -23,6 +23,8 @@ constexpr double AxisHeight = 34;
 constexpr double ValueLabelWidth = 36;
 constexpr double LaneLabelWidth = 190;
 constexpr double RowHeight = 16;
+// Two rows of shared days a cycle: both high, then both critical.
+constexpr int LaneRows = 2 * static_cast<int>(CycleCount);
 constexpr double LaneGap = 10;
 // Room above and below the curves, so that a 2-pixel line at +1 and -1 stays inside the plot.
 constexpr double CurvePadding = 6;
@@ -36,15 +38,6 @@ const QColor TodayColor{0xff, 0xd7, 0x40};
 
 constexpr std::array<Qt::PenStyle, 4> PersonStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                                    Qt::DashDotLine};
-
-constexpr std::array<const char*, 3> CycleTitles{N_("Physical"), N_("Emotional"),
-                                                 N_("Intellectual")};
-// The rows of shared days, by cycle: both high, then both critical.
-constexpr std::array<std::array<const char*, 2>, 3> LaneTitles{{
-    {N_("Physical: both high"), N_("Physical: both critical")},
-    {N_("Emotional: both high"), N_("Emotional: both critical")},
-    {N_("Intellectual: both high"), N_("Intellectual: both critical")},
-}};
 
 bool HasLanes(const ChartData& chart) {
     return chart.persons.size() == 2;
@@ -90,7 +83,7 @@ void PaintLegend(QPainter& painter, const ChartGeometry& geometry, const ChartDa
         painter.fillRect(QRectF(x, cycleY - metrics.ascent() + 2, 24, metrics.ascent() - 3),
                          CycleColor(cycle));
         painter.setPen(TextColor);
-        const QString title = ChartText(CycleTitles[static_cast<std::size_t>(cycle)]);
+        const QString title = ChartText(DefinitionOf(cycle).title.data());
         painter.drawText(QPointF(x + 32, cycleY), title);
         x += 32 + metrics.horizontalAdvance(title) + 28;
     }
@@ -183,7 +176,7 @@ void PaintSharedDays(QPainter& painter, const ChartGeometry& geometry, const Cha
         return;
     painter.fillRect(geometry.Lanes(), PlotBackground);
     painter.setPen(QPen(GridColor, 1));
-    for (int row = 2; row < 6; row += 2) {
+    for (int row = 2; row < LaneRows; row += 2) {
         const double y = geometry.SharedRow(row).top();
         painter.drawLine(QPointF(geometry.Lanes().left(), y), QPointF(geometry.Lanes().right(), y));
     }
@@ -214,7 +207,9 @@ void PaintSharedDays(QPainter& painter, const ChartGeometry& geometry, const Cha
                 day = end;
             }
             painter.setPen(TextColor);
-            const QString label = ChartText(LaneTitles[c][kind == 0 ? 0 : 1]);
+            const CycleDefinition& definition = DefinitionOf(cycle);
+            const QString label =
+                ChartText((kind == 0 ? definition.bothHigh : definition.bothCritical).data());
             painter.drawText(QRectF(Margin, row.top(), LaneLabelWidth - 6, row.height()),
                              Qt::AlignRight | Qt::AlignVCenter, label);
         }
@@ -226,12 +221,13 @@ void PaintSharedDays(QPainter& painter, const ChartGeometry& geometry, const Cha
 ChartGeometry::ChartGeometry(QSizeF size, const ChartData& chart) : days_(std::max(chart.days, 1)) {
     const double left = Margin + (HasLanes(chart) ? LaneLabelWidth : ValueLabelWidth);
     const double right = size.width() - Margin;
-    const double lanesHeight = HasLanes(chart) ? 6 * RowHeight + LaneGap : 0;
+    const double lanesHeight = HasLanes(chart) ? LaneRows * RowHeight + LaneGap : 0;
     const double plotTop = Margin + LegendHeight;
     const double plotBottom = size.height() - Margin - lanesHeight - AxisHeight;
     plot_ = QRectF(QPointF(left, plotTop), QPointF(right, std::max(plotBottom, plotTop + 1)));
     if (HasLanes(chart))
-        lanes_ = QRectF(left, plot_.bottom() + AxisHeight + LaneGap, plot_.width(), 6 * RowHeight);
+        lanes_ = QRectF(left, plot_.bottom() + AxisHeight + LaneGap, plot_.width(),
+                        LaneRows * RowHeight);
 }
 
 double ChartGeometry::ValueY(double value) const {
@@ -245,15 +241,8 @@ QRectF ChartGeometry::SharedRow(int row) const {
 }
 
 QColor CycleColor(Cycle cycle) {
-    switch (cycle) {
-    case Cycle::Physical:
-        return QColor(255, 0, 0);
-    case Cycle::Emotional:
-        return QColor(0, 128, 0);
-    case Cycle::Intellectual:
-        return QColor(0, 255, 255);
-    }
-    return Qt::black; // unreachable: every cycle is named above
+    const auto& [red, green, blue] = DefinitionOf(cycle).colour;
+    return QColor(red, green, blue);
 }
 
 QColor ChartPlotColor() {

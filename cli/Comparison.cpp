@@ -4,13 +4,14 @@
 #include "Translate.h"
 
 #include <atomic>
+#include <utility>
 
 namespace keldora::cli {
 
 namespace {
 
-// Each cycle's percentage repeats with a period of whole days (the cycle lengths are 2369/100,
-// 2843/100 and 829/25 days) and is the same for an offset and its negative, and the core's
+// Each cycle's percentage repeats with a period of whole days (a cycle's length is period / scale
+// days) and is the same for an offset and its negative, and the core's
 // percentages are those of exact arithmetic. So the percentage of an offset is that of its
 // remainder, and a long list needs the core's calculation once per remainder at most: it is
 // slow, at extended precision, against a lookup.
@@ -46,34 +47,22 @@ std::int32_t PercentageByRemainder(std::int64_t offset) {
 Comparison Compare(DateValue main, DateValue other) {
     Comparison comparison;
     comparison.offset = DayOffset(main, other);
-    comparison.percentages = {PercentageByRemainder<Cycle::Physical, 2369>(comparison.offset),
-                              PercentageByRemainder<Cycle::Emotional, 2843>(comparison.offset),
-                              PercentageByRemainder<Cycle::Intellectual, 829>(comparison.offset)};
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+        ((comparison.percentages[i] =
+              PercentageByRemainder<CycleTable[i].cycle, CycleTable[i].period>(comparison.offset)),
+         ...);
+    }
+    (std::make_index_sequence<CycleCount>());
     return comparison;
 }
 
 std::string_view CycleName(Cycle cycle) {
-    switch (cycle) {
-    case Cycle::Physical:
-        return N_("physical");
-    case Cycle::Emotional:
-        return N_("emotional");
-    case Cycle::Intellectual:
-        return N_("intellectual");
-    }
-    return "";
+    return DefinitionOf(cycle).key;
 }
 
 std::string CycleTitle(Cycle cycle) {
-    switch (cycle) {
-    case Cycle::Physical:
-        return _("Physical");
-    case Cycle::Emotional:
-        return _("Emotional");
-    case Cycle::Intellectual:
-        return _("Intellectual");
-    }
-    return "";
+    // The titles are literals, each ended by its NUL.
+    return _(DefinitionOf(cycle).title.data());
 }
 
 void WriteComparison(JsonLine& line, const Comparison& comparison) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,15 @@
 namespace keldora::cli {
 
 struct Comparison {
-    std::int64_t offset = 0;                   // other minus main, in days
-    std::array<std::int32_t, 3> percentages{}; // by Cycle
+    std::int64_t offset = 0;                            // other minus main, in days
+    std::array<std::int32_t, CycleCount> percentages{}; // by Cycle
 
     std::int32_t Percentage(Cycle cycle) const {
         return percentages[static_cast<std::size_t>(cycle)];
     }
-    // The three percentages added: orders like the mean, without rounding.
-    std::int32_t Sum() const { return percentages[0] + percentages[1] + percentages[2]; }
-    double Mean() const { return Sum() / 3.0; }
+    // The percentages added: orders like the mean, without rounding.
+    std::int32_t Sum() const { return std::accumulate(percentages.begin(), percentages.end(), 0); }
+    double Mean() const { return Sum() / static_cast<double>(CycleCount); }
 };
 
 Comparison Compare(DateValue main, DateValue other);

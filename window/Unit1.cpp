@@ -191,12 +191,14 @@ void TForm1::Button2Click(QObject* sender) {
     // The handler bound to the hidden Button1's click, called directly: no click is simulated.
     Button1Click(sender);
     compatibility_.PercentageStep();
-    const std::array<std::array<QLabel*, 3>, 3> grid{{{ui_->Label1, ui_->Label2, ui_->Label3},
-                                                      {ui_->Label21, ui_->Label22, ui_->Label23},
-                                                      {ui_->Label31, ui_->Label32, ui_->Label33}}};
-    for (const keldora::Cycle cycle : keldora::AllCycles)
+    // By row, then by column: the window's cycles in their order.
+    const std::array<std::array<QLabel*, keldora::WindowCycleCount>, 3> grid{
+        {{ui_->Label1, ui_->Label2, ui_->Label3},
+         {ui_->Label21, ui_->Label22, ui_->Label23},
+         {ui_->Label31, ui_->Label32, ui_->Label33}}};
+    for (const keldora::Cycle cycle : keldora::WindowCycles)
         for (int person = 0; person < 3; ++person)
-            grid[static_cast<std::size_t>(person)][static_cast<std::size_t>(cycle)]->setText(
+            grid[static_cast<std::size_t>(person)][keldora::WindowColumn(cycle)]->setText(
                 QString::number(compatibility_.Percentage(person, cycle)));
 }
 

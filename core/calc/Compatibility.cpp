@@ -5,15 +5,8 @@
 namespace keldora {
 
 long double CycleLength(Cycle cycle) {
-    switch (cycle) {
-    case Cycle::Physical:
-        return 23.69L;
-    case Cycle::Emotional:
-        return 28.43L;
-    case Cycle::Intellectual:
-        return 33.16L;
-    }
-    return 0.0L; // unreachable: every cycle is named above
+    const CycleDefinition& definition = DefinitionOf(cycle);
+    return static_cast<long double>(definition.period) / static_cast<long double>(definition.scale);
 }
 
 std::int64_t DayOffset(DateValue main, DateValue other) {
@@ -38,9 +31,9 @@ void Compatibility::DayOffsetStep(DateValue main, const std::array<DateValue, 3>
 }
 
 void Compatibility::PercentageStep() {
-    for (const Cycle cycle : AllCycles)
+    for (const Cycle cycle : WindowCycles)
         for (std::size_t person = 0; person < dayOffsets_.size(); ++person)
-            percentages_[person][static_cast<std::size_t>(cycle)] =
+            percentages_[person][WindowColumn(cycle)] =
                 CompatibilityPercentage(dayOffsets_[person], cycle);
 }
 

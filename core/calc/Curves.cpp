@@ -16,11 +16,12 @@ namespace keldora {
 namespace {
 
 // -1, 0 or 1: the sign of the curve, taken from the phase so that a whole-day zero is exact.
-int CurveSign(DateValue moment, DateValue birth, Cycle cycle) {
-    const long double phase = CyclePhase(moment, birth, cycle);
-    if (phase == 0)
+int CurveSign(DateValue moment, DateValue birth, CycleFraction fraction) {
+    const long double phase = CyclePhase(moment, birth, fraction);
+    const auto period = static_cast<long double>(fraction.period);
+    if (phase == 0 || 2 * phase == period)
         return 0;
-    return 2 * phase < static_cast<long double>(CycleFractionOf(cycle).period) ? 1 : -1;
+    return 2 * phase < period ? 1 : -1;
 }
 
 // The chart's texts in UTF-8, which its painter reads: names and date texts come in the
@@ -49,11 +50,11 @@ private:
 
 } // namespace
 
-CycleDay CycleDayOf(DateValue day, DateValue birth, Cycle cycle) {
-    const int today = CurveSign(day, birth, cycle);
-    const int tomorrow = CurveSign(day + 1, birth, cycle);
+CycleDay CycleDayOf(DateValue day, DateValue birth, CycleFraction fraction) {
+    const int today = CurveSign(day, birth, fraction);
+    const int tomorrow = CurveSign(day + 1, birth, fraction);
     // A curve that reaches 0 exactly at the next day crosses on that day, not on this one.
-    return {CycleValue(day, birth, cycle), today > 0, today == 0 || today * tomorrow < 0};
+    return {CycleValue(day, birth, fraction), today > 0, today == 0 || today * tomorrow < 0};
 }
 
 std::string_view CycleStateName(const CycleDay& day) {

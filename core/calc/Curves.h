@@ -1,5 +1,5 @@
-// The three curves of a person, the state of each cycle on a day, the days two persons share,
-// and everything a chart of up to four persons shows.
+// The curves of a person, one a cycle, the state of each cycle on a day, the days two persons
+// share, and everything a chart of up to four persons shows.
 #pragma once
 
 #include "Compatibility.h"
@@ -18,28 +18,19 @@ namespace keldora {
 // The calculation's cycle lengths as exact fractions of whole numbers: L = period / scale days,
 // 2369/100, 2843/100 and 829/25. A day offset d then lies (scale * d) mod period parts of period
 // into the cycle, which whole numbers hold exactly, so that a curve is exactly zero where the
-// calculation's percentage is exactly 100.
+// calculation's percentage is exactly 100 (and, for an even period, where it is exactly 0).
 struct CycleFraction {
     std::int64_t period;
     std::int64_t scale;
 };
 
 inline constexpr CycleFraction CycleFractionOf(Cycle cycle) {
-    switch (cycle) {
-    case Cycle::Physical:
-        return {2369, 100};
-    case Cycle::Emotional:
-        return {2843, 100};
-    case Cycle::Intellectual:
-        return {829, 25};
-    }
-    return {1, 1}; // unreachable: every cycle is named above
+    return {DefinitionOf(cycle).period, DefinitionOf(cycle).scale};
 }
 
 // How far into the cycle the moment lies, in parts of the period: from 0 to period. Exact when
 // both values are whole days.
-inline long double CyclePhase(DateValue moment, DateValue birth, Cycle cycle) {
-    const CycleFraction fraction = CycleFractionOf(cycle);
+inline long double CyclePhase(DateValue moment, DateValue birth, CycleFraction fraction) {
     const long double period = static_cast<long double>(fraction.period);
     const long double scaled =
         (static_cast<long double>(moment) - static_cast<long double>(birth)) *
@@ -52,13 +43,20 @@ inline long double CyclePhase(DateValue moment, DateValue birth, Cycle cycle) {
 
 // sin(2 pi (moment - birth) / L): the person's curve in the cycle, from -1 to 1. Header-only, so
 // that the painting code can draw the curves between days without linking the core.
-inline double CycleValue(DateValue moment, DateValue birth, Cycle cycle) {
-    const long double phase = CyclePhase(moment, birth, cycle);
-    if (phase == 0)
+inline double CycleValue(DateValue moment, DateValue birth, CycleFraction fraction) {
+    const long double phase = CyclePhase(moment, birth, fraction);
+    // Both zeros exact: at the start and, for an even period, at its half.
+    if (phase == 0 || 2 * phase == static_cast<long double>(fraction.period))
         return 0.0;
     constexpr long double TwoPi = 6.283185307179586476925286766559L;
-    return static_cast<double>(
-        std::sin(TwoPi * phase / static_cast<long double>(CycleFractionOf(cycle).period)));
+    return static_cast<double>(std::sin(TwoPi * phase / static_cast<long double>(fraction.period)));
+}
+
+inline long double CyclePhase(DateValue moment, DateValue birth, Cycle cycle) {
+    return CyclePhase(moment, birth, CycleFractionOf(cycle));
+}
+inline double CycleValue(DateValue moment, DateValue birth, Cycle cycle) {
+    return CycleValue(moment, birth, CycleFractionOf(cycle));
 }
 
 // A person's cycle on one day (the day at 00:00).
@@ -68,7 +66,10 @@ struct CycleDay {
     bool critical = false; // exactly 0 on the day, or of the other sign on the next day
 };
 
-CycleDay CycleDayOf(DateValue day, DateValue birth, Cycle cycle);
+CycleDay CycleDayOf(DateValue day, DateValue birth, CycleFraction fraction);
+inline CycleDay CycleDayOf(DateValue day, DateValue birth, Cycle cycle) {
+    return CycleDayOf(day, birth, CycleFractionOf(cycle));
+}
 
 // One word for a day: "critical" for a critical day (high or low), else "high" or "low".
 std::string_view CycleStateName(const CycleDay& day);
@@ -102,7 +103,7 @@ struct ChartData {
     std::vector<std::string> dayTexts; // each day's date text by the short date format, UTF-8
     std::optional<int> today;          // today's index among the days
     // By cycle, then day: filled for exactly two persons, else empty.
-    std::array<std::vector<SharedDay>, 3> shared;
+    std::array<std::vector<SharedDay>, CycleCount> shared;
 };
 
 // The chart of the persons over the days from first (whole days). Throws EConvertError when a day

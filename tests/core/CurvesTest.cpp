@@ -64,6 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
         DayCase{"a birth date with a time of day", Birth + 0.5, 11.5, Cycle::Physical, true, true,
                 "critical"}));
 
+// A cycle of an even period crosses zero at its half as exactly as at its start: a 38-day cycle's
+// day 19 is critical, its value 0, and the days around it high before and low after.
+TEST(CycleDays, AnEvenPeriodCrossesZeroAtItsHalfExactly) {
+    constexpr CycleFraction even{38, 1};
+    for (const DateValue birth : {Birth, OldBirth}) {
+        const CycleDay half = CycleDayOf(birth + 19, birth, even);
+        EXPECT_TRUE(half.critical);
+        EXPECT_EQ(half.value, 0.0);
+        EXPECT_TRUE(CycleDayOf(birth + 18, birth, even).high);
+        EXPECT_FALSE(CycleDayOf(birth + 18, birth, even).critical);
+        EXPECT_FALSE(CycleDayOf(birth + 20, birth, even).high);
+        EXPECT_FALSE(CycleDayOf(birth + 20, birth, even).critical);
+        EXPECT_TRUE(CycleDayOf(birth + 38, birth, even).critical);
+    }
+}
+
+// Every cycle's exact length is the calculation's: the percentage is 100 at whole periods.
+TEST(CycleTable, EachLengthIsItsFractionAndItsPercentagesRepeatWithThePeriod) {
+    for (const CycleDefinition& cycle : CycleTable) {
+        EXPECT_EQ(CycleLength(cycle.cycle),
+                  static_cast<long double>(cycle.period) / static_cast<long double>(cycle.scale));
+        EXPECT_EQ(CompatibilityPercentage(static_cast<double>(cycle.period), cycle.cycle), 100);
+        for (const double offset : {1.0, 12.0, 365.0})
+            EXPECT_EQ(
+                CompatibilityPercentage(offset + static_cast<double>(cycle.period), cycle.cycle),
+                CompatibilityPercentage(offset, cycle.cycle))
+                << cycle.key << " " << offset;
+    }
+}
+
 TEST(SharedDays, APersonAgainstThemselfSharesEveryDay) {
     const ChartData chart =
         MakeChartData({{"Anna", Birth}, {"Anna again", Birth}}, Birth + 100, MaxDays, 0);

@@ -29,8 +29,8 @@ struct DaysOptions {
 };
 
 struct PersonDay {
-    std::array<CycleDay, 3> first;
-    std::array<CycleDay, 3> second;
+    std::array<CycleDay, CycleCount> first;
+    std::array<CycleDay, CycleCount> second;
 };
 
 PersonDay DayOfBoth(DateValue day, const Person& first, const Person& second) {
@@ -76,13 +76,12 @@ void WriteDaysTable(const DayRange& range, const Person& first, const Person& se
         row.push_back(SharedCycles(both, &SharedDay::high));
         row.push_back(SharedCycles(both, &SharedDay::critical));
     }
-    WriteTable({{_("Date")},
-                {_("Physical")},
-                {_("Emotional")},
-                {_("Intellectual")},
-                {_("Both high")},
-                {_("Both critical")}},
-               rows, out);
+    std::vector<Column> columns{{_("Date")}};
+    for (const Cycle cycle : AllCycles)
+        columns.push_back({CycleTitle(cycle)});
+    columns.push_back({_("Both high")});
+    columns.push_back({_("Both critical")});
+    WriteTable(std::move(columns), rows, out);
 }
 
 void WriteJson(const DayRange& range, const Person& first, const Person& second, std::string& out) {

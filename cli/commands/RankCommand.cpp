@@ -30,20 +30,32 @@ struct RankOptions {
     bool json = false;
 };
 
-// Small, as a long list makes many and orders them all: 16 bytes. The date is the main person's
-// day and the offset.
+// Small, as a long list makes many and orders them all: 16 bytes with three cycles. The date is
+// the main person's day and the offset.
 struct Ranked {
     std::uint32_t position;
-    std::int32_t offset;                    // days: dates lie less than 3,652,060 apart
-    std::array<std::int8_t, 3> percentages; // by Cycle
-    std::int16_t key;                       // larger is better, from 0 to MaxKey
+    std::int32_t offset;                             // days: dates lie less than 3,652,060 apart
+    std::array<std::int8_t, CycleCount> percentages; // by Cycle
+    std::int16_t key;                                // larger is better, from 0 to MaxKey
 
+    static Ranked Of(std::uint32_t at, const Comparison& comparison, std::int32_t rankKey) {
+        Ranked ranked{at,
+                      static_cast<std::int32_t>(comparison.offset),
+                      {},
+                      static_cast<std::int16_t>(rankKey)};
+        for (std::size_t i = 0; i < CycleCount; ++i)
+            ranked.percentages[i] = static_cast<std::int8_t>(comparison.percentages[i]);
+        return ranked;
+    }
     Comparison Compared() const {
-        return {offset, {percentages[0], percentages[1], percentages[2]}};
+        Comparison comparison{offset, {}};
+        for (std::size_t i = 0; i < CycleCount; ++i)
+            comparison.percentages[i] = percentages[i];
+        return comparison;
     }
 };
 
-constexpr std::int32_t MaxKey = 300; // three percentages of 100
+constexpr std::int32_t MaxKey = 100 * static_cast<std::int32_t>(CycleCount); // every cycle at 100
 
 // Persons a thread compares at a time, at least: enough to be worth a thread.
 constexpr std::size_t ComparedPerPiece = 4096;
@@ -53,6 +65,15 @@ std::int32_t RankKey(const Comparison& comparison, std::string_view by) {
         if (by == CycleName(cycle))
             return comparison.Percentage(cycle);
     return comparison.Sum();
+}
+
+// What --by takes: each cycle's name, or the mean.
+std::vector<std::string> RankChoices() {
+    std::vector<std::string> choices;
+    for (const Cycle cycle : AllCycles)
+        choices.emplace_back(CycleName(cycle));
+    choices.emplace_back("mean");
+    return choices;
 }
 
 // Better: the higher key, or at equal keys the earlier position.
@@ -182,8 +203,10 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
         .Integer("position", static_cast<std::int64_t>(position))
         .Text("name", lists.nameList[position])
         .TextOrNull("date_text", listed.dateText);
-    for (const char* field : {"date", "offset", "physical", "emotional", "intellectual", "mean"})
-        line.Null(field);
+    line.Null("date").Null("offset");
+    for (const Cycle cycle : AllCycles)
+        line.Null(CycleName(cycle));
+    line.Null("mean");
     line.Text("error", listed.error).End();
 }
 
@@ -202,12 +225,7 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
         const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
         const std::int32_t key = RankKey(comparison, options.by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
-        const Ranked entry{static_cast<std::uint32_t>(position),
-                           static_cast<std::int32_t>(comparison.offset),
-                           {static_cast<std::int8_t>(comparison.percentages[0]),
-                            static_cast<std::int8_t>(comparison.percentages[1]),
-                            static_cast<std::int8_t>(comparison.percentages[2])},
-                           static_cast<std::int16_t>(key)};
+        const Ranked entry = Ranked::Of(static_cast<std::uint32_t>(position), comparison, key);
         ranking.Offer(entry);
         // When every entry is shown, its cells are measured here, in list order: in the order of
         // the rank the names lie all over memory.
@@ -354,7 +372,7 @@ void AddRankCommand(CLI::App& app, std::string& out) {
         ->add_option("--by", options->by,
                      _("What to rank by: physical, emotional, intellectual "
                        "or mean (the default)"))
-        ->check(CLI::IsMember({"physical", "emotional", "intellectual", "mean"}))
+        ->check(CLI::IsMember(RankChoices()))
         ->type_name("CYCLE");
     command
         ->add_option("--top", options->top,
