@@ -120,10 +120,11 @@ void Application::ReportFailure(const std::string& message) {
     // A message may quote a name or a date text as the user gave it.
     const std::string shown = SafeDisplayText(WithFullStop(message));
     const QString text = DecodeLocaleText(shown);
-    if (reporter_)
-        reporter_(title_, text);
-    else
-        ShowErrorBox(title_, text);
+    ShowFailure(title_, text);
+}
+
+void Application::ShowFailure(const QString& caption, const QString& text) {
+    ShowErrorBox(caption, text);
 }
 
 } // namespace keldora

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -36,11 +35,6 @@ public:
     // box with one OK button, modal for the whole application and captioned with the title.
     void ReportFailure(const std::string& message);
 
-    // Receives the caption and the text of every failure in place of the error box (tests);
-    // an empty reporter brings the box back.
-    using FailureReporter = std::function<void(const QString& caption, const QString& text)>;
-    void SetFailureReporter(FailureReporter reporter) { reporter_ = std::move(reporter); }
-
     // Runs an event handler. A failure that escapes it ends it there, what it did before stays
     // done, and the failure goes to the error box and no further: none crosses Qt's event loop.
     template <class Handler> void Guard(Handler&& handler) noexcept {
@@ -51,9 +45,12 @@ public:
         }
     }
 
+protected:
+    // Shows the error box: the one place where a failure meets the screen.
+    virtual void ShowFailure(const QString& caption, const QString& text);
+
 private:
     QString title_;
-    FailureReporter reporter_;
 };
 
 } // namespace keldora

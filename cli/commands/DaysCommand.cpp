@@ -4,12 +4,11 @@
 #include "Curves.h"
 #include "DayRange.h"
 #include "Help.h"
+#include "JsonLines.h"
 #include "PersonArgument.h"
 #include "Table.h"
 #include "Translate.h"
 #include "Utf8.h"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <chrono>
@@ -88,19 +87,20 @@ void WriteJson(const DayRange& range, const Person& first, const Person& second,
     for (int day = 0; day < range.days; ++day) {
         const DateValue value = range.first + day;
         const PersonDay both = DayOfBoth(value, first, second);
-        nlohmann::ordered_json line;
-        line["date"] = IsoDateText(value);
+        JsonLine line(out);
+        line.Text("date", IsoDateText(value));
         for (const Cycle cycle : AllCycles) {
             const auto c = static_cast<std::size_t>(cycle);
             const SharedDay shared = Shared(both.first[c], both.second[c]);
-            line[std::string(CycleName(cycle))] = {
-                {"states", {CycleStateName(both.first[c]), CycleStateName(both.second[c])}},
-                {"values", {both.first[c].value, both.second[c].value}},
-                {"bothHigh", shared.high},
-                {"bothCritical", shared.critical}};
+            line.Object(CycleName(cycle))
+                .TextArray("states",
+                           {CycleStateName(both.first[c]), CycleStateName(both.second[c])})
+                .NumberArray("values", {both.first[c].value, both.second[c].value})
+                .Boolean("bothHigh", shared.high)
+                .Boolean("bothCritical", shared.critical)
+                .EndObject();
         }
-        out += line.dump();
-        out += '\n';
+        line.End();
     }
 }
 

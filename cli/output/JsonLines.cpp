@@ -72,7 +72,11 @@ JsonLine::~JsonLine() {
 }
 
 void JsonLine::Key(std::string_view key) {
-    out_ += out_.size() == start_ ? '{' : ',';
+    if (out_.size() == start_)
+        out_ += '{';
+    else if (!objectOpened_)
+        out_ += ',';
+    objectOpened_ = false;
     AppendJsonText(out_, key);
     out_ += ':';
 }
@@ -128,6 +132,50 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
 JsonLine& JsonLine::Null(std::string_view key) {
     Key(key);
     out_ += "null";
+    return *this;
+}
+
+JsonLine& JsonLine::Boolean(std::string_view key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonLine& JsonLine::TextArray(std::string_view key,
+                              std::initializer_list<std::string_view> values) {
+    Key(key);
+    out_ += '[';
+    for (const std::string_view* value = values.begin(); value != values.end(); ++value) {
+        if (value != values.begin())
+            out_ += ',';
+        AppendJsonText(out_, *value);
+    }
+    out_ += ']';
+    return *this;
+}
+
+JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<double> values) {
+    Key(key);
+    out_ += '[';
+    for (const double* value = values.begin(); value != values.end(); ++value) {
+        if (value != values.begin())
+            out_ += ',';
+        out_ += nlohmann::json(*value).dump();
+    }
+    out_ += ']';
+    return *this;
+}
+
+JsonLine& JsonLine::Object(std::string_view key) {
+    Key(key);
+    out_ += '{';
+    objectOpened_ = true;
+    return *this;
+}
+
+JsonLine& JsonLine::EndObject() {
+    out_ += '}';
+    objectOpened_ = false;
     return *this;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ public:
     JsonLine& Integer(std::string_view key, std::int64_t value);
     JsonLine& Number(std::string_view key, double value);
     JsonLine& Null(std::string_view key);
+    JsonLine& Boolean(std::string_view key, bool value);
+    // Arrays of texts (written as they are: UTF-8 already) and of numbers.
+    JsonLine& TextArray(std::string_view key, std::initializer_list<std::string_view> values);
+    JsonLine& NumberArray(std::string_view key, std::initializer_list<double> values);
+    // An object as a field's value: the fields that follow, up to EndObject, are its own.
+    JsonLine& Object(std::string_view key);
+    JsonLine& EndObject();
     void End();
 
 private:
@@ -40,6 +48,7 @@ private:
     std::string& out_;
     std::size_t start_; // where the line began in out_
     bool ended_ = false;
+    bool objectOpened_ = false; // an object was just opened: its first field has no comma
 };
 
 // value as a JSON string, quoted, appended to out: what the JSON library writes for it with

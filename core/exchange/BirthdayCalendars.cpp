@@ -1,5 +1,7 @@
 #include "BirthdayCalendars.h"
 
+#include "Birthdays.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,22 +10,14 @@ namespace keldora {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool IsYes(std::string_view value) {
-    value = Trimmed(value);
+    value = TrimmedBlanks(value);
     return EqualAsciiIgnoringCase(value, "YES") || value == "1" ||
            EqualAsciiIgnoringCase(value, "TRUE");
 }
 
 std::optional<int> YearIn(std::string_view value) {
-    value = Trimmed(value);
+    value = TrimmedBlanks(value);
     int year = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), year);
     if (error != std::errc() || end != value.data() + value.size() || value.empty() ||
@@ -44,7 +38,7 @@ BirthdayEventMarks ReadBirthdayEventMarks(const std::vector<ContentLine>& proper
     BirthdayEventMarks marks;
     for (const ContentLine& property : properties) {
         const std::string& name = property.name;
-        const std::string_view value = Trimmed(property.value);
+        const std::string_view value = TrimmedBlanks(property.value);
         if (name == "X-NEXTCLOUD-BC-FIELD-TYPE") {
             if (EqualAsciiIgnoringCase(value, "BDAY"))
                 marks.kind = Kind::Birthday;
@@ -71,13 +65,13 @@ BirthdayEventMarks ReadBirthdayEventMarks(const std::vector<ContentLine>& proper
 }
 
 std::string NameFromMarkedSummary(std::string_view summary) {
-    std::string_view name = Trimmed(summary);
+    std::string_view name = TrimmedBlanks(summary);
     // U+1F382 birthday cake, U+1F48D ring, U+26AD marriage symbol.
     static constexpr std::array<std::string_view, 3> Signs{"\xf0\x9f\x8e\x82", "\xf0\x9f\x92\x8d",
                                                            "\xe2\x9a\xad"};
     for (const std::string_view sign : Signs)
         if (name.starts_with(sign))
-            name = Trimmed(name.substr(sign.size()));
+            name = TrimmedBlanks(name.substr(sign.size()));
     // "(1990)", "(*1990)", "(⚭1990)" at the end.
     if (name.ends_with(')')) {
         if (const std::size_t open = name.rfind('('); open != std::string_view::npos) {
@@ -87,15 +81,15 @@ std::string NameFromMarkedSummary(std::string_view summary) {
             else if (inside.starts_with(Signs[2]))
                 inside.remove_prefix(Signs[2].size());
             if (YearIn(inside))
-                name = Trimmed(name.substr(0, open));
+                name = TrimmedBlanks(name.substr(0, open));
         }
     }
     if (name.size() > 1 && name.ends_with('*'))
-        name = Trimmed(name.substr(0, name.size() - 1));
+        name = TrimmedBlanks(name.substr(0, name.size() - 1));
     for (const std::string_view suffix : {"'s Birthday", "\xe2\x80\x99s Birthday"})
         if (EndsWithIgnoringCase(name, suffix) && name.size() > suffix.size())
-            name = Trimmed(name.substr(0, name.size() - suffix.size()));
-    return name.empty() ? std::string(Trimmed(summary)) : std::string(name);
+            name = TrimmedBlanks(name.substr(0, name.size() - suffix.size()));
+    return name.empty() ? std::string(TrimmedBlanks(summary)) : std::string(name);
 }
 
 } // namespace keldora

@@ -73,6 +73,9 @@ std::string BasicIsoDate(std::chrono::year_month_day date);
 // Why a name cannot stand in the name list, or nothing when it can.
 std::optional<std::string> NameProblem(std::string_view name);
 
+// The text without the spaces and tabs at either end, as the files' fields are read.
+std::string_view TrimmedBlanks(std::string_view text);
+
 // The text without a UTF-8 byte-order mark in front.
 std::string_view WithoutByteOrderMark(std::string_view text);
 

@@ -62,14 +62,6 @@ struct DateColumns {
     std::optional<std::size_t> day;
 };
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The order the slashed dates of the column follow: the one that some date of it can only be
 // read in, unless others prove the other one too.
 std::optional<DateOrder> OrderProvenIn(const std::vector<CsvRecord>& records, std::size_t column) {
@@ -77,7 +69,7 @@ std::optional<DateOrder> OrderProvenIn(const std::vector<CsvRecord>& records, st
     for (const CsvRecord& record : records) {
         if (column >= record.fields.size())
             continue;
-        const auto date = SplitNumericDate(Trimmed(record.fields[column]));
+        const auto date = SplitNumericDate(TrimmedBlanks(record.fields[column]));
         const auto order = date ? OrderProvenBy(*date) : std::nullopt;
         if (!order)
             continue;
@@ -265,7 +257,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             continue;
         const auto field = [&record](std::optional<std::size_t> column) {
             return column && *column < record.fields.size()
-                       ? std::string(Trimmed(record.fields[*column]))
+                       ? std::string(TrimmedBlanks(record.fields[*column]))
                        : std::string();
         };
         // The full name, else the parts joined: address books leave the full name to the reader.
@@ -273,7 +265,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
             name.whole
                 ? record.fields.size() > *name.whole ? record.fields[*name.whole] : std::string()
                 : std::string();
-        if (Trimmed(fullName).empty()) {
+        if (TrimmedBlanks(fullName).empty()) {
             std::string joined;
             for (const auto& part : {name.given, name.middle, name.family}) {
                 const std::string piece = field(part);

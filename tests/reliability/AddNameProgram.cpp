@@ -9,10 +9,9 @@
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     keldora::ReadShortDateFormat();
-    keldora::Application application(argc, argv);
+    keldora::test::RecordingApplication application(argc, argv);
     QStringList failures;
-    application.SetFailureReporter(
-        [&](const QString&, const QString& text) { failures.append(text); });
+    application.Record([&](const QString&, const QString& text) { failures.append(text); });
     TForm1 form;
     form.show();
     QApplication::setActiveWindow(&form);

@@ -46,31 +46,18 @@ QPalette DarkPalette() {
 // Opens the window's menu with a key, from the control that has the focus, and gives the texts
 // of the menu that opens; a menu runs its own loop, so it is looked for from a timer.
 QStringList MenuFromKey(QWidget& focused, int key, Qt::KeyboardModifiers modifiers) {
-    QStringList texts;
-    bool opened = false;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || opened)
-            return;
-        opened = true;
-        for (const QAction* action : menu->actions())
-            texts.append(action->text());
-        menu->close();
+    return TextsOfMenuOpenedBy([&] {
+        // The key is the window's shortcut, which works in the active window: after a menu closes,
+        // the offscreen platform has no window manager to make it active again.
+        QApplication::setActiveWindow(focused.window());
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == focused.window(); },
+                             5000))
+            qWarning("the window is not active");
+        focused.setFocus();
+        if (!QTest::qWaitFor([&] { return focused.hasFocus(); }, 5000))
+            qWarning("no focus");
+        QTest::keyClick(&focused, static_cast<Qt::Key>(key), modifiers);
     });
-    look.start(5);
-    // The key is the window's shortcut, which works in the active window: after a menu closes,
-    // the offscreen platform has no window manager to make it active again.
-    QApplication::setActiveWindow(focused.window());
-    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == focused.window(); }, 5000))
-        qWarning("the window is not active");
-    focused.setFocus();
-    if (!QTest::qWaitFor([&] { return focused.hasFocus(); }, 5000))
-        qWarning("no focus");
-    QTest::keyClick(&focused, static_cast<Qt::Key>(key), modifiers);
-    if (!QTest::qWaitFor([&] { return opened; }, 5000))
-        qWarning("no menu opened");
-    return texts;
 }
 
 } // namespace

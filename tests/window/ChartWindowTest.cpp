@@ -27,25 +27,9 @@ void RightClick(QWidget* widget, QPoint at) {
 }
 
 // Right-clicks the widget at the point and returns the texts of the menu that opens, closing it
-// again. A menu may run its own loop until closed, so it is looked for from a timer.
+// again.
 QStringList MenuTexts(QWidget* widget, QPoint at) {
-    QStringList texts;
-    bool opened = false;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || opened)
-            return;
-        opened = true;
-        for (const QAction* action : menu->actions())
-            texts.append(action->text());
-        menu->close();
-    });
-    look.start(5);
-    RightClick(widget, at);
-    if (!QTest::qWaitFor([&] { return opened; }, 2000))
-        qWarning("no menu opened");
-    return texts;
+    return TextsOfMenuOpenedBy([&] { RightClick(widget, at); });
 }
 
 QStringList MenuTexts(QWidget* widget) {

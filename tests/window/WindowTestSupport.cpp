@@ -2,19 +2,42 @@
 
 #include "DateValue.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 namespace keldora::test {
 
+QStringList TextsOfMenuOpenedBy(const std::function<void()>& open) {
+    QStringList texts;
+    bool opened = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || opened)
+            return;
+        opened = true;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        menu->close();
+    });
+    look.start(5);
+    open();
+    if (!QTest::qWaitFor([&] { return opened; }, 5000))
+        qWarning("no menu opened");
+    return texts;
+}
+
 WindowCase::WindowCase() {
-    Application::Instance().SetFailureReporter([this](const QString& caption, const QString& text) {
+    RecordingApplication::Instance().Record([this](const QString& caption, const QString& text) {
         failures_.append({caption, text});
     });
 }
 
 WindowCase::~WindowCase() {
     form_.reset();
-    Application::Instance().SetFailureReporter({});
+    RecordingApplication::Instance().Record({});
 }
 
 void WindowCase::WriteList(const char* fileName, const std::vector<std::string>& entries) const {

@@ -19,11 +19,41 @@
 #include <QTest>
 
 #include <clocale>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace keldora::test {
+
+// The application with its error box replaced, while a recorder is given, by a record of what the
+// box would show.
+class RecordingApplication : public Application {
+public:
+    using Application::Application;
+    using Recorder = std::function<void(const QString& caption, const QString& text)>;
+    static RecordingApplication& Instance() {
+        return static_cast<RecordingApplication&>(Application::Instance());
+    }
+    // An empty recorder brings the box back.
+    void Record(Recorder recorder) { recorder_ = std::move(recorder); }
+
+protected:
+    void ShowFailure(const QString& caption, const QString& text) override {
+        if (recorder_)
+            recorder_(caption, text);
+        else
+            Application::ShowFailure(caption, text);
+    }
+
+private:
+    Recorder recorder_;
+};
+
+// The texts of the menu that open() opens, which is closed again; a menu runs its own loop, so it
+// is looked for from a timer. Empty, with a warning, when none opens within five seconds.
+QStringList TextsOfMenuOpenedBy(const std::function<void()>& open);
 
 // One report of the error box.
 struct Failure {
@@ -114,7 +144,7 @@ void StepDay(DatePicker& picker, Qt::Key key);
     int main(int argc, char* argv[]) {                                                             \
         std::setlocale(LC_ALL, "");                                                                \
         keldora::ReadShortDateFormat();                                                            \
-        keldora::Application application(argc, argv);                                              \
+        keldora::test::RecordingApplication application(argc, argv);                               \
         TestClass tests;                                                                           \
         return QTest::qExec(&tests, argc, argv);                                                   \
     }
