@@ -18,6 +18,7 @@
 #include "VCardFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -218,7 +219,7 @@ private:
 
     // The second and later entries of a person listed again (the same name and date text), with
     // their occurrence: found by sorting the pairs' hashes, so that a million people take
-    // 16 bytes each rather than a node of a map each.
+    // 24 bytes each rather than a node of a map each.
     void FindRepeatedPeople() {
         const std::size_t count = lists_.nameList.size();
         const auto pairOf = [&](std::size_t position) {
@@ -226,29 +227,60 @@ private:
                                                             ? lists_.dateList[position]
                                                             : std::string_view());
         };
-        std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
-        for (std::size_t position = 0; position < count; ++position) {
-            const auto [name, date] = pairOf(position);
-            const std::uint64_t nameHash = std::hash<std::string_view>{}(name);
-            keys[position] = {nameHash ^ (std::hash<std::string_view>{}(date) + 0x9E3779B97F4A7C15 +
-                                          (nameHash << 6) + (nameHash >> 2)),
-                              position};
-        }
-        std::sort(keys.begin(), keys.end());
-        for (std::size_t run = 0; run < count;) {
-            std::size_t end = run + 1;
-            while (end < count && keys[end].first == keys[run].first)
-                ++end;
-            if (end - run > 1) {
-                // Positions stand in order within a run of equal hashes.
-                std::map<std::pair<std::string_view, std::string_view>, std::size_t> seen;
-                for (std::size_t i = run; i < end; ++i)
-                    if (const std::size_t occurrence = ++seen[pairOf(keys[i].second)];
-                        occurrence > 1)
-                        repeats_.emplace(keys[i].second, occurrence);
+        // Hashed in pieces, then sorted in parts by the hash's top bits, each part on a core of
+        // its own: one sort of a million pairs on one core held a calendar's first line back by
+        // a fifth of its time. A run of equal hashes lies within one part.
+        constexpr std::size_t MinPiece = std::size_t{1} << 14;
+        constexpr int PartBits = 4;
+        constexpr std::size_t Parts = std::size_t{1} << PartBits;
+        std::vector<std::uint64_t> hashes(count);
+        ForEachPiece(count, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t position = begin; position < end; ++position) {
+                const auto [name, date] = pairOf(position);
+                const std::uint64_t nameHash = std::hash<std::string_view>{}(name);
+                hashes[position] =
+                    nameHash ^ (std::hash<std::string_view>{}(date) + 0x9E3779B97F4A7C15 +
+                                (nameHash << 6) + (nameHash >> 2));
             }
-            run = end;
+        });
+        const auto partOf = [](std::uint64_t hash) { return hash >> (64 - PartBits); };
+        std::array<std::size_t, Parts + 1> starts{};
+        for (const std::uint64_t hash : hashes)
+            ++starts[partOf(hash) + 1];
+        for (std::size_t part = 0; part < Parts; ++part)
+            starts[part + 1] += starts[part];
+        std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
+        {
+            std::array<std::size_t, Parts> next{};
+            std::copy(starts.begin(), starts.end() - 1, next.begin());
+            for (std::size_t position = 0; position < count; ++position)
+                keys[next[partOf(hashes[position])]++] = {hashes[position], position};
         }
+        std::array<std::vector<std::pair<std::size_t, std::size_t>>, Parts> found;
+        const std::size_t threads = std::min(ThreadsFor(count, MinPiece), Parts);
+        RunAtOnce(threads, [&](std::size_t thread) {
+            for (std::size_t part = thread; part < Parts; part += threads) {
+                const auto first = keys.begin() + static_cast<std::ptrdiff_t>(starts[part]);
+                const auto last = keys.begin() + static_cast<std::ptrdiff_t>(starts[part + 1]);
+                std::sort(first, last);
+                for (auto run = first; run != last;) {
+                    auto end = run + 1;
+                    while (end != last && end->first == run->first)
+                        ++end;
+                    if (end - run > 1) {
+                        // Positions stand in order within a run of equal hashes.
+                        std::map<std::pair<std::string_view, std::string_view>, std::size_t> seen;
+                        for (auto i = run; i != end; ++i)
+                            if (const std::size_t occurrence = ++seen[pairOf(i->second)];
+                                occurrence > 1)
+                                found[part].emplace_back(i->second, occurrence);
+                    }
+                    run = end;
+                }
+            }
+        });
+        for (const auto& part : found)
+            repeats_.insert(part.begin(), part.end());
     }
 
     const ExportOptions& options_;

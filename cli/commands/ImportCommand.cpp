@@ -256,6 +256,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
              Fill(skippedRecord, {std::to_string(skipped.line), Shown(skipped.reason)}) + "\n"});
 
     std::vector<ImportOutcome> outcomes;
+    BirthdayImport import(birthdays, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const auto importInto = [&](PeopleLists& lists) {
         if (lists.nameList.size() != lists.dateList.size())
             throw EKeldoraError(
@@ -263,8 +264,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
                        "wrong dates; mend the lists first (check, repair)"),
                      {NameFileName, std::to_string(lists.nameList.size()), DateFileName,
                       std::to_string(lists.dateList.size())}));
-        outcomes = ImportBirthdays(lists, birthdays, CurrentShortDateFormat(), LocalCurrentYear(),
-                                   LocalToday());
+        outcomes = import.Into(lists);
     };
     if (options.dryRun) {
         PeopleLists lists = LoadLists(true);

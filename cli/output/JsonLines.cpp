@@ -8,7 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace keldora::cli {
 
@@ -101,6 +106,25 @@ JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
 
 JsonLine& JsonLine::Number(std::string_view key, double value) {
     Key(key);
+    // Most numbers written are a mean of three whole percentages, a whole number of thirds from
+    // -100 to 100: their texts are the library's, made once and looked up. A library object per
+    // line took a tenth of rank --json's time.
+    constexpr int Thirds = 300;
+    const auto third = [](long k) { return static_cast<double>(k) / 3.0; };
+    static const std::vector<std::string> texts = [&] {
+        std::vector<std::string> made;
+        for (long k = -Thirds; k <= Thirds; ++k)
+            made.push_back(nlohmann::json(third(k)).dump());
+        return made;
+    }();
+    if (const double scaled = value * 3.0; scaled >= -Thirds && scaled <= Thirds) {
+        const long k = std::lround(scaled);
+        // The very same double, sign of a zero too; any other goes through the library.
+        if (std::bit_cast<std::uint64_t>(third(k)) == std::bit_cast<std::uint64_t>(value)) {
+            out_ += texts[static_cast<std::size_t>(k + Thirds)];
+            return *this;
+        }
+    }
     out_ += nlohmann::json(value).dump();
     return *this;
 }

@@ -190,7 +190,18 @@ std::vector<std::string> SplitStructured(std::string_view value) {
 
 std::string EscapeText(std::string_view text) {
     std::string value;
-    value.reserve(text.size());
+    AppendEscapedText(value, text);
+    return value;
+}
+
+void AppendEscapedText(std::string& value, std::string_view text) {
+    // Most names hold nothing to escape: they go in whole.
+    constexpr std::string_view Escaped("\\,;\r\n", 5);
+    if (text.find_first_of(Escaped) == std::string_view::npos) {
+        value.append(text);
+        return;
+    }
+    value.reserve(value.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' || c == ',' || c == ';') {
@@ -204,7 +215,6 @@ std::string EscapeText(std::string_view text) {
             value += c;
         }
     }
-    return value;
 }
 
 std::string DecodeQuotedPrintable(std::string_view value) {

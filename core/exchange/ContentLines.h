@@ -76,6 +76,8 @@ std::vector<std::string> SplitStructured(std::string_view value);
 
 // The text as a value: backslash, comma, semicolon and line breaks escaped.
 std::string EscapeText(std::string_view text);
+// Appends text escaped as EscapeText escapes it.
+void AppendEscapedText(std::string& value, std::string_view text);
 
 // Quoted-printable decoded: =XX is the byte XX; anything else stays as it is.
 std::string DecodeQuotedPrintable(std::string_view value);

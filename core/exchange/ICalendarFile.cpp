@@ -157,28 +157,51 @@ BirthdayRecords ReadICalendar(std::string_view text) {
     return records;
 }
 
-std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
-                      std::size_t occurrence) {
+namespace {
+
+// Appends the UID as PersonUid gives it. A calendar of a million people writes one for each, so
+// its bytes are counted first and written in place: a byte at a time it took a tenth of a long
+// calendar's time.
+void AppendPersonUid(std::string& uid, std::string_view name, year_month_day date,
+                     std::size_t occurrence) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
     // calendar would have to escape or that a server's file name or address could not.
     static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string uid = BasicIsoDate(date) + "-";
+    const auto stands = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.' || c == '_' || c == '~';
+    };
+    std::size_t size = 0;
+    for (const char c : name)
+        size += stands(c) ? std::size_t{1} : std::size_t{3};
+    uid += BasicIsoDate(date);
+    uid += '-';
+    std::size_t at = uid.size();
+    uid.resize(at + size);
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            uid += c;
+        if (stands(c)) {
+            uid[at++] = c;
         } else {
-            uid += '%';
-            uid += Hex[byte >> 4];
-            uid += Hex[byte & 0xF];
+            uid[at++] = '%';
+            uid[at++] = Hex[byte >> 4];
+            uid[at++] = Hex[byte & 0xF];
         }
     }
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
     if (occurrence > 1)
-        uid += "+" + std::to_string(occurrence);
-    return uid + "@keldora";
+        uid.append("+").append(std::to_string(occurrence));
+    uid += "@keldora";
+}
+
+} // namespace
+
+std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
+                      std::size_t occurrence) {
+    std::string uid;
+    AppendPersonUid(uid, name, date, occurrence);
+    return uid;
 }
 
 void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
@@ -187,14 +210,21 @@ void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::s
         return;
     const std::string date = BasicIsoDate(*person.date);
     out += "BEGIN:VEVENT\r\n";
-    AppendFolded(out, "UID:" + PersonUid(person.name, *person.date, occurrence));
-    AppendFolded(out, "DTSTAMP:" + std::string(stamp));
-    out += "DTSTART;VALUE=DATE:" + date + "\r\n";
+    // Each line is joined in one buffer that the thread keeps, rather than in fresh memory.
+    thread_local std::string line;
+    line.assign("UID:");
+    AppendPersonUid(line, person.name, *person.date, occurrence);
+    AppendFolded(out, line);
+    line.assign("DTSTAMP:").append(stamp);
+    AppendFolded(out, line);
+    out.append("DTSTART;VALUE=DATE:").append(date).append("\r\n");
     // A yearly rule skips the years without 29 February; the last day of February is that
     // birthday in every year.
     const bool leapDay = person.date->month() == February && person.date->day() == day{29};
     out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
-    AppendFolded(out, "SUMMARY:" + EscapeText(person.name));
+    line.assign("SUMMARY:");
+    AppendEscapedText(line, person.name);
+    AppendFolded(out, line);
     out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
 }
 

@@ -186,24 +186,49 @@ CharsetChange ConvertListsCharset(PeopleLists& lists, const std::string& from,
     return change;
 }
 
-std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
-                                           const std::vector<FoundBirthday>& birthdays,
-                                           const ShortDateFormat& format, int currentYear,
-                                           year_month_day today) {
+namespace {
+
+std::uint64_t PersonKey(const CaseFolding& folding, sys_days day, std::string_view name) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(day.time_since_epoch().count()))
+            << 32) |
+           folding.Hash(name);
+}
+
+} // namespace
+
+BirthdayImport::BirthdayImport(const std::vector<FoundBirthday>& birthdays,
+                               const ShortDateFormat& format, int currentYear, year_month_day today)
+    : birthdays_(birthdays), format_(format), currentYear_(currentYear),
+      outcomes_(birthdays.size()), keys_(birthdays.size()) {
+    const CaseFolding folding;
+    constexpr std::size_t MinPiece = std::size_t{1} << 12;
+    ForEachPiece(birthdays.size(), MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const FoundBirthday& found = birthdays[i];
+            ImportOutcome& outcome = outcomes_[i];
+            outcome.line = found.line;
+            outcome.name = found.birthday.name;
+            outcome.dateText =
+                FormatDateText(EncodeDateValue(found.birthday.date), format, YearDigits::Four);
+            const sys_days day{found.birthday.date};
+            if (day > sys_days{today})
+                outcome.reason = Fill(_("'%s' born %s: the birth date lies in the future"),
+                                      {found.birthday.name, IsoDate(found.birthday.date)});
+            else
+                keys_[i] = PersonKey(folding, day, found.birthday.name);
+        }
+    });
+}
+
+std::vector<ImportOutcome> BirthdayImport::Into(PeopleLists& lists) {
     // Listed people by birth day and folded name, so that many people of one day (a calendar of
     // a family's birthdays, an address book's default date) cost one lookup each, not a walk
     // through everyone of that day: 40,000 vCards half on one day took 80 s, the lists locked
     // all the while. Only the days being imported are kept; the list is read in pieces on the
     // processor's cores, as this runs under the lists' lock.
     const CaseFolding folding;
-    const auto keyOf = [&folding](sys_days day, std::string_view name) {
-        return (static_cast<std::uint64_t>(
-                    static_cast<std::uint32_t>(day.time_since_epoch().count()))
-                << 32) |
-               folding.Hash(name);
-    };
     std::unordered_set<sys_days::rep> importedDays;
-    for (const FoundBirthday& found : birthdays)
+    for (const FoundBirthday& found : birthdays_)
         importedDays.insert(sys_days{found.birthday.date}.time_since_epoch().count());
     const std::size_t listed = std::min(lists.nameList.size(), lists.dateList.size());
     constexpr std::size_t MinPiece = std::size_t{1} << 14;
@@ -213,15 +238,16 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
         for (std::size_t position = begin; position < end; ++position) {
             try {
                 const sys_days day{
-                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
+                    DecodeDateValue(ParseDateText(lists.dateList[position], format_, currentYear_))
                         .date};
                 if (importedDays.contains(day.time_since_epoch().count()))
-                    pieces[piece].emplace_back(keyOf(day, lists.nameList[position]), position);
+                    pieces[piece].emplace_back(PersonKey(folding, day, lists.nameList[position]),
+                                               position);
             } catch (const EConvertError&) {
             }
         }
     });
-    std::size_t keys = birthdays.size();
+    std::size_t keys = birthdays_.size();
     for (const auto& piece : pieces)
         keys += piece.size();
     PersonTable byPerson(keys);
@@ -229,25 +255,17 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
         for (const auto& [key, position] : piece)
             byPerson.Add(key, position);
     std::size_t nameBytes = 0;
-    for (const FoundBirthday& found : birthdays)
+    for (const FoundBirthday& found : birthdays_)
         nameBytes += found.birthday.name.size() + 2;
-    lists.nameList.reserve(birthdays.size(), nameBytes);
-    lists.dateList.reserve(birthdays.size(), birthdays.size() * 12);
+    lists.nameList.reserve(birthdays_.size(), nameBytes);
+    lists.dateList.reserve(birthdays_.size(), birthdays_.size() * 12);
 
-    std::vector<ImportOutcome> outcomes;
-    outcomes.reserve(birthdays.size());
-    for (const FoundBirthday& found : birthdays) {
-        ImportOutcome outcome{found.line, found.birthday.name, {}, std::nullopt, {}};
-        const sys_days day{found.birthday.date};
-        outcome.dateText =
-            FormatDateText(EncodeDateValue(found.birthday.date), format, YearDigits::Four);
-        if (day > sys_days{today}) {
-            outcome.reason = Fill(_("'%s' born %s: the birth date lies in the future"),
-                                  {found.birthday.name, IsoDate(found.birthday.date)});
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        const std::uint64_t key = keyOf(day, found.birthday.name);
+    for (std::size_t i = 0; i < birthdays_.size(); ++i) {
+        ImportOutcome& outcome = outcomes_[i];
+        if (!outcome.reason.empty())
+            continue; // born after today
+        const FoundBirthday& found = birthdays_[i];
+        const std::uint64_t key = keys_[i];
         // The earliest of those equal, as a lookup by name would find them.
         std::optional<std::size_t> listedAt;
         byPerson.ForEach(key, [&](std::size_t position) {
@@ -266,9 +284,15 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
             byPerson.Add(key, position);
             outcome.position = position;
         }
-        outcomes.push_back(std::move(outcome));
     }
-    return outcomes;
+    return std::move(outcomes_);
+}
+
+std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
+                                           const std::vector<FoundBirthday>& birthdays,
+                                           const ShortDateFormat& format, int currentYear,
+                                           year_month_day today) {
+    return BirthdayImport(birthdays, format, currentYear, today).Into(lists);
 }
 
 } // namespace keldora

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,5 +88,24 @@ std::vector<ImportOutcome> ImportBirthdays(PeopleLists& lists,
                                            const std::vector<FoundBirthday>& birthdays,
                                            const ShortDateFormat& format, int currentYear,
                                            std::chrono::year_month_day today);
+
+// ImportBirthdays in two steps: what the birthdays alone decide (each date text, each name's
+// hash, a birth date after today) before the lists are locked, then the import into them, so that
+// others wait for the lists only as long as the lists themselves take.
+class BirthdayImport {
+public:
+    // The birthdays, format and year must outlive the import.
+    BirthdayImport(const std::vector<FoundBirthday>& birthdays, const ShortDateFormat& format,
+                   int currentYear, std::chrono::year_month_day today);
+    // Imports into lists as ImportBirthdays does; once only.
+    std::vector<ImportOutcome> Into(PeopleLists& lists);
+
+private:
+    const std::vector<FoundBirthday>& birthdays_;
+    const ShortDateFormat& format_;
+    int currentYear_;
+    std::vector<ImportOutcome> outcomes_; // the reason set for a date after today
+    std::vector<std::uint64_t> keys_;     // by day and folded name
+};
 
 } // namespace keldora

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -18,10 +19,6 @@ namespace keldora {
 using namespace std::chrono;
 
 namespace {
-
-std::string Position(std::size_t position) {
-    return Fill(_("position %s"), {std::to_string(position)});
-}
 
 std::string Quoted(std::string_view entry) {
     return "'" + ShownEntry(entry) + "'";
@@ -54,6 +51,11 @@ std::string_view ProblemKindName(ProblemKind kind) {
 }
 
 std::string ShownEntry(std::string_view entry) {
+    if (std::none_of(entry.begin(), entry.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        }))
+        return SafeDisplayText(entry);
     std::string shown;
     shown.reserve(entry.size());
     for (const char c : entry) {
@@ -235,17 +237,34 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              std::vector<ListProblem>& problems) const {
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
+    // Each pattern is looked up once for a piece of positions: a list that repeats its names has
+    // a problem at nearly every one.
+    const char* const positionPattern = _("position %s");
+    const char* const emptyName = _("empty name");
+    const char* const controlCharacter = _("the name %s holds a control character (%s)");
+    const char* const dateDoesNotRead = _("the date text does not read: %s");
+    const char* const dateInFuture = _("the birth date %s lies in the future");
+    const char* const samePerson = _("%s with the same birth date as at %s");
+    const char* const sameName = _("the name %s stands at %s too: a lookup by name finds that one");
+    const auto positionText = [positionPattern](std::size_t position) {
+        char digits[24];
+        const char* const last = std::to_chars(digits, digits + sizeof digits, position).ptr;
+        return Fill(positionPattern,
+                    {std::string_view(digits, static_cast<std::size_t>(last - digits))});
+    };
     for (std::size_t position = begin; position < end; ++position) {
-        const auto personProblem = [&problems, position](ProblemKind kind, std::string text,
-                                                         std::optional<std::size_t> first = {}) {
-            problems.push_back(
-                {kind, std::nullopt, position, first, Position(position) + ": " + text});
+        const auto personProblem = [&problems, &positionText,
+                                    position](ProblemKind kind, std::string_view text,
+                                              std::optional<std::size_t> first = {}) {
+            std::string message = positionText(position);
+            message.append(": ").append(text);
+            problems.push_back({kind, std::nullopt, position, first, std::move(message)});
         };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
         if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, _("empty name"));
+            personProblem(ProblemKind::EmptyName, emptyName);
         if (name) {
             for (const char c : *name) {
                 const auto byte = static_cast<unsigned char>(c);
@@ -253,8 +272,7 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     personProblem(ProblemKind::ControlCharacter,
-                                  Fill(_("the name %s holds a control character (%s)"),
-                                       {Quoted(*name), code}));
+                                  Fill(controlCharacter, {Quoted(*name), code}));
                     break;
                 }
             }
@@ -265,28 +283,22 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                 try {
                     ParseDateText(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
-                    personProblem(
-                        ProblemKind::DateDoesNotRead,
-                        Fill(_("the date text does not read: %s"), {ShownEntry(error.what())}));
+                    personProblem(ProblemKind::DateDoesNotRead,
+                                  Fill(dateDoesNotRead, {ShownEntry(error.what())}));
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                personProblem(ProblemKind::DateInFuture,
-                              Fill(_("the birth date %s lies in the future"), {Quoted(text)}));
+                personProblem(ProblemKind::DateInFuture, Fill(dateInFuture, {Quoted(text)}));
             }
         }
         if (!name || links_[position] == 0)
             continue;
         const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
         if ((links_[position] & SamePersonBit) != 0)
-            personProblem(
-                ProblemKind::SamePerson,
-                Fill(_("%s with the same birth date as at %s"), {Quoted(*name), Position(other)}),
-                other);
+            personProblem(ProblemKind::SamePerson,
+                          Fill(samePerson, {Quoted(*name), positionText(other)}), other);
         else
             personProblem(ProblemKind::SameName,
-                          Fill(_("the name %s stands at %s too: a lookup by name finds that one"),
-                               {Quoted(*name), Position(other)}),
-                          other);
+                          Fill(sameName, {Quoted(*name), positionText(other)}), other);
     }
 }
 

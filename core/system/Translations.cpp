@@ -34,7 +34,12 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
     std::size_t next = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%' || i + 1 == pattern.size()) {
-            text += pattern[i];
+            // The text up to the next directive at once: a long report fills a pattern a line.
+            std::size_t stop = pattern.find('%', i + 1);
+            if (stop == std::string_view::npos)
+                stop = pattern.size();
+            text.append(pattern.substr(i, stop - i));
+            i = stop - 1;
             continue;
         }
         if (pattern[i + 1] == '%') {

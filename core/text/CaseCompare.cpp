@@ -158,6 +158,9 @@ std::uint32_t CaseFolding::Hash(std::string_view text) const {
 }
 
 bool CaseFolding::Equal(std::string_view a, std::string_view b) const {
+    // The same bytes fold the same: a list's repeated names are mostly written alike.
+    if (a == b)
+        return true;
     // Both sides decoded in step, each with its own state: nothing kept, nothing allocated.
     std::mbstate_t stateA{};
     std::mbstate_t stateB{};

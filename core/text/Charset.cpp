@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,14 @@ std::string_view LocaleTextAsUtf8(std::string_view text, std::string& scratch, b
     if (std::all_of(text.begin(), text.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text;
+    // The usual locales are told by their charset's name as the C library keeps it, with no string
+    // or converter to look at: a long list's JSON asks this for nearly every name, and that took
+    // a fifth of rank --json's time.
+    if (const char* codeset = ::nl_langinfo(CODESET);
+        std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
+        replaced = replaced || !IsValidUtf8(text);
+        return text;
+    }
     // One conversion per thread for the set it was made for; made again when the locale moves.
     struct Decoder {
         std::string charset;

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <cwctype>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <string>
+#include <string_view>
 
 namespace keldora {
 namespace {
@@ -57,6 +63,75 @@ TEST(SafeDisplayText, ShowsEveryControlAndOverrideAsAQuestionMark) {
     for (const SafeTextCase& c : cases) {
         const test::LocaleScope locale(c.locale);
         EXPECT_EQ(SafeDisplayText(c.text), c.shown) << c.locale << ": " << c.text;
+    }
+}
+
+// The text as the locale's own decoder (mbrtowc) reads it, character by character: what the fast
+// paths must give for every text.
+std::string SafeByTheLocale(std::string_view text) {
+    const auto unsafeByte = [](unsigned char b) { return b < 0x20 || (b >= 0x7F && b <= 0x9F); };
+    std::string safe;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        wchar_t wide = 0;
+        const std::size_t length =
+            byte < 0x80 ? 1 : std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
+        if (byte < 0x80 || length == static_cast<std::size_t>(-1) ||
+            length == static_cast<std::size_t>(-2) || length == 0) {
+            state = std::mbstate_t{};
+            safe += unsafeByte(byte) ? '?' : text[i];
+            ++i;
+            continue;
+        }
+        const auto code = static_cast<unsigned long>(wide);
+        const bool unsafe = std::iswcntrl(static_cast<wint_t>(wide)) ||
+                            (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+                            (code >= 0x2066 && code <= 0x2069);
+        safe += unsafe ? std::string("?") : std::string(text.substr(i, length));
+        i += length;
+    }
+    return safe;
+}
+
+TEST(SafeDisplayText, ShowsEveryTextAsTheLocalesDecoderReadsIt) {
+    // Long runs of printable ASCII around every kind of character and broken sequence, so that
+    // each falls at every place of an eight-byte word.
+    const std::string_view pieces[] = {"Anna",
+                                       "abcdefghijklmnop",
+                                       " ",
+                                       "~",
+                                       "\x7f",
+                                       "\x1b",
+                                       "\t",
+                                       "\xd0\x90",
+                                       "\xc2\x9b",
+                                       "\xc2\xa0",
+                                       "\x9b",
+                                       "\xe2\x80\xae",
+                                       "\xe2\x81\xa6",
+                                       "\xe2\x80\xa8",
+                                       "\xe4\xb8\xad",
+                                       "\xf0\x9f\x98\x80",
+                                       "\xf4\x90\x80\x80",
+                                       "\xf7\xbf\xbf\xbf",
+                                       "\xed\xa0\x80",
+                                       "\xc0\xaf",
+                                       "\xe0\x80",
+                                       "\xc3",
+                                       "\xf0\x90\x80",
+                                       "\xff",
+                                       "\xef\xbb\xbf",
+                                       "\xcc\x81"};
+    std::mt19937 random(24);
+    for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "C"}) {
+        const test::LocaleScope scope(locale);
+        for (int round = 0; round < 4000; ++round) {
+            std::string text;
+            for (int piece = static_cast<int>(random() % 7); piece > 0; --piece)
+                text += pieces[random() % std::size(pieces)];
+            ASSERT_EQ(SafeDisplayText(text), SafeByTheLocale(text)) << locale << ": " << text;
+        }
     }
 }
 
