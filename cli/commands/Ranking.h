@@ -42,7 +42,8 @@ struct Ranked {
     }
 };
 
-inline constexpr std::int32_t MaxKey = 100 * static_cast<std::int32_t>(CycleCount); // every cycle at 100
+inline constexpr std::int32_t MaxKey =
+    100 * static_cast<std::int32_t>(CycleCount); // every cycle at 100
 
 // How many entries of a piece have each key.
 using KeyCounts = std::array<std::size_t, MaxKey + 1>;
