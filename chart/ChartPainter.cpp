@@ -30,7 +30,7 @@ constexpr double LaneGap = 10;
 constexpr double CurvePadding = 6;
 
 const QColor Background{0x1e, 0x21, 0x26};
-const QColor PlotBackground{0x2a, 0x2e, 0x35};
+const QColor PlotBackground{ChartPlotRgb};
 const QColor GridColor{0x40, 0x45, 0x4e};
 const QColor ZeroColor{0x8a, 0x90, 0x9a};
 const QColor TextColor{0xe8, 0xe8, 0xe8};
@@ -243,10 +243,6 @@ QRectF ChartGeometry::SharedRow(int row) const {
 QColor CycleColor(Cycle cycle) {
     const auto& [red, green, blue] = DefinitionOf(cycle).colour;
     return QColor(red, green, blue);
-}
-
-QColor ChartPlotColor() {
-    return PlotBackground;
 }
 
 void PaintChart(QPainter& painter, QSizeF size, const ChartData& chart) {

@@ -39,7 +39,7 @@ private:
 // The cycles' colours, as in the window's result grid: red, green, aqua.
 QColor CycleColor(Cycle cycle);
 // What the plot and the lanes of shared days show where nothing is drawn.
-QColor ChartPlotColor();
+inline constexpr QRgb ChartPlotRgb = qRgb(0x2a, 0x2e, 0x35);
 
 // Paints the whole chart into the rectangle (0, 0, size) of the painter's device.
 void PaintChart(QPainter& painter, QSizeF size, const ChartData& chart);

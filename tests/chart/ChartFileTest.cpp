@@ -152,7 +152,7 @@ void ExpectSharedDaysShaded(const QImage& image, const ChartData& chart) {
             for (const auto& [row, shared] : {std::pair{0, high}, std::pair{1, critical}}) {
                 const int y = static_cast<int>(
                     geometry.SharedRow(2 * static_cast<int>(cycle) + row).center().y());
-                const bool shaded = Distance(image.pixelColor(x, y), ChartPlotColor()) > 30;
+                const bool shaded = Distance(image.pixelColor(x, y), QColor(ChartPlotRgb)) > 30;
                 EXPECT_EQ(shaded, shared) << "day " << day << " cycle " << static_cast<int>(cycle)
                                           << (row == 0 ? " both high" : " both critical");
                 shadedDays += shaded;
