@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "FileWrites.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,27 +86,6 @@ std::optional<std::string_view> NextLine(std::string_view& bytes) {
     return line;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-fs::path FolderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
-}
-
 // The record's folder and every folder a file of the commit lies in, each once.
 std::vector<fs::path> FoldersOf(const CommitRecord& record) {
     std::vector<fs::path> folders{"."};
@@ -113,13 +93,6 @@ std::vector<fs::path> FoldersOf(const CommitRecord& record) {
         if (std::find(folders.begin(), folders.end(), FolderOf(file.target)) == folders.end())
             folders.push_back(FolderOf(file.target));
     return folders;
-}
-
-bool SyncFolders(const CommitRecord& record) {
-    bool synced = true;
-    for (const fs::path& folder : FoldersOf(record))
-        synced = SyncFolder(folder) && synced;
-    return synced;
 }
 
 // What a file of the commit holds now: MissingFile when there is none. A file that exists but
@@ -191,7 +164,7 @@ void CleanUp(const CommitRecord& record) {
         if (!file.backup.empty())
             ::unlink(file.backup.c_str());
     }
-    SyncFolders(record);
+    SyncCommitFolders(record);
     RemoveCommitRecord();
 }
 
@@ -295,10 +268,17 @@ void WriteCommitRecord(const CommitRecord& record) {
     const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
     // The temporaries' names and the record's must be on the disk before any target changes:
     // recovery needs all three.
-    if (!written || !SyncFolders(record)) {
+    if (!written || !SyncCommitFolders(record)) {
         RemoveCommitRecord();
         throw EWriteError();
     }
+}
+
+bool SyncCommitFolders(const CommitRecord& record) {
+    bool synced = true;
+    for (const fs::path& folder : FoldersOf(record))
+        synced = SyncFolder(folder) && synced;
+    return synced;
 }
 
 void RemoveCommitRecord() {

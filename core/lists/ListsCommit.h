@@ -40,6 +40,9 @@ std::optional<CommitRecord> ParseCommitRecord(std::string_view bytes);
 // temporary: once this returns, the commit survives a crash. Throws EWriteError (the record
 // removed again) when it cannot.
 void WriteCommitRecord(const CommitRecord& record);
+// Flushes the record's folder and every folder a file of the commit lies in; false when one
+// cannot be flushed.
+bool SyncCommitFolders(const CommitRecord& record);
 // Removes the record; a crash before this is finished by the next program.
 void RemoveCommitRecord();
 

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "FileWrites.h"
 #include "ListsCommit.h"
 #include "Parallel.h"
 
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -36,25 +36,6 @@ constexpr std::string_view TemporaryMark = ".tmp-";
 // temporary's name with this mark in place of TemporaryMark.
 constexpr std::string_view BackupMark = ".old-";
 constexpr std::size_t TemporaryRandomPart = 6;
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (put == 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-fs::path FolderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
 
 // Whether the kernel's rule for links in sticky, world-writable folders (fs.protected_symlinks)
 // lets this user follow the link: elsewhere always; there only a link of the user's own or of
@@ -172,12 +153,6 @@ void Prepare(const FileToSave& file, Prepared& prepared) {
 void Flush(Prepared& prepared) {
     if (::fsync(prepared.file->Get()) != 0 || !prepared.file->Close())
         throw EWriteError();
-}
-
-// A rename is durable once its folder is flushed.
-bool SyncFolder(const fs::path& folder) {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
 // Polled rather than blocking: a blocking flock could only be cut short by a signal. The pause
@@ -343,16 +318,7 @@ SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
     }
     for (Prepared& file : prepared.files)
         file.renamed = true;
-    std::vector<fs::path> folders{"."};
-    for (const Prepared& file : prepared.files)
-        if (std::find(folders.begin(), folders.end(), FolderOf(file.target)) == folders.end())
-            folders.push_back(FolderOf(file.target));
-    std::atomic<bool> durable = true;
-    RunAtOnce(folders.size(), [&](std::size_t i) {
-        if (!SyncFolder(folders[i]))
-            durable = false;
-    });
-    outcome.durable = durable;
+    outcome.durable = SyncCommitFolders(record);
     // The old bytes are let go only now that the new ones are durable; the replaced files were
     // held open till here, so that the kernel frees their blocks only once the save is done.
     for (std::size_t i = 0; i < record.files.size(); ++i) {

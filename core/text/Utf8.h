@@ -1,5 +1,6 @@
 // UTF-8, the one decoder: well-formed sequences only (no overlong forms, surrogates or code points
-// past U+10FFFF), as glibc's decoder reads them.
+// past U+10FFFF). glibc's own decoder also takes sequences past U+10FFFF; whoever must agree with
+// the locale's reading byte for byte (safe text) asks it for what this one refuses.
 #pragma once
 
 #include <cstddef>
