@@ -7,24 +7,19 @@
 #include "SafeText.h"
 #include "Translate.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace keldora {
 
 using namespace std::chrono;
-
-namespace {
-
-std::string Quoted(std::string_view entry) {
-    return "'" + ShownEntry(entry) + "'";
-}
-
-} // namespace
 
 std::string_view ProblemKindName(ProblemKind kind) {
     switch (kind) {
@@ -73,6 +68,145 @@ std::string ShownEntry(std::string_view entry) {
 
 namespace {
 
+// Which texts ShownEntry gives as they are, so that most names go into a message without being
+// decoded again (which took a fifth of a long report's time): printable ASCII and, where the
+// locale's charset is UTF-8, the two-byte characters (Latin with accents, Greek, Cyrillic, ...)
+// that SafeDisplayText keeps, each asked of it once.
+class PlainTexts {
+public:
+    PlainTexts() {
+        if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0)
+            return;
+        for (unsigned code = 0x80; code < 0x800; ++code) {
+            const char bytes[2]{static_cast<char>(0xC0 | (code >> 6)),
+                                static_cast<char>(0x80 | (code & 0x3F))};
+            const std::string_view character(bytes, sizeof bytes);
+            kept_[code] = SafeDisplayText(character) == character;
+        }
+    }
+
+    bool Plain(std::string_view text) const {
+        constexpr std::uint64_t EachByte = 0x0101010101010101;
+        for (std::size_t pos = 0; pos < text.size();) {
+            if (pos + 8 <= text.size()) {
+                std::uint64_t word;
+                std::memcpy(&word, text.data() + pos, sizeof word);
+                // None above 0x7F, below 0x20 (the subtraction borrows) or 0x7F (the addition
+                // carries): eight printable ASCII bytes.
+                if (((word | ((word - EachByte * 0x20) & ~word) | (word + EachByte)) &
+                     (EachByte * 0x80)) == 0) {
+                    pos += 8;
+                    continue;
+                }
+            }
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte < 0x80) {
+                if (static_cast<unsigned char>(byte - 0x20) >= 0x5F)
+                    return false;
+                ++pos;
+                continue;
+            }
+            if (byte < 0xC2 || byte > 0xDF || pos + 1 == text.size())
+                return false;
+            const auto next = static_cast<unsigned char>(text[pos + 1]);
+            if ((next & 0xC0) != 0x80 || !kept_[((byte & 0x1Fu) << 6) | (next & 0x3Fu)])
+                return false;
+            pos += 2;
+        }
+        return true;
+    }
+
+    // The entry between quotes as a message shows it (ShownEntry), into a text kept for the
+    // next.
+    void QuoteInto(std::string& quoted, std::string_view entry) const {
+        quoted.assign(1, '\'');
+        if (Plain(entry))
+            quoted += entry;
+        else
+            quoted += ShownEntry(entry);
+        quoted += '\'';
+    }
+
+private:
+    std::array<bool, 0x800> kept_{}; // by code point, all false unless the charset is UTF-8
+};
+
+// A position's digits, without an allocation.
+class Decimal {
+public:
+    explicit Decimal(std::size_t number)
+        : end_(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr) {}
+    std::string_view Text() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
+
+private:
+    char digits_[24];
+    const char* end_;
+};
+
+// A translated pattern split once where Fill puts its values: filled a million times over, it is
+// then parsed once and written straight into a line, with the very text Fill gives. A pattern
+// that holds the marks used to find the values is filled by Fill every time.
+class FilledPattern {
+public:
+    FilledPattern(const char* pattern, std::size_t values) : pattern_(pattern) {
+        constexpr std::string_view Marks = "\x01\x02";
+        if (pattern_.find_first_of(Marks) != std::string_view::npos)
+            return;
+        const std::string filled = values == 1
+                                       ? Fill(pattern_, {Marks.substr(0, 1)})
+                                       : Fill(pattern_, {Marks.substr(0, 1), Marks.substr(1, 1)});
+        std::size_t start = 0;
+        for (std::size_t at; (at = filled.find_first_of(Marks, start)) != std::string::npos;
+             start = at + 1)
+            pieces_.push_back({filled.substr(start, at - start),
+                               static_cast<std::size_t>(filled[at] - Marks[0])});
+        tail_ = filled.substr(start);
+        split_ = true;
+    }
+
+    // Fill(pattern, values) appended to out; values as many as the pattern was split for.
+    void AppendTo(std::string& out, std::initializer_list<std::string_view> values) const {
+        if (!split_) {
+            out += Fill(pattern_, values);
+            return;
+        }
+        for (const auto& [literal, value] : pieces_) {
+            out += literal;
+            out += values.begin()[value];
+        }
+        out += tail_;
+    }
+
+private:
+    struct Piece {
+        std::string literal; // the text before the value
+        std::size_t value;   // which value
+    };
+    std::string_view pattern_;
+    bool split_ = false;
+    std::vector<Piece> pieces_;
+    std::string tail_;
+};
+
+} // namespace
+
+// Each pattern is looked up once for the whole report: a list that repeats its names has a
+// problem at nearly every position.
+struct ListChecker::Messages {
+    PlainTexts plain;
+    FilledPattern position{_("position %s"), 1};
+    std::string emptyName = _("empty name");
+    FilledPattern controlCharacter{_("the name %s holds a control character (%s)"), 2};
+    FilledPattern dateDoesNotRead{_("the date text does not read: %s"), 1};
+    FilledPattern dateInFuture{_("the birth date %s lies in the future"), 1};
+    FilledPattern samePerson{_("%s with the same birth date as at %s"), 2};
+    FilledPattern sameName{_("the name %s stands at %s too: a lookup by name finds that one"), 2};
+};
+
+ListChecker::~ListChecker() = default;
+
+namespace {
+
 constexpr std::int32_t NoDay = INT32_MIN;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
@@ -85,7 +219,7 @@ constexpr std::size_t MinPiece = std::size_t{1} << 14;
 // The names are sorted into parts by their hash's top bits; each part is a table of its own that
 // one thread fills, reading the list in order, so that every name finds its group's first
 // position and the first earlier one with the same day.
-constexpr int PartBits = 4;
+constexpr int PartBits = 8;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
 std::size_t PartOf(std::uint32_t hash) {
@@ -97,6 +231,29 @@ std::size_t TableSize(std::size_t entries) {
     return std::bit_ceil(std::max<std::size_t>(16, entries + entries / 2 + entries / 8 + 1));
 }
 
+// A name's position and the hash of its folded text.
+struct Hashed {
+    std::uint32_t position;
+    std::uint32_t hash;
+};
+
+// How many names ahead of the one linked each name's offsets and then its bytes are asked for.
+constexpr std::size_t BytesAhead = 32;
+constexpr std::size_t OffsetsAhead = BytesAhead / 2;
+
+struct Group {
+    std::uint32_t hash = 0;
+    std::uint32_t firstPlusOne = 0; // 0 for an empty slot
+    std::int32_t firstDay = 0;
+    std::uint32_t firstName = 0; // the first name's place in the part's copy of them
+};
+
+struct Repeat {
+    std::uint32_t firstPlusOne = 0;
+    std::int32_t day = 0;
+    std::uint32_t positionPlusOne = 0; // 0 for an empty slot
+};
+
 std::uint32_t Mix(std::uint64_t key) {
     key *= 0x9E3779B97F4A7C15;
     return static_cast<std::uint32_t>(key >> 32);
@@ -107,89 +264,133 @@ std::uint32_t Mix(std::uint64_t key) {
 ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
                          year_month_day today)
     : lists_(lists), format_(format), currentYear_(currentYear), today_(today),
-      positions_(std::max(lists.nameList.size(), lists.dateList.size())) {
-    const std::size_t names = lists.nameList.size();
+      positions_(std::max(lists.nameList.size(), lists.dateList.size())),
+      messages_(std::make_unique<const Messages>()) {
+    const EntryList& nameList = lists.nameList;
+    const std::size_t names = nameList.size();
     const std::size_t dates = lists.dateList.size();
     if (names > MaxLinked)
         throw EKeldoraError(
             Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
     const CaseFolding folding;
+    // Every entry of these is set below, once: they are left unset until then, on huge pages.
     days_.resize(dates);
-    ForEachPiece(dates, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t position = begin; position < end; ++position) {
+    links_.resize(names);
+    // Each position's date and name read in one pass, in pieces on the processor's cores; each
+    // piece sorts its names by part (their hash's top bits), each with its hash, so that each
+    // part's thread reads its own in order and no other.
+    const std::size_t pieces = ThreadsFor(positions_, MinPiece);
+    const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
+    std::vector<std::array<std::vector<Hashed>, Parts>> byPart(pieces);
+    RunAtOnce(pieces, [&](std::size_t piece) {
+        const std::size_t begin = std::min(positions_, piece * pieceSize);
+        const std::size_t end = std::min(positions_, begin + pieceSize);
+        for (std::size_t position = begin; position < std::min(end, dates); ++position) {
             try {
-                days_[position] = static_cast<std::int32_t>(sys_days{
-                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
-                        .date}
-                                                                .time_since_epoch()
-                                                                .count());
+                days_[position] = static_cast<std::int32_t>(
+                    sys_days{ParseDateTextDay(lists.dateList[position], format, currentYear)}
+                        .time_since_epoch()
+                        .count());
             } catch (const EConvertError&) {
                 days_[position] = NoDay;
             }
         }
-    });
-    std::vector<std::uint32_t> hashes(names);
-    ForEachPiece(names, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t position = begin; position < end; ++position)
-            hashes[position] = folding.Hash(lists.nameList[position]);
+        std::array<std::vector<Hashed>, Parts>& parts = byPart[piece];
+        const std::size_t own = std::min(end, names) - std::min(begin, names);
+        for (std::vector<Hashed>& positions : parts)
+            positions.reserve(own / Parts + own / (4 * Parts) + 16);
+        for (std::size_t position = begin; position < std::min(end, names); ++position) {
+            const std::uint32_t hash = folding.Hash(nameList[position]);
+            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash});
+        }
     });
     std::array<std::size_t, Parts> counts{};
-    for (const std::uint32_t hash : hashes)
-        ++counts[PartOf(hash)];
+    for (const auto& parts : byPart)
+        for (std::size_t part = 0; part < Parts; ++part)
+            counts[part] += parts[part].size();
 
-    links_.assign(names, 0);
     const auto dayAt = [&](std::size_t position) {
         return position < dates ? days_[position] : NoDay;
     };
     const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
     RunAtOnce(threads, [&](std::size_t thread) {
+        std::size_t largest = 0;
+        for (std::size_t part = thread; part < Parts; part += threads)
+            largest = std::max(largest, counts[part]);
+        // Per name: its group's first position plus one and that one's day, by hash (several
+        // groups may share one). Per repeat of a group on a day of its own: the group, the day
+        // and the position plus one. Each thread's tables serve each of its parts in turn.
+        std::vector<Group> groups(TableSize(largest));
+        std::vector<Repeat> repeats(TableSize(largest));
+        // The bytes of each group's first name, side by side: compared with every repeat, they
+        // stay in the caches, where the list's own copies lie far apart.
+        EntryList firstNames;
+        std::vector<Hashed> own; // the part's names, in the list's order
         for (std::size_t part = thread; part < Parts; part += threads) {
-            // Per name: its group's first position plus one, by hash (several groups may share
-            // one). Per repeat: position plus one, found by its group and its day.
             const std::size_t size = TableSize(counts[part]);
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> groups(size);
-            std::vector<std::uint32_t> repeats(size);
             const std::size_t mask = size - 1;
-            for (std::size_t position = 0; position < names; ++position) {
-                const std::uint32_t hash = hashes[position];
-                if (PartOf(hash) != part)
-                    continue;
-                const std::string_view name = lists.nameList[position];
+            std::fill_n(groups.begin(), size, Group{});
+            std::fill_n(repeats.begin(), size, Repeat{});
+            firstNames.clear();
+            const auto link = [&](Hashed named) {
+                const std::size_t position = named.position;
+                const std::uint32_t hash = named.hash;
+                const std::string_view name = nameList[position];
                 std::size_t at = hash & mask;
-                for (; groups[at].second != 0; at = (at + 1) & mask)
-                    if (groups[at].first == hash &&
-                        folding.Equal(lists.nameList[groups[at].second - 1], name))
+                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask)
+                    if (groups[at].hash == hash &&
+                        folding.Equal(firstNames[groups[at].firstName], name))
                         break;
-                if (groups[at].second == 0) {
-                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1)};
-                    continue;
-                }
-                const std::size_t first = groups[at].second - 1;
                 const std::int32_t day = dayAt(position);
+                if (groups[at].firstPlusOne == 0) {
+                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
+                                  static_cast<std::uint32_t>(firstNames.size())};
+                    firstNames.push_back(name);
+                    links_[position] = 0;
+                    return;
+                }
+                const std::uint32_t first = groups[at].firstPlusOne - 1;
                 if (day == NoDay) {
-                    links_[position] = static_cast<std::uint32_t>(first + 1);
-                    continue;
+                    links_[position] = first + 1;
+                    return;
                 }
                 // The group's first position is the earliest of all; the table holds the later
                 // ones, each the first of its day.
-                if (dayAt(first) == day) {
-                    links_[position] = static_cast<std::uint32_t>(first + 1) | SamePersonBit;
-                    continue;
+                if (groups[at].firstDay == day) {
+                    links_[position] = (first + 1) | SamePersonBit;
+                    return;
                 }
                 const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
                                               static_cast<std::uint32_t>(day));
                 std::size_t slot = key & mask;
-                for (; repeats[slot] != 0; slot = (slot + 1) & mask) {
-                    const std::size_t other = repeats[slot] - 1;
-                    if (links_[other] == first + 1 && dayAt(other) == day)
+                for (; repeats[slot].positionPlusOne != 0; slot = (slot + 1) & mask)
+                    if (repeats[slot].firstPlusOne == first + 1 && repeats[slot].day == day)
                         break;
-                }
-                if (repeats[slot] != 0) {
-                    links_[position] = repeats[slot] | SamePersonBit;
+                if (repeats[slot].positionPlusOne != 0) {
+                    links_[position] = repeats[slot].positionPlusOne | SamePersonBit;
                 } else {
-                    repeats[slot] = static_cast<std::uint32_t>(position + 1);
-                    links_[position] = static_cast<std::uint32_t>(first + 1);
+                    repeats[slot] = {first + 1, day, static_cast<std::uint32_t>(position + 1)};
+                    links_[position] = first + 1;
                 }
+            };
+            // A part's names lie far apart in the list: each is asked for ahead of its turn, its
+            // offsets first and then, once those are in, its bytes.
+            own.clear();
+            for (const auto& parts : byPart)
+                own.insert(own.end(), parts[part].begin(), parts[part].end());
+            for (std::size_t i = 0; i < own.size() + BytesAhead; ++i) {
+                if (i < own.size()) {
+                    const std::size_t position = own[i].position;
+                    nameList.PrefetchOffsets(position);
+                    __builtin_prefetch(&groups[own[i].hash & mask]);
+                    if (position < dates)
+                        __builtin_prefetch(&days_[position]);
+                    __builtin_prefetch(&links_[position], 1);
+                }
+                if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
+                    __builtin_prefetch(nameList[own[i - OffsetsAhead].position].data());
+                if (i >= BytesAhead)
+                    link(own[i - BytesAhead]);
             }
         }
     });
@@ -235,44 +436,49 @@ std::vector<ListProblem> ListChecker::FileProblems() const {
 
 void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              std::vector<ListProblem>& problems) const {
+    ProblemsAt(begin, end, [&problems](const PersonProblem& problem) {
+        problems.push_back({problem.kind, std::nullopt, problem.position, problem.firstPosition,
+                            std::string(problem.message)});
+    });
+}
+
+void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
+                             const std::function<void(const PersonProblem&)>& tell) const {
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
-    // Each pattern is looked up once for a piece of positions: a list that repeats its names has
-    // a problem at nearly every one.
-    const char* const positionPattern = _("position %s");
-    const char* const emptyName = _("empty name");
-    const char* const controlCharacter = _("the name %s holds a control character (%s)");
-    const char* const dateDoesNotRead = _("the date text does not read: %s");
-    const char* const dateInFuture = _("the birth date %s lies in the future");
-    const char* const samePerson = _("%s with the same birth date as at %s");
-    const char* const sameName = _("the name %s stands at %s too: a lookup by name finds that one");
-    const auto positionText = [positionPattern](std::size_t position) {
-        char digits[24];
-        const char* const last = std::to_chars(digits, digits + sizeof digits, position).ptr;
-        return Fill(positionPattern,
-                    {std::string_view(digits, static_cast<std::size_t>(last - digits))});
-    };
+    const Messages& messages = *messages_;
+    // Kept from one problem to the next: a list that repeats its names has a problem at nearly
+    // every position, and a line's texts then cost no allocation of their own.
+    std::string message;
+    std::string quoted;
+    std::string other;
     for (std::size_t position = begin; position < end; ++position) {
-        const auto personProblem = [&problems, &positionText,
-                                    position](ProblemKind kind, std::string_view text,
-                                              std::optional<std::size_t> first = {}) {
-            std::string message = positionText(position);
-            message.append(": ").append(text);
-            problems.push_back({kind, std::nullopt, position, first, std::move(message)});
+        const auto startMessage = [&] {
+            message.clear();
+            messages.position.AppendTo(message, {Decimal(position).Text()});
+            message += ": ";
+        };
+        const auto told = [&](ProblemKind kind, std::optional<std::size_t> first = {}) {
+            tell(PersonProblem{kind, position, first, message});
         };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
-        if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, emptyName);
+        if (name && name->empty()) {
+            startMessage();
+            message += messages.emptyName;
+            told(ProblemKind::EmptyName);
+        }
         if (name) {
             for (const char c : *name) {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x20 || byte == 0x7F) {
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
-                    personProblem(ProblemKind::ControlCharacter,
-                                  Fill(controlCharacter, {Quoted(*name), code}));
+                    messages.plain.QuoteInto(quoted, *name);
+                    startMessage();
+                    messages.controlCharacter.AppendTo(message, {quoted, code});
+                    told(ProblemKind::ControlCharacter);
                     break;
                 }
             }
@@ -281,24 +487,33 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
             const std::string_view text = lists_.dateList[position];
             if (days_[position] == NoDay) {
                 try {
-                    ParseDateText(text, format_, currentYear_);
+                    ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
-                    personProblem(ProblemKind::DateDoesNotRead,
-                                  Fill(dateDoesNotRead, {ShownEntry(error.what())}));
+                    startMessage();
+                    messages.dateDoesNotRead.AppendTo(message, {ShownEntry(error.what())});
+                    told(ProblemKind::DateDoesNotRead);
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                personProblem(ProblemKind::DateInFuture, Fill(dateInFuture, {Quoted(text)}));
+                messages.plain.QuoteInto(quoted, text);
+                startMessage();
+                messages.dateInFuture.AppendTo(message, {quoted});
+                told(ProblemKind::DateInFuture);
             }
         }
         if (!name || links_[position] == 0)
             continue;
-        const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
-        if ((links_[position] & SamePersonBit) != 0)
-            personProblem(ProblemKind::SamePerson,
-                          Fill(samePerson, {Quoted(*name), positionText(other)}), other);
-        else
-            personProblem(ProblemKind::SameName,
-                          Fill(sameName, {Quoted(*name), positionText(other)}), other);
+        const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
+        messages.plain.QuoteInto(quoted, *name);
+        other.clear();
+        messages.position.AppendTo(other, {Decimal(first).Text()});
+        startMessage();
+        if ((links_[position] & SamePersonBit) != 0) {
+            messages.samePerson.AppendTo(message, {quoted, other});
+            told(ProblemKind::SamePerson, first);
+        } else {
+            messages.sameName.AppendTo(message, {quoted, other});
+            told(ProblemKind::SameName, first);
+        }
     }
 }
 
