@@ -116,17 +116,6 @@ public:
         return true;
     }
 
-    // The entry between quotes as a message shows it (ShownEntry), into a text kept for the
-    // next.
-    void QuoteInto(std::string& quoted, std::string_view entry) const {
-        quoted.assign(1, '\'');
-        if (Plain(entry))
-            quoted += entry;
-        else
-            quoted += ShownEntry(entry);
-        quoted += '\'';
-    }
-
 private:
     std::array<bool, 0x800> kept_{}; // by code point, all false unless the charset is UTF-8
 };
@@ -143,49 +132,137 @@ private:
     const char* end_;
 };
 
-// A translated pattern split once where Fill puts its values: filled a million times over, it is
-// then parsed once and written straight into a line, with the very text Fill gives. A pattern
-// that holds the marks used to find the values is filled by Fill every time.
-class FilledPattern {
+// The values a line of the report leaves room for.
+enum Slot : std::size_t {
+    PositionSlot, // the position's digits
+    EntrySlot,    // the name or date text, as ShownEntry shows it
+    OtherSlot,    // the earlier position's digits
+    CodeSlot,     // the control character's code
+    ReasonSlot,   // why a date text does not read
+    Slots
+};
+
+using SlotValues = std::array<std::string_view, Slots>;
+
+// The translated patterns of each kind of line, filled by Fill once with a mark in place of each
+// value and split there: a million lines are then written without parsing a pattern or
+// allocating, the very text Fill gives (it never reads the values it puts in). The marks are
+// bytes that no pattern holds; where there are none to spare, each line is filled as a whole.
+class ReportLines {
 public:
-    FilledPattern(const char* pattern, std::size_t values) : pattern_(pattern) {
-        constexpr std::string_view Marks = "\x01\x02";
-        if (pattern_.find_first_of(Marks) != std::string_view::npos)
+    ReportLines()
+        : patterns_{_("position %s"),
+                    _("empty name"),
+                    _("the name %s holds a control character (%s)"),
+                    _("the date text does not read: %s"),
+                    _("the birth date %s lies in the future"),
+                    _("%s with the same birth date as at %s"),
+                    _("the name %s stands at %s too: a lookup by name finds that one")} {
+        std::array<bool, 256> used{};
+        for (const char c : std::string_view(": '")) // what Whole puts around the patterns
+            used[static_cast<unsigned char>(c)] = true;
+        for (const std::string_view pattern : patterns_)
+            for (const char c : pattern)
+                used[static_cast<unsigned char>(c)] = true;
+        std::size_t found = 0;
+        for (std::size_t byte = 1; byte < used.size() && found < Slots; ++byte)
+            if (!used[byte])
+                marks_[found++] = static_cast<char>(byte);
+        if (found < Slots)
             return;
-        const std::string filled = values == 1
-                                       ? Fill(pattern_, {Marks.substr(0, 1)})
-                                       : Fill(pattern_, {Marks.substr(0, 1), Marks.substr(1, 1)});
-        std::size_t start = 0;
-        for (std::size_t at; (at = filled.find_first_of(Marks, start)) != std::string::npos;
-             start = at + 1)
-            pieces_.push_back({filled.substr(start, at - start),
-                               static_cast<std::size_t>(filled[at] - Marks[0])});
-        tail_ = filled.substr(start);
+        SlotValues marks;
+        for (std::size_t slot = 0; slot < Slots; ++slot)
+            marks[slot] = std::string_view(&marks_[slot], 1);
+        for (std::size_t kind = 0; kind < Kinds; ++kind)
+            Split(kind, Whole(kind, marks));
         split_ = true;
     }
 
-    // Fill(pattern, values) appended to out; values as many as the pattern was split for.
-    void AppendTo(std::string& out, std::initializer_list<std::string_view> values) const {
+    // The line of a person's problem (EmptyName to SameName), appended to out.
+    void AppendTo(std::string& out, ProblemKind kind, const SlotValues& values) const {
+        const std::size_t index = KindIndex(kind);
         if (!split_) {
-            out += Fill(pattern_, values);
+            out += Whole(index, values);
             return;
         }
-        for (const auto& [literal, value] : pieces_) {
-            out += literal;
-            out += values.begin()[value];
+        const Line& line = lines_[index];
+        for (const Piece& piece : line.pieces) {
+            out.append(line.literals, piece.start, piece.length);
+            out += values[piece.slot];
         }
-        out += tail_;
+        out.append(line.literals, line.tailStart);
     }
 
 private:
+    static constexpr std::size_t Kinds = 6;
+
     struct Piece {
-        std::string literal; // the text before the value
-        std::size_t value;   // which value
+        std::size_t start;  // the literal text before the value, in literals
+        std::size_t length;
+        std::size_t slot;   // which value follows it
     };
-    std::string_view pattern_;
+    struct Line {
+        std::string literals;
+        std::vector<Piece> pieces;
+        std::size_t tailStart = 0; // the literal text after the last value
+    };
+
+    static std::size_t KindIndex(ProblemKind kind) {
+        switch (kind) {
+        case ProblemKind::ControlCharacter:
+            return 1;
+        case ProblemKind::DateDoesNotRead:
+            return 2;
+        case ProblemKind::DateInFuture:
+            return 3;
+        case ProblemKind::SamePerson:
+            return 4;
+        case ProblemKind::SameName:
+            return 5;
+        default:
+            return 0; // EmptyName
+        }
+    }
+
+    // The line as a message says it: where, then what, each entry between quotes.
+    std::string Whole(std::size_t kind, const SlotValues& values) const {
+        std::string line = Fill(patterns_[0], {values[PositionSlot]}) + ": ";
+        const std::string entry = "'" + std::string(values[EntrySlot]) + "'";
+        switch (kind) {
+        case 0:
+            return line + patterns_[1];
+        case 1:
+            return line + Fill(patterns_[2], {entry, values[CodeSlot]});
+        case 2:
+            return line + Fill(patterns_[3], {values[ReasonSlot]});
+        case 3:
+            return line + Fill(patterns_[4], {entry});
+        default:
+            return line + Fill(patterns_[kind + 1],
+                               {entry, Fill(patterns_[0], {values[OtherSlot]})});
+        }
+    }
+
+    void Split(std::size_t kind, const std::string& marked) {
+        Line& line = lines_[kind];
+        std::size_t start = 0;
+        for (std::size_t at; (at = marked.find_first_of(std::string_view(marks_.data(), Slots),
+                                                        start)) != std::string::npos;
+             start = at + 1) {
+            line.pieces.push_back({line.literals.size(), at - start,
+                                   static_cast<std::size_t>(
+                                       std::find(marks_.begin(), marks_.end(), marked[at]) -
+                                       marks_.begin())});
+            line.literals.append(marked, start, at - start);
+        }
+        line.tailStart = line.literals.size();
+        line.literals.append(marked, start);
+    }
+
+    std::array<std::string, 7> patterns_; // position, then one for each kind of line
+    std::array<char, Slots> marks_{};
     bool split_ = false;
-    std::vector<Piece> pieces_;
-    std::string tail_;
+    std::array<Line, Kinds> lines_;
 };
 
 } // namespace
@@ -194,13 +271,7 @@ private:
 // problem at nearly every position.
 struct ListChecker::Messages {
     PlainTexts plain;
-    FilledPattern position{_("position %s"), 1};
-    std::string emptyName = _("empty name");
-    FilledPattern controlCharacter{_("the name %s holds a control character (%s)"), 2};
-    FilledPattern dateDoesNotRead{_("the date text does not read: %s"), 1};
-    FilledPattern dateInFuture{_("the birth date %s lies in the future"), 1};
-    FilledPattern samePerson{_("%s with the same birth date as at %s"), 2};
-    FilledPattern sameName{_("the name %s stands at %s too: a lookup by name finds that one"), 2};
+    ReportLines lines;
 };
 
 ListChecker::~ListChecker() = default;
@@ -235,10 +306,11 @@ std::size_t TableSize(std::size_t entries) {
 struct Hashed {
     std::uint32_t position;
     std::uint32_t hash;
+    std::int32_t day; // the day of its date text, NoDay when it has none that reads
 };
 
 // How many names ahead of the one linked each name's offsets and then its bytes are asked for.
-constexpr std::size_t BytesAhead = 32;
+constexpr std::size_t BytesAhead = 48;
 constexpr std::size_t OffsetsAhead = BytesAhead / 2;
 
 struct Group {
@@ -301,7 +373,8 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             positions.reserve(own / Parts + own / (4 * Parts) + 16);
         for (std::size_t position = begin; position < std::min(end, names); ++position) {
             const std::uint32_t hash = folding.Hash(nameList[position]);
-            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash});
+            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash,
+                                           position < dates ? days_[position] : NoDay});
         }
     });
     std::array<std::size_t, Parts> counts{};
@@ -309,9 +382,6 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         for (std::size_t part = 0; part < Parts; ++part)
             counts[part] += parts[part].size();
 
-    const auto dayAt = [&](std::size_t position) {
-        return position < dates ? days_[position] : NoDay;
-    };
     const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
     RunAtOnce(threads, [&](std::size_t thread) {
         std::size_t largest = 0;
@@ -341,7 +411,7 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     if (groups[at].hash == hash &&
                         folding.Equal(firstNames[groups[at].firstName], name))
                         break;
-                const std::int32_t day = dayAt(position);
+                const std::int32_t day = named.day;
                 if (groups[at].firstPlusOne == 0) {
                     groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
                                   static_cast<std::uint32_t>(firstNames.size())};
@@ -383,8 +453,6 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     const std::size_t position = own[i].position;
                     nameList.PrefetchOffsets(position);
                     __builtin_prefetch(&groups[own[i].hash & mask]);
-                    if (position < dates)
-                        __builtin_prefetch(&days_[position]);
                     __builtin_prefetch(&links_[position], 1);
                 }
                 if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
@@ -450,34 +518,37 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
     // Kept from one problem to the next: a list that repeats its names has a problem at nearly
     // every position, and a line's texts then cost no allocation of their own.
     std::string message;
-    std::string quoted;
-    std::string other;
+    std::string shown;
     for (std::size_t position = begin; position < end; ++position) {
-        const auto startMessage = [&] {
-            message.clear();
-            messages.position.AppendTo(message, {Decimal(position).Text()});
-            message += ": ";
-        };
+        const Decimal digits(position);
+        SlotValues values{};
+        values[PositionSlot] = digits.Text();
         const auto told = [&](ProblemKind kind, std::optional<std::size_t> first = {}) {
+            message.clear();
+            messages.lines.AppendTo(message, kind, values);
             tell(PersonProblem{kind, position, first, message});
+        };
+        // The entry as the messages show it, itself where nothing in it needs showing otherwise.
+        const auto show = [&](std::string_view entry) {
+            if (messages.plain.Plain(entry))
+                return entry;
+            shown = ShownEntry(entry);
+            return std::string_view(shown);
         };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
-        if (name && name->empty()) {
-            startMessage();
-            message += messages.emptyName;
-            told(ProblemKind::EmptyName);
-        }
         if (name) {
-            for (const char c : *name) {
-                const auto byte = static_cast<unsigned char>(c);
+            if (name->empty())
+                told(ProblemKind::EmptyName);
+            const bool plain = messages.plain.Plain(*name);
+            for (std::size_t i = 0; !plain && i < name->size(); ++i) {
+                const auto byte = static_cast<unsigned char>((*name)[i]);
                 if (byte < 0x20 || byte == 0x7F) {
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
-                    messages.plain.QuoteInto(quoted, *name);
-                    startMessage();
-                    messages.controlCharacter.AppendTo(message, {quoted, code});
+                    values[EntrySlot] = show(*name);
+                    values[CodeSlot] = code;
                     told(ProblemKind::ControlCharacter);
                     break;
                 }
@@ -489,31 +560,24 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                 try {
                     ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
-                    startMessage();
-                    messages.dateDoesNotRead.AppendTo(message, {ShownEntry(error.what())});
+                    const std::string reason = ShownEntry(error.what());
+                    values[ReasonSlot] = reason;
                     told(ProblemKind::DateDoesNotRead);
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                messages.plain.QuoteInto(quoted, text);
-                startMessage();
-                messages.dateInFuture.AppendTo(message, {quoted});
+                values[EntrySlot] = show(text);
                 told(ProblemKind::DateInFuture);
             }
         }
         if (!name || links_[position] == 0)
             continue;
         const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
-        messages.plain.QuoteInto(quoted, *name);
-        other.clear();
-        messages.position.AppendTo(other, {Decimal(first).Text()});
-        startMessage();
-        if ((links_[position] & SamePersonBit) != 0) {
-            messages.samePerson.AppendTo(message, {quoted, other});
-            told(ProblemKind::SamePerson, first);
-        } else {
-            messages.sameName.AppendTo(message, {quoted, other});
-            told(ProblemKind::SameName, first);
-        }
+        const Decimal firstDigits(first);
+        values[EntrySlot] = show(*name);
+        values[OtherSlot] = firstDigits.Text();
+        told((links_[position] & SamePersonBit) != 0 ? ProblemKind::SamePerson
+                                                     : ProblemKind::SameName,
+             first);
     }
 }
 
