@@ -197,9 +197,9 @@ private:
     static constexpr std::size_t Kinds = 6;
 
     struct Piece {
-        std::size_t start;  // the literal text before the value, in literals
+        std::size_t start; // the literal text before the value, in literals
         std::size_t length;
-        std::size_t slot;   // which value follows it
+        std::size_t slot; // which value follows it
     };
     struct Line {
         std::string literals;
@@ -238,8 +238,8 @@ private:
         case 3:
             return line + Fill(patterns_[4], {entry});
         default:
-            return line + Fill(patterns_[kind + 1],
-                               {entry, Fill(patterns_[0], {values[OtherSlot]})});
+            return line +
+                   Fill(patterns_[kind + 1], {entry, Fill(patterns_[0], {values[OtherSlot]})});
         }
     }
 
@@ -249,10 +249,10 @@ private:
         for (std::size_t at; (at = marked.find_first_of(std::string_view(marks_.data(), Slots),
                                                         start)) != std::string::npos;
              start = at + 1) {
-            line.pieces.push_back({line.literals.size(), at - start,
-                                   static_cast<std::size_t>(
-                                       std::find(marks_.begin(), marks_.end(), marked[at]) -
-                                       marks_.begin())});
+            line.pieces.push_back(
+                {line.literals.size(), at - start,
+                 static_cast<std::size_t>(std::find(marks_.begin(), marks_.end(), marked[at]) -
+                                          marks_.begin())});
             line.literals.append(marked, start, at - start);
         }
         line.tailStart = line.literals.size();
@@ -528,9 +528,9 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
             messages.lines.AppendTo(message, kind, values);
             tell(PersonProblem{kind, position, first, message});
         };
-        // The entry as the messages show it, itself where nothing in it needs showing otherwise.
-        const auto show = [&](std::string_view entry) {
-            if (messages.plain.Plain(entry))
+        // The entry as the messages show it: itself where nothing in it needs showing otherwise.
+        const auto show = [&](std::string_view entry, bool plain) {
+            if (plain)
                 return entry;
             shown = ShownEntry(entry);
             return std::string_view(shown);
@@ -538,16 +538,19 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
+        // Most names are plain: they hold no control character, and a repeat shows them as they
+        // are.
+        bool plainName = false;
         if (name) {
             if (name->empty())
                 told(ProblemKind::EmptyName);
-            const bool plain = messages.plain.Plain(*name);
-            for (std::size_t i = 0; !plain && i < name->size(); ++i) {
+            plainName = messages.plain.Plain(*name);
+            for (std::size_t i = 0; !plainName && i < name->size(); ++i) {
                 const auto byte = static_cast<unsigned char>((*name)[i]);
                 if (byte < 0x20 || byte == 0x7F) {
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
-                    values[EntrySlot] = show(*name);
+                    values[EntrySlot] = show(*name, false);
                     values[CodeSlot] = code;
                     told(ProblemKind::ControlCharacter);
                     break;
@@ -565,7 +568,7 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                     told(ProblemKind::DateDoesNotRead);
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                values[EntrySlot] = show(text);
+                values[EntrySlot] = show(text, messages.plain.Plain(text));
                 told(ProblemKind::DateInFuture);
             }
         }
@@ -573,7 +576,7 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
             continue;
         const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
         const Decimal firstDigits(first);
-        values[EntrySlot] = show(*name);
+        values[EntrySlot] = show(*name, plainName);
         values[OtherSlot] = firstDigits.Text();
         told((links_[position] & SamePersonBit) != 0 ? ProblemKind::SamePerson
                                                      : ProblemKind::SameName,
