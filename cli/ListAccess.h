@@ -15,8 +15,15 @@ namespace keldora::cli {
 
 // Loads both lists; their file states tell what else the files held (a byte-order mark, a NUL).
 // A folder with neither file is an empty list when emptyWhenMissing (a list not begun yet:
-// import starts it as add does); otherwise the load's failure stands.
+// import starts it as add does); otherwise the load's failure stands. The files are mapped
+// (MapListFiles).
 PeopleLists LoadLists(bool emptyWhenMissing = false);
+
+// Has the lists' next load map the files, as suits a command that reads them and ends; should
+// another program cut a mapped file short while the command runs, the command ends saying so
+// (exit status 1) instead of dying of SIGBUS. Nothing is written then: only the mapped lists'
+// own copies of their pages can have changed.
+void MapListFiles(PeopleLists& lists);
 
 // The lists' one locked read-check-change-save (PeopleLists::ChangePeopleLists): change runs on
 // the lists as they stand on disk under the lock, then both files are saved, or neither when

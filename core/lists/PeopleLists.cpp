@@ -73,11 +73,11 @@ void PeopleLists::LoadPeopleLists() {
         2,
         [&](std::size_t i) {
             if (i == 0) {
-                names = ReadListFileBytes(namePath);
+                names = ReadListFileBytes(namePath, fileAccess);
                 return;
             }
             try {
-                dates = ReadListFileBytes(datePath);
+                dates = ReadListFileBytes(datePath, fileAccess);
             } catch (...) {
                 dateFailure = std::current_exception();
             }
