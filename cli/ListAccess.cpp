@@ -79,6 +79,7 @@ void MapListFiles(PeopleLists& lists) {
 
 void ChangeLists(const std::function<void(PeopleLists&)>& change) {
     PeopleLists lists;
+    MapListFiles(lists);
     WarnIfNotDurable(lists.ChangePeopleLists(change));
 }
 

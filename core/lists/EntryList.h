@@ -40,14 +40,14 @@ template <typename T> class ListBuffer {
 public:
     ListBuffer() = default;
     ListBuffer(const T* items, std::size_t count) { insert(0, items, count); }
-    // A file's mapped bytes [offset, offset + size) as the buffer, not copied: it holds no room
-    // to grow, so the first growth moves it into memory of its own, and a change in place
-    // changes only this process's copy of the page (FileMapping).
-    ListBuffer(FileMapping mapping, std::size_t offset,
-               std::size_t size) requires std::is_same_v<T, char> : items_(mapping.data() + offset),
-                                                                    size_(size),
-                                                                    capacity_(size),
-                                                                    mapping_(std::move(mapping)) {}
+    // A file's mapped bytes from offset on as the buffer, not copied, with the mapping's room
+    // after them to grow into; a change in place changes only this process's copy of the page
+    // (FileMapping). Growing past the room moves the items into memory of the buffer's own.
+    ListBuffer(FileMapping mapping, std::size_t offset)
+        : items_(mapping.data() + offset), size_(mapping.size() - offset),
+          capacity_(mapping.capacity() - offset), mapping_(std::move(mapping)) {
+        static_assert(std::is_same_v<T, char>, "a file's bytes are bytes");
+    }
     ListBuffer(const ListBuffer& other) : ListBuffer(other.data(), other.size()) {}
     ListBuffer(ListBuffer&& other) noexcept
         : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)),

@@ -58,7 +58,7 @@ std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
 struct ListFileReader {
     // The file's bytes in place, mapped; none when the system would not map them.
     static std::optional<ListFileBytes> Map(int fd, std::size_t size, const std::string& name) {
-        FileMapping mapping = FileMapping::Map(fd, size, name);
+        FileMapping mapping = FileMapping::Map(fd, size, 2 + AppendRoom, name);
         if (!mapping)
             return std::nullopt;
         ListFileBytes file;
@@ -66,7 +66,7 @@ struct ListFileReader {
             std::string_view(mapping.data(), size).starts_with(ByteOrderMark) ? ByteOrderMark.size()
                                                                               : 0;
         file.byteOrderMark_ = skipped > 0;
-        file.text_ = ListText(std::move(mapping), skipped, size - skipped);
+        file.text_ = ListText(std::move(mapping), skipped);
         Scan(file, size, skipped, [](std::size_t, std::size_t) { return true; });
         // Longer now than when it was mapped: another program is writing it.
         char more;

@@ -1,12 +1,14 @@
 #include "FileMapping.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace keldora {
 
@@ -37,22 +39,34 @@ int ClaimSlot(std::string_view fileName) {
 
 } // namespace
 
-FileMapping FileMapping::Map(int fd, std::size_t size, std::string_view fileName) {
-    if (size == 0)
+FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
+                             std::string_view fileName) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size == 0 || size > SIZE_MAX - room - 2 * page)
         return {};
+    const std::size_t filePages = (size + page - 1) / page * page;
+    const std::size_t capacity = (size + room + page - 1) / page * page;
     const int slot = ClaimSlot(fileName);
     if (slot < 0)
         return {};
-    void* const bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    Slot& taken = slots[static_cast<std::size_t>(slot)];
+    // The room first, as zeros of this process's own; then the file over its start. The file's
+    // last page holds zeros past its end, which a private page may be written over.
+    void* const bytes =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (bytes == MAP_FAILED) {
-        slots[static_cast<std::size_t>(slot)].begin.store(0);
+        taken.begin.store(0);
+        return {};
+    }
+    if (::mmap(bytes, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        ::munmap(bytes, capacity);
+        taken.begin.store(0);
         return {};
     }
     const auto start = reinterpret_cast<std::uintptr_t>(bytes);
-    Slot& taken = slots[static_cast<std::size_t>(slot)];
-    taken.end.store(start + size);
+    taken.end.store(start + filePages);
     taken.begin.store(start);
-    return FileMapping(static_cast<char*>(bytes), size, slot);
+    return FileMapping(static_cast<char*>(bytes), size, capacity, slot);
 }
 
 FileMapping::~FileMapping() {
@@ -60,7 +74,7 @@ FileMapping::~FileMapping() {
         return;
     Slot& taken = slots[static_cast<std::size_t>(slot_)];
     taken.begin.store(Claimed); // no longer found, not yet free
-    ::munmap(bytes_, size_);
+    ::munmap(bytes_, capacity_);
     taken.end.store(0);
     taken.begin.store(0);
 }

@@ -17,18 +17,20 @@ namespace keldora {
 class FileMapping {
 public:
     FileMapping() = default;
-    // Maps the first size bytes (> 0) of fd, opened for reading, and names it fileName for
-    // MappedFileAt. Empty when the system refuses, or when as many mappings are alive as
-    // MappedFileAt can tell apart: the caller then reads the file instead.
-    static FileMapping Map(int fd, std::size_t size, std::string_view fileName);
+    // Maps the first size bytes (> 0) of fd, opened for reading, followed by at least room bytes
+    // of zeros (so that what is appended to the bytes needs no copy of them), and names it
+    // fileName for MappedFileAt. Empty when the system refuses, or when as many mappings are
+    // alive as MappedFileAt can tell apart: the caller then reads the file instead.
+    static FileMapping Map(int fd, std::size_t size, std::size_t room, std::string_view fileName);
 
     FileMapping(FileMapping&& other) noexcept
         : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)),
-          slot_(std::exchange(other.slot_, -1)) {}
+          capacity_(std::exchange(other.capacity_, 0)), slot_(std::exchange(other.slot_, -1)) {}
     FileMapping& operator=(FileMapping&& other) noexcept {
         FileMapping moved(std::move(other));
         std::swap(bytes_, moved.bytes_);
         std::swap(size_, moved.size_);
+        std::swap(capacity_, moved.capacity_);
         std::swap(slot_, moved.slot_);
         return *this;
     }
@@ -38,13 +40,18 @@ public:
 
     explicit operator bool() const { return bytes_ != nullptr; }
     char* data() const { return bytes_; }
+    // The file's bytes.
     std::size_t size() const { return size_; }
+    // The file's bytes and the room after them.
+    std::size_t capacity() const { return capacity_; }
 
 private:
-    FileMapping(char* bytes, std::size_t size, int slot) : bytes_(bytes), size_(size), slot_(slot) {}
+    FileMapping(char* bytes, std::size_t size, std::size_t capacity, int slot)
+        : bytes_(bytes), size_(size), capacity_(capacity), slot_(slot) {}
 
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     int slot_ = -1; // where MappedFileAt finds it
 };
 

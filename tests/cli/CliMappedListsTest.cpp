@@ -29,8 +29,8 @@ TEST(MappedListsDeathTest, AFileCutShortWhileMappedEndsTheCommandSayingSo) {
         lists.LoadPeopleLists();
         if (::truncate(fileName, 0) != 0)
             std::_Exit(3);
-        const EntryList& list = std::string(fileName) == "name.txt" ? lists.nameList
-                                                                    : lists.dateList;
+        const EntryList& list =
+            std::string(fileName) == "name.txt" ? lists.nameList : lists.dateList;
         std::size_t sum = 0;
         for (const std::string_view entry : list)
             sum += static_cast<unsigned char>(entry[0]);

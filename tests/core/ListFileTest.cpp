@@ -223,6 +223,12 @@ TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
     EXPECT_EQ(appended.size(), 20002u);
     EXPECT_EQ(appended.back(), "Person 3");
     EXPECT_EQ(appended[19999], "Person 19999");
+    // Past the room that follows the mapped bytes: moved into memory of the list's own.
+    for (int i = 0; i < 10000; ++i)
+        appended.push_back("Appended person " + std::to_string(i));
+    EXPECT_EQ(appended[19999], "Person 19999");
+    EXPECT_EQ(appended[20002], "Appended person 0");
+    EXPECT_EQ(appended.back(), "Appended person 9999");
     EXPECT_EQ(ReadBytes("name.txt"), bytes);
     // More lists alive than mappings are told apart: the rest are read.
     std::vector<EntryList> many;
