@@ -136,9 +136,15 @@ private:
     FileMapping mapping_; // what items_ points into, when it is a file's bytes
 };
 
-// A list's bytes, and the offset just past each of its line ends.
+// A list's bytes, and the offset just past each of its line ends. An offset takes four bytes, not
+// eight: the offsets are most of the fresh memory a long list's load must fill (the kernel zeroes
+// every page first), and four bytes halved them (at ten million people 80 MB less). So a list
+// holds less than 4 GiB of text, some hundred million names: a longer list file is refused as
+// too big, and an entry that would grow a list past it is not appended (EOutOfResources).
 using ListText = ListBuffer<char>;
-using ListLineEnds = ListBuffer<std::size_t>;
+using ListLineEnd = std::uint32_t;
+using ListLineEnds = ListBuffer<ListLineEnd>;
+inline constexpr std::size_t MaxListBytes = UINT32_MAX;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
 // offset per entry, instead of a string object per entry, is what keeps a long list quick to load

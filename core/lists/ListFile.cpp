@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 namespace keldora {
 
@@ -153,7 +154,7 @@ struct ListFileReader {
                 if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
                     break;
                 pos = stop + 2;
-                lineEnds.push_back(pos);
+                lineEnds.push_back(static_cast<ListLineEnd>(pos));
                 ++found;
             }
             if (pos == text.size()) {
@@ -259,6 +260,8 @@ ListFileBytes ListFileReader::ReadChanging(int fd) {
             break;
     }
     text.resize(used);
+    if (used > MaxListBytes)
+        throw std::length_error("a list file longer than a list holds");
     const std::size_t skipped =
         std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
     file.byteOrderMark_ = skipped > 0;
@@ -286,9 +289,11 @@ std::optional<std::pair<FileDescriptor, std::size_t>> OpenListFile(const std::st
     return std::pair(std::move(file), static_cast<std::size_t>(info.st_size));
 }
 
-// More than the machine's memory can never be held, nor saved over: refused before a byte of it
-// is read.
+// More than the machine's memory can never be held, nor saved over, nor more than a list holds:
+// refused before a byte of it is read.
 void RefuseIfTooBig(const std::string& fileName, std::size_t size) {
+    if (size > MaxListBytes)
+        throw EFileTooBigError(fileName, size);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 &&

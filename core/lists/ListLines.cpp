@@ -178,19 +178,21 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
 // where a line ends: the first two line ends of each eight bytes are written whether or not it
 // has them, and counted only if it has, while two more slots of the chunk's own remain.
 void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
-                   std::size_t* ends) {
+                   ListLineEnd* ends) {
     std::size_t written = 0;
     std::size_t pos = 0;
 #if defined(__SSE2__)
     for (; pos + MaskedBytes <= size; pos += MaskedBytes)
         for (std::uint64_t lf = LineFeedsAt(bytes + pos); lf != 0; lf &= lf - 1)
-            ends[written++] = offset + pos + static_cast<std::size_t>(std::countr_zero(lf)) + 1;
+            ends[written++] = static_cast<ListLineEnd>(
+                offset + pos + static_cast<std::size_t>(std::countr_zero(lf)) + 1);
 #endif
     for (; pos + 8 <= size; pos += 8) {
         std::uint64_t lf = ZeroBytes(WordAt(bytes + pos) ^ (EachByte * '\n'));
         const auto write = [&] {
-            ends[written] = offset + pos +
-                            static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 + 1;
+            ends[written] = static_cast<ListLineEnd>(
+                offset + pos + static_cast<std::size_t>(std::countr_zero(lf | (1ull << 63))) / 8 +
+                1);
             written += lf != 0;
             lf &= lf - 1;
         };
@@ -203,7 +205,7 @@ void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std:
     }
     for (; pos < size; ++pos)
         if (bytes[pos] == '\n')
-            ends[written++] = offset + pos + 1;
+            ends[written++] = static_cast<ListLineEnd>(offset + pos + 1);
 }
 
 } // namespace keldora

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -238,6 +239,16 @@ TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
     ReadListFile("name.txt", read);
     for (const EntryList& list : many)
         EXPECT_EQ(list, read);
+}
+
+// A list holds less than 4 GiB: a longer file (here one with holes, which takes no disk) is refused
+// by its size before a byte of it is read, however it would be read.
+TEST_F(ListFileTest, AFileLongerThanAListHoldsIsTooBig) {
+    WriteBytes("name.txt", "");
+    ASSERT_EQ(::truncate("name.txt", static_cast<off_t>(MaxListBytes) + 1), 0);
+    for (const ListFileAccess access : {ListFileAccess::Read, ListFileAccess::Map})
+        EXPECT_THROW(ReadListFileBytes("name.txt", access), EFileTooBigError);
+    EXPECT_THROW(SummarizeListFile("name.txt"), EFileTooBigError);
 }
 
 // A file that holds more than its size said when it was opened (one that grew meanwhile, or one
