@@ -287,14 +287,24 @@ constexpr std::size_t MaxLinked = SamePersonBit - 2;
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
-// The names are sorted into parts by their hash's top bits; each part is a table of its own that
-// one thread fills, reading the list in order, so that every name finds its group's first
-// position and the first earlier one with the same day.
-constexpr int PartBits = 8;
+// The names are sorted into parts by their hash's top bits, and each part into small parts by the
+// next bits; each small part is a table of its own that one thread fills, reading the list in
+// order, so that every name finds its group's first position and the first earlier one with the
+// same day. Sorting straight into 256 parts took a tenth more of the check's time on one core
+// (the first pass then writes to 256 places at once).
+constexpr int PartBits = 4;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
 std::size_t PartOf(std::uint32_t hash) {
     return hash >> (32 - PartBits);
+}
+
+// Small enough for each table to stay in the caches: about 4,000 names each at a million.
+constexpr int SmallPartBits = 4;
+constexpr std::size_t SmallParts = std::size_t{1} << SmallPartBits;
+
+std::size_t SmallPartOf(std::uint32_t hash) {
+    return (hash >> (32 - PartBits - SmallPartBits)) & (SmallParts - 1);
 }
 
 std::size_t TableSize(std::size_t entries) {
@@ -377,28 +387,23 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                                            position < dates ? days_[position] : NoDay});
         }
     });
-    std::array<std::size_t, Parts> counts{};
-    for (const auto& parts : byPart)
-        for (std::size_t part = 0; part < Parts; ++part)
-            counts[part] += parts[part].size();
-
     const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
     RunAtOnce(threads, [&](std::size_t thread) {
-        std::size_t largest = 0;
-        for (std::size_t part = thread; part < Parts; part += threads)
-            largest = std::max(largest, counts[part]);
         // Per name: its group's first position plus one and that one's day, by hash (several
         // groups may share one). Per repeat of a group on a day of its own: the group, the day
-        // and the position plus one. Each thread's tables serve each of its parts in turn.
-        std::vector<Group> groups(TableSize(largest));
-        std::vector<Repeat> repeats(TableSize(largest));
+        // and the position plus one. Each thread's tables serve each of its small parts in turn.
+        std::vector<Group> groups;
+        std::vector<Repeat> repeats;
         // The bytes of each group's first name, side by side: compared with every repeat, they
         // stay in the caches, where the list's own copies lie far apart.
         EntryList firstNames;
-        std::vector<Hashed> own; // the part's names, in the list's order
-        for (std::size_t part = thread; part < Parts; part += threads) {
-            const std::size_t size = TableSize(counts[part]);
+        const auto linkPart = [&](const std::vector<Hashed>& own) {
+            const std::size_t size = TableSize(own.size());
             const std::size_t mask = size - 1;
+            if (groups.size() < size) {
+                groups.resize(size);
+                repeats.resize(size);
+            }
             std::fill_n(groups.begin(), size, Group{});
             std::fill_n(repeats.begin(), size, Repeat{});
             firstNames.clear();
@@ -445,9 +450,6 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             };
             // A part's names lie far apart in the list: each is asked for ahead of its turn, its
             // offsets first and then, once those are in, its bytes.
-            own.clear();
-            for (const auto& parts : byPart)
-                own.insert(own.end(), parts[part].begin(), parts[part].end());
             for (std::size_t i = 0; i < own.size() + BytesAhead; ++i) {
                 if (i < own.size()) {
                     const std::size_t position = own[i].position;
@@ -460,6 +462,17 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                 if (i >= BytesAhead)
                     link(own[i - BytesAhead]);
             }
+        };
+        // A part's names in the list's order, each in its small part.
+        std::array<std::vector<Hashed>, SmallParts> small;
+        for (std::size_t part = thread; part < Parts; part += threads) {
+            for (std::vector<Hashed>& smallPart : small)
+                smallPart.clear();
+            for (const auto& parts : byPart)
+                for (const Hashed& named : parts[part])
+                    small[SmallPartOf(named.hash)].push_back(named);
+            for (const std::vector<Hashed>& smallPart : small)
+                linkPart(smallPart);
         }
     });
 }
