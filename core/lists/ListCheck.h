@@ -83,9 +83,10 @@ private:
     int currentYear_;
     std::chrono::sys_days today_;
     std::size_t positions_;
-    ListBuffer<std::int32_t> days_; // each date text's day, NoDay when it does not read
-    ListBuffer<std::uint32_t>
-        links_; // per name: the earlier position it repeats, see SamePersonBit
+    // Each date text's day (NoDay when it does not read), and each name's link to the earlier
+    // position it repeats (see SamePersonBit).
+    ListBuffer<std::int32_t> days_;
+    ListBuffer<std::uint32_t> links_;
     std::unique_ptr<const Messages> messages_; // the translated patterns, looked up once
 };
 
