@@ -81,24 +81,27 @@ public:
             const char bytes[2]{static_cast<char>(0xC0 | (code >> 6)),
                                 static_cast<char>(0x80 | (code & 0x3F))};
             const std::string_view character(bytes, sizeof bytes);
-            kept_[code] = SafeDisplayText(character) == character;
+            if (SafeDisplayText(character) == character) {
+                const unsigned pair = (static_cast<unsigned char>(bytes[0]) << 8) |
+                                      static_cast<unsigned char>(bytes[1]);
+                kept_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
         }
     }
 
     bool Plain(std::string_view text) const {
         constexpr std::uint64_t EachByte = 0x0101010101010101;
-        for (std::size_t pos = 0; pos < text.size();) {
-            if (pos + 8 <= text.size()) {
-                std::uint64_t word;
-                std::memcpy(&word, text.data() + pos, sizeof word);
-                // None above 0x7F, below 0x20 (the subtraction borrows) or 0x7F (the addition
-                // carries): eight printable ASCII bytes.
-                if (((word | ((word - EachByte * 0x20) & ~word) | (word + EachByte)) &
-                     (EachByte * 0x80)) == 0) {
-                    pos += 8;
-                    continue;
-                }
-            }
+        std::size_t pos = 0;
+        for (; pos + 8 <= text.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            // None above 0x7F, below 0x20 (the subtraction borrows) or 0x7F (the addition
+            // carries): eight printable ASCII bytes.
+            if (((word | ((word - EachByte * 0x20) & ~word) | (word + EachByte)) &
+                 (EachByte * 0x80)) != 0)
+                break;
+        }
+        while (pos < text.size()) {
             const auto byte = static_cast<unsigned char>(text[pos]);
             if (byte < 0x80) {
                 if (static_cast<unsigned char>(byte - 0x20) >= 0x5F)
@@ -106,10 +109,10 @@ public:
                 ++pos;
                 continue;
             }
-            if (byte < 0xC2 || byte > 0xDF || pos + 1 == text.size())
+            if (pos + 1 == text.size())
                 return false;
-            const auto next = static_cast<unsigned char>(text[pos + 1]);
-            if ((next & 0xC0) != 0x80 || !kept_[((byte & 0x1Fu) << 6) | (next & 0x3Fu)])
+            const unsigned pair = (byte << 8) | static_cast<unsigned char>(text[pos + 1]);
+            if ((kept_[pair / 64] >> (pair % 64) & 1) == 0)
                 return false;
             pos += 2;
         }
@@ -117,7 +120,9 @@ public:
     }
 
 private:
-    std::array<bool, 0x800> kept_{}; // by code point, all false unless the charset is UTF-8
+    // Each two-byte sequence that SafeDisplayText keeps, by its bytes (the lead byte's 256
+    // sequences in four words): none unless the charset is UTF-8.
+    std::array<std::uint64_t, 256 * 256 / 64> kept_{};
 };
 
 // A position's digits, without an allocation.
