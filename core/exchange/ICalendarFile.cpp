@@ -4,12 +4,16 @@
 #include "ContentLines.h"
 #include "Translate.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 
 namespace keldora {
 
 using namespace std::chrono;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -159,40 +163,57 @@ BirthdayRecords ReadICalendar(std::string_view text) {
 
 namespace {
 
-// Appends the UID as PersonUid gives it. A calendar of a million people writes one for each, so
-// its bytes are counted first and written in place: a byte at a time it took a tenth of a long
-// calendar's time.
-void AppendPersonUid(std::string& uid, std::string_view name, year_month_day date,
+// Appends the UID as PersonUid gives it; true when the name holds a byte that a text value
+// escapes (AppendEscapedText), which the same look-up tells. A calendar of a million people
+// writes one for each, so each byte's text is looked up in a table and written in place with
+// room for the longest: byte by byte, with a test for each, it took a fifth of a long calendar's
+// time.
+bool AppendPersonUid(std::string& uid, std::string_view name, year_month_day date,
                      std::size_t occurrence) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
     // calendar would have to escape or that a server's file name or address could not.
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const auto stands = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '.' || c == '_' || c == '~';
+    struct Written {
+        char text[3];
+        std::uint8_t size;
     };
-    std::size_t size = 0;
-    for (const char c : name)
-        size += stands(c) ? std::size_t{1} : std::size_t{3};
-    uid += BasicIsoDate(date);
-    uid += '-';
-    std::size_t at = uid.size();
-    uid.resize(at + size);
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (stands(c)) {
-            uid[at++] = c;
-        } else {
-            uid[at++] = '%';
-            uid[at++] = Hex[byte >> 4];
-            uid[at++] = Hex[byte & 0xF];
+    struct Byte {
+        Written written;
+        bool escaped; // in a text value
+    };
+    static constexpr auto Bytes = [] {
+        constexpr char Hex[] = "0123456789ABCDEF";
+        std::array<Byte, 256> bytes{};
+        for (int c = 0; c < 256; ++c) {
+            const bool stands = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+            bytes[static_cast<std::size_t>(c)] = {
+                stands ? Written{{static_cast<char>(c), 0, 0}, 1}
+                       : Written{{'%', Hex[c >> 4], Hex[c & 0xF]}, 3},
+                c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'};
         }
+        return bytes;
+    }();
+    AppendBasicIsoDate(uid, date);
+    uid += '-';
+    const std::size_t start = uid.size();
+    // Three bytes for each, and one over: each byte's text is written whole, four bytes at once.
+    uid.resize(start + 3 * name.size() + 1);
+    char* to = uid.data() + start;
+    bool escaped = false;
+    for (const char c : name) {
+        const Byte& byte = Bytes[static_cast<unsigned char>(c)];
+        std::memcpy(to, &byte.written, sizeof byte.written);
+        to += byte.written.size;
+        escaped |= byte.escaped;
     }
+    uid.resize(static_cast<std::size_t>(to - uid.data()));
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
     if (occurrence > 1)
-        uid.append("+").append(std::to_string(occurrence));
-    uid += "@keldora";
+        uid.append("+"sv).append(std::to_string(occurrence));
+    uid += "@keldora"sv;
+    return escaped;
 }
 
 } // namespace
@@ -204,28 +225,42 @@ std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
     return uid;
 }
 
-void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
+void AppendICalendarEvent(std::string& out, std::string_view name,
+                          std::optional<year_month_day> date, std::size_t occurrence,
                           std::string_view stamp) {
-    if (!person.date)
+    if (!date)
         return;
-    const std::string date = BasicIsoDate(*person.date);
-    out += "BEGIN:VEVENT\r\n";
+    out += "BEGIN:VEVENT\r\n"sv;
     // Each line is joined in one buffer that the thread keeps, rather than in fresh memory.
     thread_local std::string line;
-    line.assign("UID:");
-    AppendPersonUid(line, person.name, *person.date, occurrence);
+    line.assign("UID:"sv);
+    const bool escaped = AppendPersonUid(line, name, *date, occurrence);
     AppendFolded(out, line);
-    line.assign("DTSTAMP:").append(stamp);
-    AppendFolded(out, line);
-    out.append("DTSTART;VALUE=DATE:").append(date).append("\r\n");
+    // The UID starts with the date as DTSTART writes it.
+    const std::string_view basicDate = std::string_view(line).substr(4, 8);
+    constexpr std::string_view StampName = "DTSTAMP:";
+    if (StampName.size() + stamp.size() <= MaxLineBytes) { // a line that is never folded
+        out.append(StampName).append(stamp).append("\r\n"sv);
+    } else {
+        std::string stampLine(StampName);
+        AppendFolded(out, stampLine.append(stamp));
+    }
     // A yearly rule skips the years without 29 February; the last day of February is that
-    // birthday in every year.
-    const bool leapDay = person.date->month() == February && person.date->day() == day{29};
-    out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
-    line.assign("SUMMARY:");
-    AppendEscapedText(line, person.name);
-    AppendFolded(out, line);
-    out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    // birthday in every year. The line ends and the rule go in with the lines around them.
+    const bool leapDay = date->month() == February && date->day() == day{29};
+    out.append("DTSTART;VALUE=DATE:"sv).append(basicDate);
+    out += leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
+                   : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
+    constexpr std::string_view SummaryName = "SUMMARY:";
+    constexpr std::string_view End = "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    if (!escaped && SummaryName.size() + name.size() <= MaxLineBytes) { // as it is, not folded
+        out.append(SummaryName).append(name).append("\r\n"sv).append(End);
+    } else {
+        line.assign(SummaryName);
+        AppendEscapedText(line, name);
+        AppendFolded(out, line);
+        out += End;
+    }
 }
 
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
@@ -234,7 +269,7 @@ std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::strin
     std::map<std::string, std::size_t> seen;
     for (const ExportedPerson& person : people)
         if (person.date)
-            AppendICalendarEvent(out, person,
+            AppendICalendarEvent(out, person.name, person.date,
                                  ++seen[BasicIsoDate(*person.date) + '\n' + person.name], stamp);
     out += ICalendarTail;
     return out;

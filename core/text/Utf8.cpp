@@ -1,5 +1,9 @@
 #include "Utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace keldora {
 
 Utf8Char DecodeUtf8(std::string_view text) {
@@ -40,15 +44,51 @@ Utf8Char DecodeUtf8(std::string_view text) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at != end) {
+        // Eight ASCII bytes at a time, then one; the sequences that most names hold (two bytes:
+        // Latin, Greek, Cyrillic; three: most of the rest) told here. A byte at a time through
+        // the decoder this took a sixth of exporting a long list.
+        if (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if ((word & 0x8080808080808080U) == 0) {
+                at += 8;
+                continue;
+            }
+            // Four two-byte characters: each lead 110xxxxx but C0 or C1 (which would be overlong),
+            // each second byte 10xxxxxx. A lead is the lower byte of its pair in the word.
+            if constexpr (std::endian::native == std::endian::little) {
+                if ((word & 0xC0E0C0E0C0E0C0E0U) == 0x80C080C080C080C0U &&
+                    (((word & 0x001E001E001E001EU) + 0x007F007F007F007FU) & 0x0080008000800080U) ==
+                        0x0080008000800080U) {
+                    at += 8;
+                    continue;
+                }
+            }
+        }
+        const unsigned lead = *at;
+        if (lead < 0x80) {
+            ++at;
             continue;
         }
-        const std::size_t length = DecodeUtf8(text.substr(i)).length;
+        const std::ptrdiff_t left = end - at;
+        if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && (at[1] & 0xC0) == 0x80) {
+            at += 2;
+            continue;
+        }
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && left >= 3 && (at[1] & 0xC0) == 0x80 &&
+            (at[2] & 0xC0) == 0x80) {
+            at += 3;
+            continue;
+        }
+        const std::size_t length = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(at),
+                                                               static_cast<std::size_t>(left)))
+                                       .length;
         if (length == 0)
             return false;
-        i += length;
+        at += length;
     }
     return true;
 }
