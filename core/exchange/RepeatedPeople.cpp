@@ -153,10 +153,9 @@ FindRepeatedPeople(std::size_t count, const std::function<std::string_view(std::
     std::vector<RepeatedPerson> repeats;
     for (const std::vector<RepeatedPerson>& part : found)
         repeats.insert(repeats.end(), part.begin(), part.end());
-    std::sort(repeats.begin(), repeats.end(),
-              [](const RepeatedPerson& a, const RepeatedPerson& b) {
-                  return a.position < b.position;
-              });
+    std::sort(repeats.begin(), repeats.end(), [](const RepeatedPerson& a, const RepeatedPerson& b) {
+        return a.position < b.position;
+    });
     return repeats;
 }
 

@@ -31,11 +31,20 @@ std::vector<std::pair<std::size_t, std::size_t>> Repeats(const std::vector<Liste
 TEST(RepeatedPeopleTest, TheSameNameAndDateAgainCountsOn) {
     const year_month_day day = 1990y / March / 1;
     const year_month_day none{}; // a date that did not read
-    const std::vector<Listed> people = {
-        {"Anna", day},   {"Boris", day},           {"Anna", day},  {"Anna", 1990y / March / 2},
-        {"anna", day},   {"Anna", day},            {"", day},      {"", day},
-        {"Carl", none},  {"Carl", none},           {"Anna ", day}, {"Boris", day},
-        {"Leap", 1988y / February / 29}, {"Leap", 1988y / February / 29}};
+    const std::vector<Listed> people = {{"Anna", day},
+                                        {"Boris", day},
+                                        {"Anna", day},
+                                        {"Anna", 1990y / March / 2},
+                                        {"anna", day},
+                                        {"Anna", day},
+                                        {"", day},
+                                        {"", day},
+                                        {"Carl", none},
+                                        {"Carl", none},
+                                        {"Anna ", day},
+                                        {"Boris", day},
+                                        {"Leap", 1988y / February / 29},
+                                        {"Leap", 1988y / February / 29}};
     EXPECT_EQ(Repeats(people), (std::vector<std::pair<std::size_t, std::size_t>>{
                                    {2, 2}, {5, 3}, {7, 2}, {11, 2}, {13, 2}}));
     EXPECT_TRUE(Repeats({}).empty());
@@ -46,9 +55,9 @@ TEST(RepeatedPeopleTest, ALongListOnEveryCoreFindsWhatAMapCounts) {
     // so that runs cross the pieces.
     std::vector<Listed> people;
     for (std::size_t i = 0; i < 200000; ++i)
-        people.push_back({"Name " + std::to_string(i % 997),
-                          year_month_day(sys_days(days(static_cast<int>(i % 11)))) +
-                              years(i % 3 == 0 ? 0 : 1)});
+        people.push_back(
+            {"Name " + std::to_string(i % 997),
+             year_month_day(sys_days(days(static_cast<int>(i % 11)))) + years(i % 3 == 0 ? 0 : 1)});
     people[4711].date = year_month_day{};
     std::map<std::pair<std::string, int>, std::size_t> seen;
     std::vector<std::pair<std::size_t, std::size_t>> expected;
