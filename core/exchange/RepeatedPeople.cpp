@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -23,14 +24,31 @@ constexpr std::size_t MinPiece = std::size_t{1} << 14;
 constexpr int PartBits = 10;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
-// The hash of a name and date, never 0: 0 marks a position with no birthday.
+// The hash of a name and date, never 0: 0 marks a position with no birthday. The name is taken
+// eight bytes at a time, each word mixed in by a multiplication: the library's string hash, a
+// call for each name, was a quarter of finding the repeats.
 std::uint64_t PersonHash(std::string_view name, year_month_day date) {
-    std::uint64_t hash = std::hash<std::string_view>{}(name);
+    constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15;
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * Odd;
+        return hash ^ (hash >> 29);
+    };
     const auto dateBits = (static_cast<std::uint64_t>(static_cast<int>(date.year())) << 9) |
                           (static_cast<unsigned>(date.month()) << 5) |
                           static_cast<unsigned>(date.day());
-    // splitmix64's finish, so that the top bits that choose a part depend on the date too.
-    hash ^= dateBits * 0x9E3779B97F4A7C15;
+    std::uint64_t hash = mix(dateBits, name.size());
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, sizeof word);
+        hash = mix(hash, word);
+    }
+    if (at < name.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, name.size() - at);
+        hash = mix(hash, word);
+    }
+    // splitmix64's finish, so that the top bits that choose a part depend on every byte.
     hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9;
     hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EB;
     hash ^= hash >> 31;
