@@ -195,6 +195,10 @@ void AppendIsoDate(std::string& out, year_month_day date) {
     out.append(digits, PutDateDigits(digits, date, true));
 }
 
+char* PutBasicIsoDate(char* to, year_month_day date) {
+    return to + PutDateDigits(to, date, false);
+}
+
 void AppendBasicIsoDate(std::string& out, year_month_day date) {
     char digits[8];
     out.append(digits, PutDateDigits(digits, date, false));

@@ -72,6 +72,8 @@ std::string BasicIsoDate(std::chrono::year_month_day date);
 // The same appended to out, for the writers of long lists.
 void AppendIsoDate(std::string& out, std::chrono::year_month_day date);
 void AppendBasicIsoDate(std::string& out, std::chrono::year_month_day date);
+// YYYYMMDD written at to, which must have room for eight bytes; returns the end.
+char* PutBasicIsoDate(char* to, std::chrono::year_month_day date);
 
 // Why a name cannot stand in the name list, or nothing when it can.
 std::optional<std::string> NameProblem(std::string_view name);

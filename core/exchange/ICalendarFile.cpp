@@ -5,8 +5,10 @@
 #include "Translate.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -163,13 +165,20 @@ BirthdayRecords ReadICalendar(std::string_view text) {
 
 namespace {
 
-// Appends the UID as PersonUid gives it; true when the name holds a byte that a text value
-// escapes (AppendEscapedText), which the same look-up tells. A calendar of a million people
-// writes one for each, so each byte's text is looked up in a table and written in place with
-// room for the longest: byte by byte, with a test for each, it took a fifth of a long calendar's
-// time.
-bool AppendPersonUid(std::string& uid, std::string_view name, year_month_day date,
-                     std::size_t occurrence) {
+// The most bytes PutPersonUid writes for a name of that size.
+std::size_t PersonUidRoom(std::size_t nameSize) {
+    // The date and '-', three bytes for each of the name's and one over (each byte's text is
+    // written whole, four bytes at once), "+N" and "@keldora".
+    return 9 + 3 * nameSize + 1 + 1 + std::numeric_limits<std::size_t>::digits10 + 1 + 8;
+}
+
+// Writes the UID as PersonUid gives it at to, which has PersonUidRoom; returns the end. escaped
+// tells whether the name holds a byte that a text value escapes (AppendEscapedText), which the
+// same look-up tells. A calendar of a million people writes one for each, so each byte's text is
+// looked up in a table and written in place: byte by byte, with a test for each, it took a fifth
+// of a long calendar's time.
+char* PutPersonUid(char* to, std::string_view name, year_month_day date, std::size_t occurrence,
+                   bool& escaped) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
     // calendar would have to escape or that a server's file name or address could not.
@@ -195,33 +204,49 @@ bool AppendPersonUid(std::string& uid, std::string_view name, year_month_day dat
         }
         return bytes;
     }();
-    AppendBasicIsoDate(uid, date);
-    uid += '-';
-    const std::size_t start = uid.size();
-    // Three bytes for each, and one over: each byte's text is written whole, four bytes at once.
-    uid.resize(start + 3 * name.size() + 1);
-    char* to = uid.data() + start;
-    bool escaped = false;
+    to = PutBasicIsoDate(to, date);
+    *to++ = '-';
+    escaped = false;
     for (const char c : name) {
         const Byte& byte = Bytes[static_cast<unsigned char>(c)];
         std::memcpy(to, &byte.written, sizeof byte.written);
         to += byte.written.size;
         escaped |= byte.escaped;
     }
-    uid.resize(static_cast<std::size_t>(to - uid.data()));
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
-    if (occurrence > 1)
-        uid.append("+"sv).append(std::to_string(occurrence));
-    uid += "@keldora"sv;
-    return escaped;
+    if (occurrence > 1) {
+        *to++ = '+';
+        to = std::to_chars(to, to + std::numeric_limits<std::size_t>::digits10 + 1, occurrence).ptr;
+    }
+    std::memcpy(to, "@keldora", 8);
+    return to + 8;
+}
+
+char* Put(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// A line of ASCII alone folded as AppendFolded folds it: at every MaxLineBytes, as no UTF-8
+// sequence is to be kept whole. to has room for the line, 3 bytes for each fold and 2 more.
+char* PutFoldedAscii(char* to, std::string_view line) {
+    std::size_t limit = MaxLineBytes;
+    while (line.size() > limit) {
+        to = Put(Put(to, line.substr(0, limit)), "\r\n "sv);
+        line.remove_prefix(limit);
+        limit = MaxLineBytes - 1;
+    }
+    return Put(Put(to, line), "\r\n"sv);
 }
 
 } // namespace
 
 std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
                       std::size_t occurrence) {
-    std::string uid;
-    AppendPersonUid(uid, name, date, occurrence);
+    std::string uid(PersonUidRoom(name.size()), '\0');
+    bool escaped = false;
+    uid.resize(static_cast<std::size_t>(PutPersonUid(uid.data(), name, date, occurrence, escaped) -
+                                        uid.data()));
     return uid;
 }
 
@@ -230,37 +255,53 @@ void AppendICalendarEvent(std::string& out, std::string_view name,
                           std::string_view stamp) {
     if (!date)
         return;
-    out += "BEGIN:VEVENT\r\n"sv;
-    // Each line is joined in one buffer that the thread keeps, rather than in fresh memory.
-    thread_local std::string line;
-    line.assign("UID:"sv);
-    const bool escaped = AppendPersonUid(line, name, *date, occurrence);
-    AppendFolded(out, line);
+    // The UID line is made in a buffer that the thread keeps, rather than in fresh memory.
+    thread_local std::string uid;
+    constexpr std::string_view UidName = "UID:";
+    if (const std::size_t room = UidName.size() + PersonUidRoom(name.size()); uid.size() < room)
+        uid.resize(2 * room);
+    bool escaped = false;
+    const std::string_view uidLine(
+        uid.data(),
+        static_cast<std::size_t>(
+            PutPersonUid(Put(uid.data(), UidName), name, *date, occurrence, escaped) - uid.data()));
     // The UID starts with the date as DTSTART writes it.
-    const std::string_view basicDate = std::string_view(line).substr(4, 8);
-    constexpr std::string_view StampName = "DTSTAMP:";
-    if (StampName.size() + stamp.size() <= MaxLineBytes) { // a line that is never folded
-        out.append(StampName).append(stamp).append("\r\n"sv);
-    } else {
-        std::string stampLine(StampName);
-        AppendFolded(out, stampLine.append(stamp));
-    }
+    const std::string_view basicDate = uidLine.substr(UidName.size(), 8);
     // A yearly rule skips the years without 29 February; the last day of February is that
-    // birthday in every year. The line ends and the rule go in with the lines around them.
+    // birthday in every year.
     const bool leapDay = date->month() == February && date->day() == day{29};
-    out.append("DTSTART;VALUE=DATE:"sv).append(basicDate);
-    out += leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
-                   : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
+    constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
+    constexpr std::string_view StampName = "DTSTAMP:";
+    constexpr std::string_view StartName = "\r\nDTSTART;VALUE=DATE:";
+    const std::string_view rule = leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
+                                          : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
     constexpr std::string_view SummaryName = "SUMMARY:";
-    constexpr std::string_view End = "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-    if (!escaped && SummaryName.size() + name.size() <= MaxLineBytes) { // as it is, not folded
-        out.append(SummaryName).append(name).append("\r\n"sv).append(End);
-    } else {
-        line.assign(SummaryName);
-        AppendEscapedText(line, name);
-        AppendFolded(out, line);
-        out += End;
+    constexpr std::string_view End = "\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    if (StampName.size() + stamp.size() <= MaxLineBytes &&
+        SummaryName.size() + name.size() <= MaxLineBytes && !escaped) {
+        // Nearly every event: only the UID is folded, and the whole event is written in place
+        // at once. A call to append each piece took a third of a long calendar's time.
+        const std::size_t at = out.size();
+        const std::size_t uidFolds = uidLine.size() / (MaxLineBytes - 1);
+        out.resize(at + Begin.size() + uidLine.size() + 3 * uidFolds + 2 + StampName.size() +
+                   stamp.size() + StartName.size() + basicDate.size() + rule.size() +
+                   SummaryName.size() + name.size() + End.size());
+        char* to = Put(out.data() + at, Begin);
+        to = PutFoldedAscii(to, uidLine);
+        to = Put(Put(Put(Put(to, StampName), stamp), StartName), basicDate);
+        to = Put(Put(Put(Put(to, rule), SummaryName), name), End);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return;
     }
+    out += Begin;
+    AppendFolded(out, uidLine);
+    std::string line(StampName);
+    AppendFolded(out, line.append(stamp));
+    out.append(StartName.substr(2)).append(basicDate).append(rule);
+    line.assign(SummaryName);
+    AppendEscapedText(line, name);
+    AppendFolded(out, line);
+    out += End.substr(2);
 }
 
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
