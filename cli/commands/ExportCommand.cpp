@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -63,33 +64,46 @@ bool JsonAsItIs(std::string_view text) {
 }
 
 // The fields export --format json writes of one person, as the JSON library would write them.
-// The name is UTF-8 already. Nearly every name and date text goes in as it is, and the fixed
-// parts around the date at once: a call to append each piece was a third of the export's time.
+// The name is UTF-8 already.
 void AppendJsonPerson(std::string& out, std::string_view name,
                       std::optional<std::chrono::year_month_day> date,
                       std::optional<std::string_view> dateText) {
-    if (HoldsAny<true, '"', '\\'>(name)) {
-        out.append("{\"name\":"sv);
-        AppendJsonText(out, name);
-        out.append(",\"date\":"sv);
-    } else {
-        out.append("{\"name\":\""sv).append(name).append("\",\"date\":"sv);
+    constexpr std::string_view Name = "{\"name\":\"";
+    constexpr std::string_view Date = "\",\"date\":\"";
+    constexpr std::string_view DateText = "\",\"date_text\":\"";
+    constexpr std::string_view End = "\"}";
+    if (date && dateText && !HoldsAny<true, '"', '\\'>(name) && JsonAsItIs(*dateText)) {
+        // Nearly every person: the object is written in place at once. A call to append each
+        // piece was a third of the export's time.
+        const std::size_t at = out.size();
+        out.resize(at + Name.size() + name.size() + Date.size() + 10 + DateText.size() +
+                   dateText->size() + End.size());
+        const auto put = [&out](std::size_t to, std::string_view text) {
+            std::memcpy(out.data() + to, text.data(), text.size());
+            return to + text.size();
+        };
+        std::size_t to = put(put(put(at, Name), name), Date);
+        char iso[10];
+        const std::string_view isoDate(iso, static_cast<std::size_t>(PutIsoDate(iso, *date) - iso));
+        put(put(put(put(to, isoDate), DateText), *dateText), End);
+        return;
     }
+    out.append("{\"name\":");
+    AppendJsonText(out, name);
+    out.append(",\"date\":");
     if (date) {
         out += '"';
         AppendIsoDate(out, *date);
-        out.append("\",\"date_text\":"sv);
+        out += '"';
     } else {
-        out.append("null,\"date_text\":"sv);
+        out.append("null");
     }
-    if (!dateText) {
-        out.append("null}"sv);
-    } else if (JsonAsItIs(*dateText)) {
-        out.append("\""sv).append(*dateText).append("\"}"sv);
-    } else {
+    out.append(",\"date_text\":");
+    if (dateText)
         AppendJsonText(out, *dateText);
-        out += '}';
-    }
+    else
+        out.append("null");
+    out += '}';
 }
 
 // Written beside the target and renamed over it, as WriteOutputFile does, from the pieces as they

@@ -195,6 +195,10 @@ void AppendIsoDate(std::string& out, year_month_day date) {
     out.append(digits, PutDateDigits(digits, date, true));
 }
 
+char* PutIsoDate(char* to, year_month_day date) {
+    return to + PutDateDigits(to, date, true);
+}
+
 char* PutBasicIsoDate(char* to, year_month_day date) {
     return to + PutDateDigits(to, date, false);
 }

@@ -5,6 +5,7 @@
 #include "ContentLines.h"
 #include "Translate.h"
 
+#include <cstring>
 #include <optional>
 
 namespace keldora {
@@ -154,18 +155,35 @@ void AppendVCard(std::string& out, std::string_view name,
     // Nearly every name needs no escape and no fold: the card is written as it stands.
     if (name.size() + std::string_view("N:;;;;").size() <= MaxLineBytes &&
         !HoldsAny<false, '\\', ',', ';', '\r', '\n'>(name)) {
-        out.append(Begin)
-            .append("FN:"sv)
-            .append(name)
-            .append("\r\nN:;"sv)
-            .append(name)
-            .append(";;;\r\n");
+        // The card is written in place at once: a call to append each piece was a third of
+        // the export's time.
+        constexpr std::string_view FullName = "FN:";
+        constexpr std::string_view Name = "\r\nN:;";
+        constexpr std::string_view Birthday = ";;;\r\nBDAY:";
+        constexpr std::string_view NoBirthday = ";;;\r\n";
+        constexpr std::string_view DateEnd = "\r\n";
+        const std::size_t at = out.size();
+        out.resize(at + Begin.size() + FullName.size() + 2 * name.size() + Name.size() +
+                   Birthday.size() + 10 + DateEnd.size() + End.size());
+        char* to = out.data() + at;
+        const auto put = [&to](std::string_view text) {
+            std::memcpy(to, text.data(), text.size());
+            to += text.size();
+        };
+        put(Begin);
+        put(FullName);
+        put(name);
+        put(Name);
+        put(name);
         if (date) {
-            out.append("BDAY:"sv);
-            AppendIsoDate(out, *date);
-            out.append("\r\n"sv);
+            put(Birthday);
+            to = PutIsoDate(to, *date);
+            put(DateEnd);
+        } else {
+            put(NoBirthday);
         }
-        out.append(End);
+        put(End);
+        out.resize(static_cast<std::size_t>(to - out.data()));
         return;
     }
     // The name and each line are made in buffers that the thread keeps, rather than in fresh
