@@ -113,17 +113,21 @@ void WriteExportFile(const std::string& fileName, const std::vector<std::string_
     SaveFilesTogether({{fileName, pieces}});
 }
 
+// The locale passed a name's bytes as they are, and they are no UTF-8: every format written here
+// is, and would garble or replace them.
+ECharsetError NotUtf8Error() {
+    return ECharsetError(_("the name is not UTF-8; run in the list's locale, or convert the list "
+                           "with repair --from-charset"),
+                         0);
+}
+
 // A name that is not exported: the locale's set does not convert it to UTF-8, which every format
 // written here is. Throws ECharsetError. The name is listedName itself where the locale passes
 // the bytes as they are, else the conversion in scratch.
 std::string_view ExportedName(FileText& text, std::string_view listedName, std::string& scratch) {
     const std::string_view name = text.ToUtf8(listedName, scratch);
-    // The locale passed the bytes as they are, and they are no UTF-8: every format written here
-    // is, and would garble or replace them.
     if (!IsValidUtf8(name))
-        throw ECharsetError(_("the name is not UTF-8; run in the list's locale, or convert the "
-                              "list with repair --from-charset"),
-                            0);
+        throw NotUtf8Error();
     return name;
 }
 
@@ -170,37 +174,57 @@ public:
         auto repeat = std::lower_bound(
             repeats_.begin(), repeats_.end(), begin,
             [](const RepeatedPerson& repeated, std::size_t at) { return repeated.position < at; });
+        const auto notExported = [&](std::size_t position, std::string_view listedName,
+                                     const ECharsetError& error) {
+            warnings += Fill(_("Not exported: position %s '%s': %s"),
+                             {std::to_string(position), Shown(listedName), error.what()}) +
+                        "\n";
+            ++incomplete;
+        };
         for (std::size_t position = begin; position < end; ++position) {
             const std::string_view listedName = lists_.nameList[position];
+            // The person's repeat, if any, is passed whether or not the name is exported.
+            while (repeat != repeats_.end() && repeat->position < position)
+                ++repeat;
+            const std::size_t occurrence =
+                repeat != repeats_.end() && repeat->position == position ? repeat->occurrence : 1;
             std::string_view name;
+            if (calendar_ && days_[position].ok()) {
+                // Nearly every event of a calendar: the name is told UTF-8 as its UID is written.
+                try {
+                    name = text.ToUtf8(listedName, scratch);
+                } catch (const ECharsetError& error) {
+                    notExported(position, listedName, error);
+                    continue;
+                }
+                if (!AppendICalendarEventIfUtf8(out, name, days_[position], occurrence, stamp_)) {
+                    notExported(position, listedName, NotUtf8Error());
+                    continue;
+                }
+                ++exported;
+                continue;
+            }
             try {
                 name = ExportedName(text, listedName, scratch);
             } catch (const ECharsetError& error) {
-                warnings += Fill(_("Not exported: position %s '%s': %s"),
-                                 {std::to_string(position), Shown(listedName), error.what()}) +
-                            "\n";
-                ++incomplete;
+                notExported(position, listedName, error);
                 continue;
             }
             std::optional<std::chrono::year_month_day> date;
             std::optional<std::string_view> dateText;
-            // A calendar's dates were read to find the repeats; a date that did not read is read
-            // again for its reason.
-            if (calendar_ && days_[position].ok()) {
-                date = days_[position];
+            // A calendar's dates were read to find the repeats; one that did not read is read
+            // again here for its reason.
+            const ListedDate listed = ReadListedDate(lists_, position, dates_);
+            dateText = listed.dateText;
+            if (listed.day) {
+                date = *listed.day;
             } else {
-                const ListedDate listed = ReadListedDate(lists_, position, dates_);
-                dateText = listed.dateText;
-                if (listed.day) {
-                    date = *listed.day;
-                } else {
-                    warnings +=
-                        Fill(calendar_ ? _("Not exported: position %s '%s': %s")
-                                       : _("Exported without a birth date: position %s '%s': %s"),
-                             {std::to_string(position), Shown(listedName), listed.error}) +
-                        "\n";
-                    ++incomplete;
-                }
+                warnings +=
+                    Fill(calendar_ ? _("Not exported: position %s '%s': %s")
+                                   : _("Exported without a birth date: position %s '%s': %s"),
+                         {std::to_string(position), Shown(listedName), listed.error}) +
+                    "\n";
+                ++incomplete;
             }
             exported += !calendar_ || date ? 1u : 0u;
             if (csv_) {
@@ -208,9 +232,6 @@ public:
             } else if (vcard_) {
                 AppendVCard(out, name, date);
             } else if (calendar_) {
-                std::size_t occurrence = 1;
-                if (repeat != repeats_.end() && repeat->position == position)
-                    occurrence = (repeat++)->occurrence;
                 AppendICalendarEvent(out, name, date, occurrence, stamp_);
             } else {
                 out += position == firstExported_ ? "\n" : ",\n";

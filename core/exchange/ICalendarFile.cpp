@@ -3,6 +3,7 @@
 #include "BirthdayCalendars.h"
 #include "ContentLines.h"
 #include "Translate.h"
+#include "Utf8.h"
 
 #include <array>
 #include <charconv>
@@ -174,11 +175,11 @@ std::size_t PersonUidRoom(std::size_t nameSize) {
 
 // Writes the UID as PersonUid gives it at to, which has PersonUidRoom; returns the end. escaped
 // tells whether the name holds a byte that a text value escapes (AppendEscapedText), which the
-// same look-up tells. A calendar of a million people writes one for each, so each byte's text is
-// looked up in a table and written in place: byte by byte, with a test for each, it took a fifth
-// of a long calendar's time.
+// same look-up tells, and utf8 the state of IsValidUtf8's machine after the name. A calendar of a
+// million people writes one for each, so each byte's text is looked up in a table and written in
+// place: byte by byte, with a test for each, it took a fifth of a long calendar's time.
 char* PutPersonUid(char* to, std::string_view name, year_month_day date, std::size_t occurrence,
-                   bool& escaped) {
+                   bool& escaped, std::uint64_t& utf8) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
     // calendar would have to escape or that a server's file name or address could not.
@@ -207,12 +208,17 @@ char* PutPersonUid(char* to, std::string_view name, year_month_day date, std::si
     to = PutBasicIsoDate(to, date);
     *to++ = '-';
     escaped = false;
+    // The UTF-8 check waits on nothing the writing does: checked apart, it was a tenth of a long
+    // calendar's time, which the writing of each byte now hides.
+    std::uint64_t state = utf8_machine::Start;
     for (const char c : name) {
         const Byte& byte = Bytes[static_cast<unsigned char>(c)];
         std::memcpy(to, &byte.written, sizeof byte.written);
         to += byte.written.size;
         escaped |= byte.escaped;
+        state = utf8_machine::Step(state, static_cast<unsigned char>(c));
     }
+    utf8 = state;
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
     if (occurrence > 1) {
         *to++ = '+';
@@ -245,31 +251,39 @@ std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
                       std::size_t occurrence) {
     std::string uid(PersonUidRoom(name.size()), '\0');
     bool escaped = false;
-    uid.resize(static_cast<std::size_t>(PutPersonUid(uid.data(), name, date, occurrence, escaped) -
-                                        uid.data()));
+    std::uint64_t utf8 = 0;
+    uid.resize(static_cast<std::size_t>(
+        PutPersonUid(uid.data(), name, date, occurrence, escaped, utf8) - uid.data()));
     return uid;
 }
 
 void AppendICalendarEvent(std::string& out, std::string_view name,
                           std::optional<year_month_day> date, std::size_t occurrence,
                           std::string_view stamp) {
-    if (!date)
-        return;
+    if (date)
+        AppendICalendarEventIfUtf8(out, name, *date, occurrence, stamp);
+}
+
+bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_month_day date,
+                                std::size_t occurrence, std::string_view stamp) {
     // The UID line is made in a buffer that the thread keeps, rather than in fresh memory.
     thread_local std::string uid;
     constexpr std::string_view UidName = "UID:";
     if (const std::size_t room = UidName.size() + PersonUidRoom(name.size()); uid.size() < room)
         uid.resize(2 * room);
     bool escaped = false;
+    std::uint64_t utf8 = 0;
     const std::string_view uidLine(
-        uid.data(),
-        static_cast<std::size_t>(
-            PutPersonUid(Put(uid.data(), UidName), name, *date, occurrence, escaped) - uid.data()));
+        uid.data(), static_cast<std::size_t>(PutPersonUid(Put(uid.data(), UidName), name, date,
+                                                          occurrence, escaped, utf8) -
+                                             uid.data()));
+    if (!utf8_machine::Ended(utf8))
+        return false;
     // The UID starts with the date as DTSTART writes it.
     const std::string_view basicDate = uidLine.substr(UidName.size(), 8);
     // A yearly rule skips the years without 29 February; the last day of February is that
     // birthday in every year.
-    const bool leapDay = date->month() == February && date->day() == day{29};
+    const bool leapDay = date.month() == February && date.day() == day{29};
     constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
     constexpr std::string_view StampName = "DTSTAMP:";
     constexpr std::string_view StartName = "\r\nDTSTART;VALUE=DATE:";
@@ -291,7 +305,7 @@ void AppendICalendarEvent(std::string& out, std::string_view name,
         to = Put(Put(Put(Put(to, StampName), stamp), StartName), basicDate);
         to = Put(Put(Put(Put(to, rule), SummaryName), name), End);
         out.resize(static_cast<std::size_t>(to - out.data()));
-        return;
+        return true;
     }
     out += Begin;
     AppendFolded(out, uidLine);
@@ -302,6 +316,7 @@ void AppendICalendarEvent(std::string& out, std::string_view name,
     AppendEscapedText(line, name);
     AppendFolded(out, line);
     out += End.substr(2);
+    return true;
 }
 
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {

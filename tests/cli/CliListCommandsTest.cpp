@@ -558,6 +558,27 @@ const CliCase Cases[] = {
      "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
      "END:VCALENDAR\r\n",
      ""},
+    // The second J\xfcrgen is a repeat too, and is left out: the repeats after it keep their own
+    // UIDs.
+    {"export_icalendar_a_repeat_left_out_leaves_the_later_ones_their_uids",
+     {"J\xfcrgen\r\nJ\xfcrgen\r\nAnna\r\nAnna\r\n",
+      "03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n"},
+     {"export", "--format", "ics"},
+     1,
+     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
+     "CALSCALE:GREGORIAN\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "END:VCALENDAR\r\n",
+     "Not exported: position 0 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
+     "convert the list with repair --from-charset\n"
+     "Not exported: position 1 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
+     "convert the list with repair --from-charset\n"
+     "2 entries could not be exported whole.\n"},
     {"export_never_over_a_list_file",
      Listed,
      {"export", "--format", "csv", "-o", "./name.txt"},
