@@ -233,16 +233,21 @@ char* Put(char* to, std::string_view text) {
     return to + text.size();
 }
 
-// A line of ASCII alone folded as AppendFolded folds it: at every MaxLineBytes, as no UTF-8
-// sequence is to be kept whole. to has room for the line, 3 bytes for each fold and 2 more.
-char* PutFoldedAscii(char* to, std::string_view line) {
-    std::size_t limit = MaxLineBytes;
-    while (line.size() > limit) {
-        to = Put(Put(to, line.substr(0, limit)), "\r\n "sv);
-        line.remove_prefix(limit);
-        limit = MaxLineBytes - 1;
+// The line of ASCII alone at [line, end) folded where it stands as AppendFolded folds it (at
+// every MaxLineBytes, as no UTF-8 sequence is to be kept whole), and its CR LF put after it;
+// returns the end. There must be room for 3 bytes for each fold and 2 more. Each part after a
+// fold is moved on, the last one first, so that no part is written over before it is moved.
+char* FoldInPlace(char* line, char* end) {
+    const auto size = static_cast<std::size_t>(end - line);
+    const std::size_t folds =
+        size > MaxLineBytes ? (size - MaxLineBytes + MaxLineBytes - 2) / (MaxLineBytes - 1) : 0;
+    for (std::size_t fold = folds; fold > 0; --fold) {
+        const std::size_t start = MaxLineBytes + (fold - 1) * (MaxLineBytes - 1);
+        const std::size_t length = (fold == folds ? size : start + MaxLineBytes - 1) - start;
+        std::memmove(line + start + 3 * fold, line + start, length);
+        std::memcpy(line + start + 3 * (fold - 1), "\r\n ", 3);
     }
-    return Put(Put(to, line), "\r\n"sv);
+    return Put(end + 3 * folds, "\r\n"sv);
 }
 
 } // namespace
@@ -266,52 +271,57 @@ void AppendICalendarEvent(std::string& out, std::string_view name,
 
 bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_month_day date,
                                 std::size_t occurrence, std::string_view stamp) {
-    // The UID line is made in a buffer that the thread keeps, rather than in fresh memory.
-    thread_local std::string uid;
     constexpr std::string_view UidName = "UID:";
-    if (const std::size_t room = UidName.size() + PersonUidRoom(name.size()); uid.size() < room)
-        uid.resize(2 * room);
+    constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
+    constexpr std::string_view StampName = "DTSTAMP:";
+    constexpr std::string_view StartName = "\r\nDTSTART;VALUE=DATE:";
+    constexpr std::string_view SummaryName = "SUMMARY:";
+    constexpr std::string_view End = "\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    // A yearly rule skips the years without 29 February; the last day of February is that
+    // birthday in every year.
+    const bool leapDay = date.month() == February && date.day() == day{29};
+    const std::string_view rule = leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
+                                          : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
+    const std::size_t uidRoom = UidName.size() + PersonUidRoom(name.size());
     bool escaped = false;
     std::uint64_t utf8 = 0;
+    if (StampName.size() + stamp.size() <= MaxLineBytes &&
+        SummaryName.size() + name.size() <= MaxLineBytes) {
+        // Nearly every event: only the UID is folded, and the whole event is written in place
+        // at once, the UID folded where it stands. A call to append each piece took a third of a
+        // long calendar's time, and the UID's copy from a buffer of its own a twentieth.
+        const std::size_t at = out.size();
+        out.resize(at + Begin.size() + uidRoom + 3 * (uidRoom / (MaxLineBytes - 1)) + 2 +
+                   StampName.size() + stamp.size() + StartName.size() + 8 + rule.size() +
+                   SummaryName.size() + name.size() + End.size());
+        char* const uidLine = Put(out.data() + at, Begin);
+        char* to = PutPersonUid(Put(uidLine, UidName), name, date, occurrence, escaped, utf8);
+        if (!escaped && utf8_machine::Ended(utf8)) {
+            to = FoldInPlace(uidLine, to);
+            // The UID starts with the date as DTSTART writes it, before any fold.
+            const std::string_view basicDate(uidLine + UidName.size(), 8);
+            to = Put(Put(Put(Put(to, StampName), stamp), StartName), basicDate);
+            to = Put(Put(Put(Put(to, rule), SummaryName), name), End);
+            out.resize(static_cast<std::size_t>(to - out.data()));
+            return true;
+        }
+        out.resize(at);
+    }
+    // The UID line is made in a buffer that the thread keeps, rather than in fresh memory.
+    thread_local std::string uid;
+    if (uid.size() < uidRoom)
+        uid.resize(2 * uidRoom);
     const std::string_view uidLine(
         uid.data(), static_cast<std::size_t>(PutPersonUid(Put(uid.data(), UidName), name, date,
                                                           occurrence, escaped, utf8) -
                                              uid.data()));
     if (!utf8_machine::Ended(utf8))
         return false;
-    // The UID starts with the date as DTSTART writes it.
-    const std::string_view basicDate = uidLine.substr(UidName.size(), 8);
-    // A yearly rule skips the years without 29 February; the last day of February is that
-    // birthday in every year.
-    const bool leapDay = date.month() == February && date.day() == day{29};
-    constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
-    constexpr std::string_view StampName = "DTSTAMP:";
-    constexpr std::string_view StartName = "\r\nDTSTART;VALUE=DATE:";
-    const std::string_view rule = leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
-                                          : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
-    constexpr std::string_view SummaryName = "SUMMARY:";
-    constexpr std::string_view End = "\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
-    if (StampName.size() + stamp.size() <= MaxLineBytes &&
-        SummaryName.size() + name.size() <= MaxLineBytes && !escaped) {
-        // Nearly every event: only the UID is folded, and the whole event is written in place
-        // at once. A call to append each piece took a third of a long calendar's time.
-        const std::size_t at = out.size();
-        const std::size_t uidFolds = uidLine.size() / (MaxLineBytes - 1);
-        out.resize(at + Begin.size() + uidLine.size() + 3 * uidFolds + 2 + StampName.size() +
-                   stamp.size() + StartName.size() + basicDate.size() + rule.size() +
-                   SummaryName.size() + name.size() + End.size());
-        char* to = Put(out.data() + at, Begin);
-        to = PutFoldedAscii(to, uidLine);
-        to = Put(Put(Put(Put(to, StampName), stamp), StartName), basicDate);
-        to = Put(Put(Put(Put(to, rule), SummaryName), name), End);
-        out.resize(static_cast<std::size_t>(to - out.data()));
-        return true;
-    }
     out += Begin;
     AppendFolded(out, uidLine);
     std::string line(StampName);
     AppendFolded(out, line.append(stamp));
-    out.append(StartName.substr(2)).append(basicDate).append(rule);
+    out.append(StartName.substr(2)).append(uidLine.substr(UidName.size(), 8)).append(rule);
     line.assign(SummaryName);
     AppendEscapedText(line, name);
     AppendFolded(out, line);
