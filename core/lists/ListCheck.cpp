@@ -284,6 +284,7 @@ ListChecker::~ListChecker() = default;
 namespace {
 
 constexpr std::int32_t NoDay = INT32_MIN;
+constexpr std::size_t NoPosition = SIZE_MAX;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
 // date is the same too.
@@ -530,21 +531,46 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
 
 void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              const std::function<void(const PersonProblem&)>& tell) const {
-    const std::size_t names = lists_.nameList.size();
-    const std::size_t dates = lists_.dateList.size();
-    const Messages& messages = *messages_;
     // Kept from one problem to the next: a list that repeats its names has a problem at nearly
     // every position, and a line's texts then cost no allocation of their own.
     std::string message;
+    EachProblem(begin, end,
+                [&](ProblemKind kind, std::size_t position, std::size_t first,
+                    const ReportLines& lines, const SlotValues& values) {
+                    message.clear();
+                    lines.AppendTo(message, kind, values);
+                    tell(PersonProblem{kind, position,
+                                       first == NoPosition ? std::nullopt
+                                                           : std::optional<std::size_t>(first),
+                                       message});
+                });
+}
+
+void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) const {
+    // Each message put together in place: a copy of each, as ProblemsAt tells them, was a tenth
+    // of check's time at a million people.
+    EachProblem(begin, end,
+                [&out](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
+                       const SlotValues& values) {
+                    lines.AppendTo(out, kind, values);
+                    out += '\n';
+                });
+}
+
+// Calls write(kind, position, the earlier position or NoPosition, the lines, the values) for each
+// problem of positions [begin, end), in order.
+template <typename Write>
+void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) const {
+    const std::size_t names = lists_.nameList.size();
+    const std::size_t dates = lists_.dateList.size();
+    const Messages& messages = *messages_;
     std::string shown;
     for (std::size_t position = begin; position < end; ++position) {
         const Decimal digits(position);
         SlotValues values{};
         values[PositionSlot] = digits.Text();
-        const auto told = [&](ProblemKind kind, std::optional<std::size_t> first = {}) {
-            message.clear();
-            messages.lines.AppendTo(message, kind, values);
-            tell(PersonProblem{kind, position, first, message});
+        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition) {
+            write(kind, position, first, messages.lines, values);
         };
         // The entry as the messages show it: itself where nothing in it needs showing otherwise.
         const auto show = [&](std::string_view entry, bool plain) {
