@@ -6,11 +6,15 @@
 #include "ListAccess.h"
 #include "TablePieces.h"
 #include "Translate.h"
+#include "Utf8.h"
+
+#include <langinfo.h>
 
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace keldora::cli {
@@ -78,12 +82,48 @@ public:
         else
             out += "null";
         out += message_;
-        std::string scratch;
-        AppendJsonText(out, JsonUtf8(problem.message, scratch));
+        if (AsItIs(problem.message)) {
+            out += '"';
+            out += problem.message;
+            out += '"';
+        } else {
+            std::string scratch;
+            AppendJsonText(out, JsonUtf8(problem.message, scratch));
+        }
         out += "}\n";
     }
 
 private:
+    // A message that JsonUtf8 gives as it is and AppendJsonText quotes as it is: no control
+    // character, quote or backslash, and ASCII or, where JsonUtf8 converts nothing, valid
+    // UTF-8. Asked once here instead of by each of them, which read each message twice more.
+    bool AsItIs(std::string_view message) const {
+        constexpr std::uint64_t EachByte = 0x0101010101010101;
+        constexpr std::uint64_t High = EachByte * 0x80;
+        // Whether any byte of word is below n (n at most 0x80).
+        const auto below = [](std::uint64_t word, std::uint64_t n) {
+            return ((word - EachByte * n) & ~word & High) != 0;
+        };
+        std::uint64_t high = 0;
+        std::size_t pos = 0;
+        // Eight bytes at a time: a byte-wise loop was a sixth of check --json's time.
+        for (; pos + 8 <= message.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, message.data() + pos, sizeof word);
+            if (below(word, 0x20) || below(word ^ (EachByte * '"'), 1) ||
+                below(word ^ (EachByte * '\\'), 1))
+                return false;
+            high |= word & High;
+        }
+        for (; pos < message.size(); ++pos) {
+            const auto byte = static_cast<unsigned char>(message[pos]);
+            if (byte < 0x20 || byte == '"' || byte == '\\')
+                return false;
+            high |= byte & 0x80;
+        }
+        return high == 0 || (utf8_ && IsValidUtf8(message));
+    }
+
     static void AppendNumber(std::size_t number, std::string& out) {
         char digits[24];
         const auto written =
@@ -94,6 +134,9 @@ private:
     std::array<std::string, static_cast<std::size_t>(ProblemKind::SamePerson) + 1> kindPrefixes_;
     std::string firstPosition_;
     std::string message_;
+    // The charset is UTF-8, or the C locale's ASCII: JsonUtf8 converts nothing.
+    bool utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0 ||
+                 std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
 };
 
 void RunCheck(const CheckOptions& options, std::string& out) {
@@ -108,17 +151,14 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     std::atomic<bool> found = !fileProblems.empty();
     WriteInPieces(checker.Positions(), out,
                   [&](std::size_t begin, std::size_t end, std::string& piece) {
-                      bool any = false;
-                      checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
-                          if (options.json) {
+                      const std::size_t before = piece.size();
+                      if (options.json)
+                          checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
                               jsonLines.Write(problem, piece);
-                          } else {
-                              piece += problem.message;
-                              piece += '\n';
-                          }
-                          any = true;
-                      });
-                      if (any)
+                          });
+                      else
+                          checker.LinesAt(begin, end, piece);
+                      if (piece.size() != before)
                           found = true;
                   });
     if (found)
