@@ -110,8 +110,8 @@ private:
         for (; pos + 8 <= message.size(); pos += 8) {
             std::uint64_t word;
             std::memcpy(&word, message.data() + pos, sizeof word);
-            if (below(word, 0x20) || below(word ^ (EachByte * '"'), 1) ||
-                below(word ^ (EachByte * '\\'), 1))
+            if (below(word, 0x20) || below(word ^ (EachByte * std::uint64_t{'"'}), 1) ||
+                below(word ^ (EachByte * std::uint64_t{'\\'}), 1))
                 return false;
             high |= word & High;
         }
@@ -119,7 +119,7 @@ private:
             const auto byte = static_cast<unsigned char>(message[pos]);
             if (byte < 0x20 || byte == '"' || byte == '\\')
                 return false;
-            high |= byte & 0x80;
+            high |= byte & 0x80u;
         }
         return high == 0 || (utf8_ && IsValidUtf8(message));
     }
