@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Comparison.h"
 #include "Help.h"
+#include "IsoDate.h"
 #include "JsonLines.h"
 #include "Parallel.h"
 #include "PersonArgument.h"
@@ -83,7 +84,7 @@ void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::s
         .Integer("position", static_cast<std::int64_t>(entry.position))
         .Text("name", lists.nameList[entry.position])
         .Text("date_text", lists.dateList[entry.position])
-        .Text("date", IsoDate(RankedDay(mainDay, entry)));
+        .Text("date", IsoDateChars(RankedDay(mainDay, entry)).View());
     WriteComparison(line, comparison);
     line.Null("error").End();
 }
@@ -174,8 +175,20 @@ void RunRank(const RankOptions& options, std::string& out) {
     if (options.json) {
         WriteInPieces(best.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
-                          for (std::size_t i = begin; i < end; ++i)
+                          for (std::size_t i = begin; i < end; ++i) {
+                              // As for the table below, and the date texts too: without it,
+                              // rank --json waited for memory a third of its time.
+                              if (i + 16 < end) {
+                                  lists.nameList.PrefetchOffsets(best[i + 16].position);
+                                  lists.dateList.PrefetchOffsets(best[i + 16].position);
+                              }
+                              if (i + 8 < end) {
+                                  const std::uint32_t ahead = best[i + 8].position;
+                                  __builtin_prefetch(lists.nameList[ahead].data());
+                                  __builtin_prefetch(lists.dateList[ahead].data());
+                              }
                               AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+                          }
                       });
         WriteInPieces(unranked.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
@@ -193,13 +206,15 @@ void RunRank(const RankOptions& options, std::string& out) {
         });
     // Every date is ten characters, YYYY-MM-DD.
     if (best.size() > 0)
-        table.Measure(2, IsoDate(RankedDay(mainDay, best[0])));
+        table.Measure(2, IsoDateChars(RankedDay(mainDay, best[0])).View());
     table.WriteHeader();
     WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t i = begin; i < end; ++i) {
             // In the order of the rank, where the names lie and the names themselves are all
             // over memory: each fetched ahead of the next, so that no row waits for memory.
+            // (Written in the loop: GCC drops a function that only prefetches as one without
+            // effects.)
             if (i + 16 < end)
                 lists.nameList.PrefetchOffsets(best[i + 16].position);
             if (i + 8 < end)
@@ -208,7 +223,7 @@ void RunRank(const RankOptions& options, std::string& out) {
             const Comparison comparison = entry.Compared();
             rows.Add(std::int64_t{entry.position});
             rows.Add(lists.nameList[entry.position]);
-            rows.AddPlain(IsoDate(RankedDay(mainDay, entry)));
+            rows.AddPlain(IsoDateChars(RankedDay(mainDay, entry)).View());
             rows.Add(comparison.offset);
             for (const Cycle cycle : AllCycles)
                 rows.Add(comparison.Percentage(cycle));
