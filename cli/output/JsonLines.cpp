@@ -60,6 +60,16 @@ PlainLook LookAt(std::string_view text) {
     return {escaped == 0, high == 0, utf8.Holds()};
 }
 
+// Printable ASCII with no quote or backslash, as the program's own keys are.
+bool PlainAscii(std::string_view text) {
+    std::uint64_t wrong = 0;
+    words::EachWord(text, words::EachByte * ' ', [&](std::uint64_t word) {
+        wrong |= words::ControlBytes(word) | words::BytesEqual(word, '"') |
+                 words::BytesEqual(word, '\\') | (word & words::HighBits);
+    });
+    return wrong == 0;
+}
+
 // Whether the locale's texts are UTF-8 as they stand (a UTF-8 locale, or C, whose bytes the lists'
 // readers pass as UTF-8), as JsonUtf8 takes them.
 bool LocaleTextIsUtf8() {
@@ -116,8 +126,7 @@ JsonLine::~JsonLine() {
 void JsonLine::Key(std::string_view key) {
     const char before = out_.size() == start_ ? '{' : objectOpened_ ? '\0' : ',';
     objectOpened_ = false;
-    const PlainLook look = LookAt(key);
-    if (!look.unescaped || !look.ascii) {
+    if (!PlainAscii(key)) {
         if (before != '\0')
             out_ += before;
         AppendJsonText(out_, key);
