@@ -2,15 +2,45 @@
 
 #include "Charset.h"
 #include "Errors.h"
+#include "FileMapping.h"
 #include "Translate.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 namespace keldora::cli {
 
 namespace {
+
+// The message of a list file cut short, before and after its name: translated before the
+// handler may need it, where nothing may allocate.
+std::string cutShortBefore, cutShortAfter;
+
+void WriteToStandardError(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = ::write(STDERR_FILENO, text, left);
+        if (written <= 0)
+            return;
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void OnBusError(int, siginfo_t* info, void*) {
+    const char* const fileName = MappedFileAt(info->si_addr);
+    // Any other fault: the handler is gone (SA_RESETHAND), and the fault repeats as it would have.
+    if (!fileName)
+        return;
+    WriteToStandardError(cutShortBefore.c_str());
+    WriteToStandardError(fileName);
+    WriteToStandardError(cutShortAfter.c_str());
+    ::_exit(1);
+}
 
 bool IsMissing(const char* fileName) {
     std::error_code error;
@@ -24,13 +54,32 @@ PeopleLists LoadLists(bool emptyWhenMissing) {
     PeopleLists lists;
     if (emptyWhenMissing && IsMissing(NameFileName) && IsMissing(DateFileName))
         return lists;
+    MapListFiles(lists);
     lists.LoadPeopleLists();
     WarnIfSavePending(lists);
     return lists;
 }
 
+void MapListFiles(PeopleLists& lists) {
+    static const bool handled = [] {
+        const std::string message =
+            _("%s was cut short by another program while it was read; nothing was changed.\n");
+        const std::size_t name = message.find("%s");
+        cutShortBefore = message.substr(0, name);
+        cutShortAfter = name == std::string::npos ? std::string() : message.substr(name + 2);
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = static_cast<int>(SA_SIGINFO | SA_RESETHAND);
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    if (handled)
+        lists.fileAccess = ListFileAccess::Map;
+}
+
 void ChangeLists(const std::function<void(PeopleLists&)>& change) {
     PeopleLists lists;
+    MapListFiles(lists);
     WarnIfNotDurable(lists.ChangePeopleLists(change));
 }
 

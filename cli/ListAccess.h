@@ -15,8 +15,17 @@ namespace keldora::cli {
 
 // Loads both lists; their file states tell what else the files held (a byte-order mark, a NUL).
 // A folder with neither file is an empty list when emptyWhenMissing (a list not begun yet:
-// import starts it as add does); otherwise the load's failure stands.
+// import starts it as add does); otherwise the load's failure stands. The files are mapped
+// (MapListFiles), as by ChangeLists.
 PeopleLists LoadLists(bool emptyWhenMissing = false);
+
+// Has the lists' loads and changes map the files, as suits a command that reads or changes them
+// once and ends (a change appends to the mapped bytes in place: at a million people no 37 MB of
+// fresh memory to fill first). Should another program cut a mapped file short before the save
+// replaced it, the command ends saying so (exit status 1) instead of dying of SIGBUS; nothing is
+// changed then: a save reads the mapped bytes only before it replaces any file, and a file it
+// replaced is no longer under any name another program could cut short.
+void MapListFiles(PeopleLists& lists);
 
 // The lists' one locked read-check-change-save (PeopleLists::ChangePeopleLists): change runs on
 // the lists as they stand on disk under the lock, then both files are saved, or neither when

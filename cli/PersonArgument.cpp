@@ -32,6 +32,7 @@ ENoPersonError::ENoPersonError(std::string_view name) : EKeldoraError(NoPersonMe
 const PeopleLists& ListedPeople::Lists() {
     if (!lists_) {
         PeopleLists lists;
+        MapListFiles(lists);
         lists.LoadPeopleLists();
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());

@@ -47,6 +47,7 @@ void RunAdd(const AddOptions& options, std::string& out) {
     // the other is lost or elsewhere, and pairing the new person against a list that is not
     // complete would mislead: the failure to open it says so instead.
     PeopleLists lists;
+    MapListFiles(lists);
     WarnIfNotDurable(lists.AddPerson(options.name, *date));
     WarnIfUnpaired(lists);
 

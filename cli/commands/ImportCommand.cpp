@@ -271,6 +271,7 @@ void RunImport(const ImportOptions& options, std::string& out) {
         importInto(lists);
     } else {
         PeopleLists lists;
+        MapListFiles(lists);
         PeopleLists::Change change(lists);
         importInto(lists);
         // An import that adds nobody leaves the folder as it was: no new empty lists, no save.

@@ -53,13 +53,15 @@ void EntryList::push_back(std::string_view entry) {
         return;
     }
     const std::size_t size = text_.size();
+    if (entry.size() + 2 > MaxListBytes - size)
+        throw EOutOfResources();
     try {
         // Grown once for the entry and its line end.
         if (text_.capacity() - size < entry.size() + 2)
             text_.reserve(std::max(size + entry.size() + 2, 2 * text_.capacity()));
         text_.insert(size, entry.data(), entry.size());
         text_.insert(text_.size(), "\r\n", 2);
-        lineEnds_.push_back(text_.size());
+        lineEnds_.push_back(static_cast<ListLineEnd>(text_.size()));
     } catch (const std::bad_alloc&) {
         text_.resize(size);
         throw EOutOfResources();
@@ -77,12 +79,14 @@ void EntryList::erase(std::size_t position) {
     text_.erase(start, removed);
     lineEnds_.erase(position, 1);
     for (std::size_t i = position; i < lineEnds_.size(); ++i)
-        lineEnds_[i] -= removed;
+        lineEnds_[i] = static_cast<ListLineEnd>(lineEnds_[i] - removed);
 }
 
 void EntryList::replace(std::size_t position, std::string_view entry) {
     const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
     const std::size_t oldSize = lineEnds_[position] - start - 2;
+    if (entry.size() > oldSize && entry.size() - oldSize > MaxListBytes - text_.size())
+        throw EOutOfResources();
     try {
         // A copy first: entry may point into this very list.
         const std::string copy(entry);
@@ -95,7 +99,7 @@ void EntryList::replace(std::size_t position, std::string_view entry) {
         throw EOutOfResources();
     }
     for (std::size_t i = position; i < lineEnds_.size(); ++i)
-        lineEnds_[i] = lineEnds_[i] - oldSize + entry.size();
+        lineEnds_[i] = static_cast<ListLineEnd>(lineEnds_[i] - oldSize + entry.size());
 }
 
 void EntryList::clear() {

@@ -2,6 +2,8 @@
 // entry followed by CR LF, and the offset where each line ends.
 #pragma once
 
+#include "FileMapping.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,26 +40,34 @@ template <typename T> class ListBuffer {
 public:
     ListBuffer() = default;
     ListBuffer(const T* items, std::size_t count) { insert(0, items, count); }
+    // A file's mapped bytes from offset on as the buffer, not copied, with the mapping's room
+    // after them to grow into; a change in place changes only this process's copy of the page
+    // (FileMapping). Growing past the room moves the items into memory of the buffer's own.
+    ListBuffer(FileMapping mapping, std::size_t offset)
+        : items_(mapping.data() + offset), size_(mapping.size() - offset),
+          capacity_(mapping.capacity() - offset), mapping_(std::move(mapping)) {
+        static_assert(std::is_same_v<T, char>, "a file's bytes are bytes");
+    }
     ListBuffer(const ListBuffer& other) : ListBuffer(other.data(), other.size()) {}
     ListBuffer(ListBuffer&& other) noexcept
         : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+          capacity_(std::exchange(other.capacity_, 0)), mapping_(std::move(other.mapping_)) {}
     ListBuffer& operator=(ListBuffer other) noexcept {
         std::swap(items_, other.items_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
+        std::swap(mapping_, other.mapping_);
         return *this;
     }
-    ~ListBuffer() {
-        if (items_)
-            FreeListMemory(items_, capacity_ * sizeof(T));
-    }
+    ~ListBuffer() { Release(); }
 
     T* data() { return items_; }
     const T* data() const { return items_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
+    // Whether the items are a file's mapped bytes rather than memory of the buffer's own.
+    bool Mapped() const { return static_cast<bool>(mapping_); }
     T& operator[](std::size_t position) { return items_[position]; }
     const T& operator[](std::size_t position) const { return items_[position]; }
     const T& back() const { return items_[size_ - 1]; }
@@ -72,8 +82,7 @@ public:
         T* const grown = static_cast<T*>(memory);
         if (size_ > 0)
             std::memcpy(grown, items_, size_ * sizeof(T));
-        if (items_)
-            FreeListMemory(items_, capacity_ * sizeof(T));
+        Release();
         items_ = grown;
         capacity_ = bytes / sizeof(T);
     }
@@ -108,6 +117,13 @@ public:
     }
 
 private:
+    void Release() noexcept {
+        if (mapping_)
+            mapping_ = FileMapping();
+        else if (items_)
+            FreeListMemory(items_, capacity_ * sizeof(T));
+    }
+
     // Doubles, as a vector does, so that items appended one at a time move the rest seldom.
     void Grow(std::size_t size) {
         if (size > capacity_)
@@ -117,11 +133,18 @@ private:
     T* items_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    FileMapping mapping_; // what items_ points into, when it is a file's bytes
 };
 
-// A list's bytes, and the offset just past each of its line ends.
+// A list's bytes, and the offset just past each of its line ends. An offset takes four bytes, not
+// eight: the offsets are most of the fresh memory a long list's load must fill (the kernel zeroes
+// every page first), and four bytes halved them (at ten million people 80 MB less). So a list
+// holds less than 4 GiB of text, some hundred million names: a longer list file is refused as
+// too big, and an entry that would grow a list past it is not appended (EOutOfResources).
 using ListText = ListBuffer<char>;
-using ListLineEnds = ListBuffer<std::size_t>;
+using ListLineEnd = std::uint32_t;
+using ListLineEnds = ListBuffer<ListLineEnd>;
+inline constexpr std::size_t MaxListBytes = UINT32_MAX;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
 // offset per entry, instead of a string object per entry, is what keeps a long list quick to load

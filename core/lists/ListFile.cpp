@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileDescriptor.h"
+#include "FileMapping.h"
 #include "Parallel.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 namespace keldora {
 
@@ -55,6 +57,25 @@ std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
 // written in the same way. A file changed while it was read is read again from its start by one
 // thread.
 struct ListFileReader {
+    // The file's bytes in place, mapped; none when the system would not map them.
+    static std::optional<ListFileBytes> Map(int fd, std::size_t size, const std::string& name) {
+        FileMapping mapping = FileMapping::Map(fd, size, 2 + AppendRoom, name);
+        if (!mapping)
+            return std::nullopt;
+        ListFileBytes file;
+        const std::size_t skipped =
+            std::string_view(mapping.data(), size).starts_with(ByteOrderMark) ? ByteOrderMark.size()
+                                                                              : 0;
+        file.byteOrderMark_ = skipped > 0;
+        file.text_ = ListText(std::move(mapping), skipped);
+        Scan(file, size, skipped, [](std::size_t, std::size_t) { return true; });
+        // Longer now than when it was mapped: another program is writing it.
+        char more;
+        if (ReadAt(fd, &more, 1, size) != 0)
+            return ReadChanging(fd);
+        return file;
+    }
+
     static ListFileBytes Read(int fd, std::size_t size) {
         ListFileBytes file;
         // The mark first: the list's buffer holds the bytes after it.
@@ -133,7 +154,7 @@ struct ListFileReader {
                 if (stop + 1 >= bytes.size() || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
                     break;
                 pos = stop + 2;
-                lineEnds.push_back(pos);
+                lineEnds.push_back(static_cast<ListLineEnd>(pos));
                 ++found;
             }
             if (pos == text.size()) {
@@ -239,6 +260,8 @@ ListFileBytes ListFileReader::ReadChanging(int fd) {
             break;
     }
     text.resize(used);
+    if (used > MaxListBytes)
+        throw std::length_error("a list file longer than a list holds");
     const std::size_t skipped =
         std::string_view(text.data(), used).starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
     file.byteOrderMark_ = skipped > 0;
@@ -266,9 +289,11 @@ std::optional<std::pair<FileDescriptor, std::size_t>> OpenListFile(const std::st
     return std::pair(std::move(file), static_cast<std::size_t>(info.st_size));
 }
 
-// More than the machine's memory can never be held, nor saved over: refused before a byte of it
-// is read.
+// More than the machine's memory can never be held, nor saved over, nor more than a list holds:
+// refused before a byte of it is read.
 void RefuseIfTooBig(const std::string& fileName, std::size_t size) {
+    if (size > MaxListBytes)
+        throw EFileTooBigError(fileName, size);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 &&
@@ -278,7 +303,7 @@ void RefuseIfTooBig(const std::string& fileName, std::size_t size) {
 
 } // namespace
 
-std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName, ListFileAccess access) {
     std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
     if (!file)
         return std::nullopt;
@@ -286,7 +311,11 @@ std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName) {
     // Less than the machine's memory may still fail to fit: the user is told which file and how
     // big, not that an entry could not be added.
     try {
-        ListFileBytes bytes = ListFileReader::Read(file->first.Get(), file->second);
+        std::optional<ListFileBytes> mapped;
+        if (access == ListFileAccess::Map)
+            mapped = ListFileReader::Map(file->first.Get(), file->second, fileName);
+        ListFileBytes bytes =
+            mapped ? std::move(*mapped) : ListFileReader::Read(file->first.Get(), file->second);
         file->first.Close();
         return bytes;
     } catch (const std::bad_alloc&) {

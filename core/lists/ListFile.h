@@ -34,10 +34,16 @@ std::vector<std::string_view> SavedListPieces(const EntryList& list, bool hadByt
 
 class ListFileBytes;
 
-// All bytes of the file, read and scanned in pieces by the processor's cores, or none when there
-// is no file of that name. Throws EFOpenError(fileName) when it exists but cannot be opened or is
-// no plain file, EReadError when it cannot be read to its end.
-std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName);
+// How a list file's bytes come into memory: read into memory of the list's own, or mapped
+// (FileMapping): no fresh memory to fill, which suits a program that reads a long list, shows
+// it and ends; another program that cuts the file short while it is mapped raises SIGBUS.
+enum class ListFileAccess { Read, Map };
+
+// All bytes of the file, read (or mapped) and scanned in pieces by the processor's cores, or none
+// when there is no file of that name. Throws EFOpenError(fileName) when it exists but cannot be
+// opened or is no plain file, EReadError when it cannot be read to its end.
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName,
+                                               ListFileAccess access = ListFileAccess::Read);
 
 // What a save checks of a list file before it writes: its digest and where a first NUL stands.
 struct ListFileSummary {

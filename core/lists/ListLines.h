@@ -26,6 +26,6 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
 // Writes the end of each of the count lines that end in a chunk's bytes, which lie at offset of
 // the list's text, into ends.
 void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
-                   std::size_t* ends);
+                   ListLineEnd* ends);
 
 } // namespace keldora

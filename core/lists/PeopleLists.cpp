@@ -73,11 +73,11 @@ void PeopleLists::LoadPeopleLists() {
         2,
         [&](std::size_t i) {
             if (i == 0) {
-                names = ReadListFileBytes(namePath);
+                names = ReadListFileBytes(namePath, fileAccess);
                 return;
             }
             try {
-                dates = ReadListFileBytes(datePath);
+                dates = ReadListFileBytes(datePath, fileAccess);
             } catch (...) {
                 dateFailure = std::current_exception();
             }
@@ -128,8 +128,8 @@ void RefuseIfPartial(const char* fileName, const std::optional<std::size_t>& nul
 
 // The bytes of a list file that the check found changed: it may have changed again since, or
 // gone.
-ListFileBytes ReadChangedListFile(const char* fileName) {
-    std::optional<ListFileBytes> bytes = ReadListFileBytes(fileName);
+ListFileBytes ReadChangedListFile(const char* fileName, ListFileAccess access) {
+    std::optional<ListFileBytes> bytes = ReadListFileBytes(fileName, access);
     if (!bytes)
         throw EFOpenError(fileName);
     RefuseIfPartial(fileName, bytes->NulOffset());
@@ -174,8 +174,8 @@ PeopleLists::Change::Change(PeopleLists& lists, ChangeKind kind)
         ListFileState nameState, dateState;
         nameState.lastSeen = dateState.lastSeen = MissingFile;
         if (nameFile) {
-            ListFileBytes nameBytes = ReadChangedListFile(NameFileName);
-            ListFileBytes dateBytes = ReadChangedListFile(DateFileName);
+            ListFileBytes nameBytes = ReadChangedListFile(NameFileName, lists_.fileAccess);
+            ListFileBytes dateBytes = ReadChangedListFile(DateFileName, lists_.fileAccess);
             nameOnDisk_ = nameBytes.Digest();
             dateOnDisk_ = dateBytes.Digest();
             TakeListFileBytes(std::move(nameBytes), names, nameState);

@@ -116,6 +116,11 @@ public:
     EntryList dateList;
     // How long a load or a change waits for another program to let go of the lists.
     std::chrono::milliseconds lockWait = DefaultListsLockWait;
+    // How a load, and a change that finds the files changed, bring the files into memory. Map
+    // suits a program that reads or changes the lists once and ends; one that keeps them for long
+    // (the window) reads them, as another program may cut a file short under a mapping, which
+    // raises SIGBUS (FileMapping).
+    ListFileAccess fileAccess = ListFileAccess::Read;
 
 private:
     // Saves both files; the caller holds the lock. What the files hold now, where the caller

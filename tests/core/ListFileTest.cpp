@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -46,12 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"  a  \r\n", {"  a  "}},
                       SplitCase{"\xff\xfe\r\n\xc3\xa9", {"\xff\xfe", "\xc3\xa9"}}));
 
-// Lines are scanned several bytes at a time: each kind of byte at each place of a longer line,
-// split from bytes and loaded from a file.
+// Lines are scanned many bytes at a time: each kind of byte at each place of a line longer than
+// what is scanned at once, split from bytes and loaded from a file, read and mapped.
 TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
     test::TempFolder folder;
-    for (std::size_t at = 0; at < 18; ++at) {
-        const std::string before(at, 'a'), after(17 - at, 'b');
+    constexpr std::size_t Length = 130;
+    for (std::size_t at = 0; at < Length; ++at) {
+        const std::string before(at, 'a'), after(Length - 1 - at, 'b');
         const std::vector<std::pair<char, EntryList>> cases{
             {'\r', {before, after}},
             {'\n', {before, after}},
@@ -68,9 +70,11 @@ TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
             SplitEntriesInto(bytes, split);
             EXPECT_EQ(split, expected) << "byte " << int(byte) << " at " << at;
             WriteBytes("name.txt", bytes);
-            EntryList read;
-            ReadListFile("name.txt", read);
-            EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
+            for (const ListFileAccess access : {ListFileAccess::Read, ListFileAccess::Map}) {
+                EntryList read;
+                ReadListFile("name.txt", read, access);
+                EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
+            }
         }
     }
 }
@@ -167,26 +171,84 @@ TEST_F(ListFileTest, ALongFileLoadsAsItsLinesWhereverItsChunksEnd) {
                     WriteBytes("name.txt", bytes);
                     EntryList expected;
                     SplitEntriesInto(std::string_view(bytes).substr(head.size()), expected);
-                    EntryList read;
-                    ListFileState state;
-                    ReadListFile("name.txt", read, state);
-                    EXPECT_EQ(read.size(), expected.size());
-                    EXPECT_EQ(read, expected);
-                    EXPECT_EQ(state.byteOrderMark, mark);
-                    EXPECT_EQ(state.lastSeen, DigestOf(bytes));
                     const std::size_t nul = bytes.find('\0');
-                    EXPECT_EQ(state.nulOffset,
-                              nul == bytes.npos ? std::nullopt : std::optional<std::size_t>(nul));
+                    for (const ListFileAccess access :
+                         {ListFileAccess::Read, ListFileAccess::Map}) {
+                        EntryList read;
+                        ListFileState state;
+                        ReadListFile("name.txt", read, state, access);
+                        EXPECT_EQ(read.size(), expected.size());
+                        EXPECT_EQ(read, expected);
+                        EXPECT_EQ(state.byteOrderMark, mark);
+                        EXPECT_EQ(state.lastSeen, DigestOf(bytes));
+                        EXPECT_EQ(state.nulOffset, nul == bytes.npos
+                                                       ? std::nullopt
+                                                       : std::optional<std::size_t>(nul));
+                    }
                     const std::optional<ListFileSummary> summary = SummarizeListFile("name.txt");
                     ASSERT_TRUE(summary);
                     EXPECT_EQ(summary->digest, DigestOf(bytes));
-                    EXPECT_EQ(summary->nulOffset, state.nulOffset);
+                    EXPECT_EQ(summary->nulOffset,
+                              nul == bytes.npos ? std::nullopt : std::optional<std::size_t>(nul));
                 }
             }
         }
     }
     EXPECT_FALSE(SummarizeListFile("absent.txt"));
     EXPECT_FALSE(ReadListFileBytes("absent.txt"));
+}
+
+// A mapped list is the file's bytes in place until it changes: then it changes this process's
+// copy only, and the file keeps every byte.
+TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
+    std::string bytes(ByteOrderMark);
+    for (int i = 0; i < 20000; ++i)
+        bytes += "Person " + std::to_string(i) + "\r\n";
+    WriteBytes("name.txt", bytes);
+    const auto loaded = [] {
+        EntryList list;
+        ReadListFile("name.txt", list, ListFileAccess::Map);
+        return list;
+    };
+    EntryList erased = loaded();
+    erased.erase(0);
+    EXPECT_EQ(erased[0], "Person 1");
+    EntryList replaced = loaded();
+    replaced.replace(5, "Renamed");
+    replaced.replace(6, "A much longer name than the one it replaces");
+    EXPECT_EQ(replaced[5], "Renamed");
+    EXPECT_EQ(replaced[7], "Person 7");
+    EntryList appended = loaded();
+    appended.push_back("Last");
+    appended.push_back(appended[3]);
+    EXPECT_EQ(appended.size(), 20002u);
+    EXPECT_EQ(appended.back(), "Person 3");
+    EXPECT_EQ(appended[19999], "Person 19999");
+    // Past the room that follows the mapped bytes: moved into memory of the list's own.
+    for (int i = 0; i < 10000; ++i)
+        appended.push_back("Appended person " + std::to_string(i));
+    EXPECT_EQ(appended[19999], "Person 19999");
+    EXPECT_EQ(appended[20002], "Appended person 0");
+    EXPECT_EQ(appended.back(), "Appended person 9999");
+    EXPECT_EQ(ReadBytes("name.txt"), bytes);
+    // More lists alive than mappings are told apart: the rest are read.
+    std::vector<EntryList> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(loaded());
+    EntryList read;
+    ReadListFile("name.txt", read);
+    for (const EntryList& list : many)
+        EXPECT_EQ(list, read);
+}
+
+// A list holds less than 4 GiB: a longer file (here one with holes, which takes no disk) is refused
+// by its size before a byte of it is read, however it would be read.
+TEST_F(ListFileTest, AFileLongerThanAListHoldsIsTooBig) {
+    WriteBytes("name.txt", "");
+    ASSERT_EQ(::truncate("name.txt", static_cast<off_t>(MaxListBytes) + 1), 0);
+    for (const ListFileAccess access : {ListFileAccess::Read, ListFileAccess::Map})
+        EXPECT_THROW(ReadListFileBytes("name.txt", access), EFileTooBigError);
+    EXPECT_THROW(SummarizeListFile("name.txt"), EFileTooBigError);
 }
 
 // A file that holds more than its size said when it was opened (one that grew meanwhile, or one

@@ -64,9 +64,9 @@ std::vector<std::size_t> LineEnds(const EntryList& body) {
 EntryList WithHeader(const std::string& header, const std::string& body,
                      const std::vector<std::size_t>& bodyEnds) {
     const std::size_t headerLine = header.size() + 2;
-    std::vector<std::size_t> ends(bodyEnds.size() + 1, headerLine);
+    std::vector<ListLineEnd> ends(bodyEnds.size() + 1, static_cast<ListLineEnd>(headerLine));
     std::transform(bodyEnds.begin(), bodyEnds.end(), ends.begin() + 1,
-                   [&](std::size_t end) { return end + headerLine; });
+                   [&](std::size_t end) { return static_cast<ListLineEnd>(end + headerLine); });
     const std::string text = header + "\r\n" + body;
     return EntryList(ListText(text.data(), text.size()), ListLineEnds(ends.data(), ends.size()));
 }

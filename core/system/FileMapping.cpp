@@ -1,0 +1,92 @@
+#include "FileMapping.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace keldora {
+
+namespace {
+
+// The live mappings, for a SIGBUS handler to tell a file cut short from any other fault. A
+// command maps its two list files, and a save's check may map them again: eight is plenty.
+struct Slot {
+    std::atomic<std::uintptr_t> begin{0}; // 0: free; 1: being filled
+    std::atomic<std::uintptr_t> end{0};
+    char name[256]{};
+};
+constexpr std::uintptr_t Claimed = 1;
+std::array<Slot, 8> slots;
+
+int ClaimSlot(std::string_view fileName) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::uintptr_t free = 0;
+        if (!slots[i].begin.compare_exchange_strong(free, Claimed))
+            continue;
+        const std::size_t length = std::min(fileName.size(), sizeof slots[i].name - 1);
+        std::memcpy(slots[i].name, fileName.data(), length);
+        slots[i].name[length] = '\0';
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
+                             std::string_view fileName) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size == 0 || size > SIZE_MAX - room - 2 * page)
+        return {};
+    const std::size_t filePages = (size + page - 1) / page * page;
+    const std::size_t capacity = (size + room + page - 1) / page * page;
+    const int slot = ClaimSlot(fileName);
+    if (slot < 0)
+        return {};
+    Slot& taken = slots[static_cast<std::size_t>(slot)];
+    // The room first, as zeros of this process's own; then the file over its start. The file's
+    // last page holds zeros past its end, which a private page may be written over.
+    void* const bytes =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) {
+        taken.begin.store(0);
+        return {};
+    }
+    if (::mmap(bytes, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        ::munmap(bytes, capacity);
+        taken.begin.store(0);
+        return {};
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+    taken.end.store(start + filePages);
+    taken.begin.store(start);
+    return FileMapping(static_cast<char*>(bytes), size, capacity, slot);
+}
+
+FileMapping::~FileMapping() {
+    if (!bytes_)
+        return;
+    Slot& taken = slots[static_cast<std::size_t>(slot_)];
+    taken.begin.store(Claimed); // no longer found, not yet free
+    ::munmap(bytes_, capacity_);
+    taken.end.store(0);
+    taken.begin.store(0);
+}
+
+const char* MappedFileAt(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const Slot& slot : slots) {
+        const std::uintptr_t begin = slot.begin.load();
+        if (begin > Claimed && at >= begin && at < slot.end.load())
+            return slot.name;
+    }
+    return nullptr;
+}
+
+} // namespace keldora
