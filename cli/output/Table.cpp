@@ -252,6 +252,7 @@ Shown ShownCell(std::string_view cell) {
 
 Table::Table(std::vector<Column> columns, std::string& out)
     : columns_(std::move(columns)), out_(&out) {
+    row_.fill(' ');
     for (const Column& column : columns_)
         widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
 }
@@ -260,6 +261,8 @@ Table Table::WritingTo(std::string& out) const {
     Table copy = *this;
     copy.out_ = &out;
     copy.nextColumn_ = 0;
+    copy.row_.fill(' ');
+    copy.rowSize_ = 0;
     return copy;
 }
 
@@ -304,20 +307,40 @@ void Table::AddPlain(std::string_view cell) {
 
 void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t column = nextColumn_;
-    const bool last = column + 1 == columns_.size();
+    const bool last = column + 1 == widths_.size();
     const std::size_t separator = column > 0 ? 2 : 0;
     const std::size_t padding = widths_[column] - std::min(widths_[column], width);
     const bool right = columns_[column].align == Align::Right;
     const std::size_t padded = right || !last ? padding : 0;
-    // The cell grows the output once, by spaces, rather than by a call for each of its pieces: a
-    // long table's rows are mostly these pieces. The text then takes its place among them.
-    const std::size_t at = out_->size();
-    out_->append(separator + padded + text.size() + (last ? 1 : 0), ' ');
-    if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(), text.size());
-    if (last)
-        out_->back() = '\n';
+    const std::size_t before = separator + (right ? padded : 0);
+    const std::size_t cell = separator + padded + text.size() + (last ? 1 : 0);
     nextColumn_ = last ? 0 : column + 1;
+    if (rowSize_ + cell > row_.size())
+        FlushRow();
+    if (cell > row_.size()) {
+        // A cell longer than the row's room (a very long name) goes straight into out.
+        const std::size_t at = out_->size();
+        out_->append(cell, ' ');
+        if (!text.empty())
+            std::memcpy(out_->data() + at + before, text.data(), text.size());
+        if (last)
+            out_->back() = '\n';
+        return;
+    }
+    // The row's room holds spaces: only the text takes its place among them.
+    if (!text.empty()) // an empty view may have no data at all
+        std::memcpy(row_.data() + rowSize_ + before, text.data(), text.size());
+    rowSize_ += cell;
+    if (last) {
+        row_[rowSize_ - 1] = '\n';
+        FlushRow();
+    }
+}
+
+void Table::FlushRow() {
+    out_->append(row_.data(), rowSize_);
+    std::memset(row_.data(), ' ', rowSize_);
+    rowSize_ = 0;
 }
 
 void WriteTable(std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows,

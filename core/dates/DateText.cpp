@@ -217,12 +217,10 @@ std::optional<year_month_day> StoredDateText(std::string_view text, char separat
     return date;
 }
 
-} // namespace
-
-year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
-                                int currentYear) {
-    if (const auto stored = StoredDateText(text, format.separator, DateOrderOf(format.pattern)))
-        return *stored;
+// Any date text, by the rules that ParseDateText documents. Kept out of ParseDateTextDay, so that a
+// stored date text pays for none of its set-up.
+[[gnu::noinline]] year_month_day ParseAnyDateText(std::string_view text,
+                                                  const ShortDateFormat& format, int currentYear) {
     const auto fail = [&] { return EConvertError::InvalidDate(text); };
     DateTextReader reader(text, format.separator);
 
@@ -278,6 +276,15 @@ year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& fo
     if (!date.ok())
         throw fail();
     return date;
+}
+
+} // namespace
+
+year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
+                                int currentYear) {
+    if (const auto stored = StoredDateText(text, format.separator, DateOrderOf(format.pattern)))
+        return *stored;
+    return ParseAnyDateText(text, format, currentYear);
 }
 
 DateValue ParseDateText(std::string_view text) {
