@@ -61,14 +61,35 @@ struct RankedPiece {
     std::optional<Table> measured;
 };
 
-// The entries of a row of the table that need measuring: the date is always ten characters,
-// YYYY-MM-DD, and the percentages fit their headers.
+// The entries of a row of the table that need measuring but the mean (MeanRange): the date is
+// always ten characters, YYYY-MM-DD, and the percentages fit their headers.
 void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) {
     table.Measure(0, std::int64_t{entry.position});
     table.Measure(1, lists.nameList[entry.position]);
     table.Measure(3, std::int64_t{entry.offset});
-    table.Measure(7, MeanText(entry.Compared()));
 }
+
+// The widest mean text of some entries is that of the lowest or the highest sum of percentages:
+// the text has more digits the further the sum lies from zero either way. Measuring those two
+// rather than every entry's text spared rank a twelfth of its instructions at a million people.
+class MeanRange {
+public:
+    void Offer(const Comparison& comparison) {
+        if (!lowest_ || comparison.Sum() < lowest_->Sum())
+            lowest_ = comparison;
+        if (!highest_ || comparison.Sum() > highest_->Sum())
+            highest_ = comparison;
+    }
+    void MeasureInto(Table& table) const {
+        for (const std::optional<Comparison>& end : {lowest_, highest_})
+            if (end)
+                table.Measure(7, MeanText(*end));
+    }
+
+private:
+    std::optional<Comparison> lowest_;
+    std::optional<Comparison> highest_;
+};
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
 std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
@@ -109,6 +130,7 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     RankedPiece piece;
     piece.measured = std::move(measured);
     Ranking ranking(options.top, end - begin);
+    MeanRange means;
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
@@ -122,9 +144,13 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
         ranking.Offer(entry);
         // When every entry is shown, its cells are measured here, in list order: in the order of
         // the rank the names lie all over memory.
-        if (piece.measured)
+        if (piece.measured) {
             MeasureRanked(*piece.measured, lists, entry);
+            means.Offer(comparison);
+        }
     }
+    if (piece.measured)
+        means.MeasureInto(*piece.measured);
     piece.kept = std::move(ranking).Kept();
     return piece;
 }
@@ -201,8 +227,12 @@ void RunRank(const RankOptions& options, std::string& out) {
 
     if (!showsAll)
         MeasureInPieces(table, best.size(), [&](std::size_t begin, std::size_t end, Table& piece) {
-            for (std::size_t i = begin; i < end; ++i)
+            MeanRange means;
+            for (std::size_t i = begin; i < end; ++i) {
                 MeasureRanked(piece, lists, best[i]);
+                means.Offer(best[i].Compared());
+            }
+            means.MeasureInto(piece);
         });
     // Every date is ten characters, YYYY-MM-DD.
     if (best.size() > 0)

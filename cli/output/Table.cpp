@@ -283,7 +283,13 @@ void Table::Measure(std::size_t column, std::string_view text) {
 }
 
 void Table::Measure(std::size_t column, std::int64_t number) {
-    Widen(column, fmt::format_int(number).size());
+    // The count of digits (and the sign) without writing them: rank measures two numbers a row.
+    std::size_t digits = number < 0 ? 2 : 1;
+    for (std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number)
+                                         : static_cast<std::uint64_t>(number);
+         rest >= 10; rest /= 10)
+        ++digits;
+    Widen(column, digits);
 }
 
 void Table::WriteHeader() {
@@ -305,7 +311,8 @@ void Table::AddPlain(std::string_view cell) {
     AddShown(cell, cell.size());
 }
 
-void Table::AddShown(std::string_view text, std::size_t width) {
+// Inlined into each kind of cell: a call a cell cost as much as the work of a short one.
+[[gnu::always_inline]] inline void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t column = nextColumn_;
     const bool last = column + 1 == widths_.size();
     const std::size_t separator = column > 0 ? 2 : 0;
