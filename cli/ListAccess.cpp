@@ -117,6 +117,13 @@ std::string FileText::ToUtf8(std::string_view listed) {
     return converters_ ? converters_->toUtf8.Convert(listed) : std::string(listed);
 }
 
+std::string_view FileText::ToUtf8(std::string_view listed, std::string& scratch) {
+    if (!converters_)
+        return listed;
+    scratch = converters_->toUtf8.Convert(listed);
+    return scratch;
+}
+
 std::string FileText::FromUtf8(std::string_view text) {
     return converters_ ? converters_->fromUtf8.Convert(text) : std::string(text);
 }

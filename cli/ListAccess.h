@@ -50,6 +50,9 @@ public:
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
     std::string ToUtf8(std::string_view listed);
+    // The same without a copy where the bytes pass as they are: a view of listed, else of
+    // scratch, which holds the converted name.
+    std::string_view ToUtf8(std::string_view listed, std::string& scratch);
     std::string FromUtf8(std::string_view text);
 
 private:

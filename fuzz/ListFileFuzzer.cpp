@@ -3,8 +3,9 @@
 // behind, and loading that gives the same entries again. The first input byte says where the
 // rest is cut between the two files; the second how often each file's part is repeated (once,
 // unless it is 240 or more: then up to 32 times), so that lists outgrow the buffers of reading
-// and saving. The files live in a folder of their own, named by full paths: libFuzzer itself
-// works with paths relative to the current folder.
+// and saving; name.txt is also mapped, as the list commands load it. The files live in a folder
+// of their own, named by full paths: libFuzzer itself works with paths relative to the current
+// folder.
 #include "CaseCompare.h"
 #include "ListFile.h"
 #include "ListFiles.h"
@@ -152,6 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nameList != names || dateList != dates)
         std::abort();
     CheckEntries(nameList);
+    // Mapped as the list commands map them, the same entries; one appended after them in the
+    // mapping's room, or after a copy, changes the list and not the file.
+    EntryList mapped;
+    ReadListFile(nameFile, mapped, ListFileAccess::Map);
+    if (mapped != names)
+        std::abort();
+    mapped.push_back("appended");
+    if (mapped.size() != names.size() + 1 || mapped.back() != "appended" ||
+        Get(nameFile) != nameBytes)
+        std::abort();
 
     WriteListFile(nameFile, nameList);
     WriteListFile(dateFile, dateList);

@@ -18,23 +18,28 @@ struct CheckOptions {
     bool json = false;
 };
 
-void WriteProblem(const CheckOptions& options, const ListProblem& problem, std::string& out) {
+// One line of the report, text or JSON. The file problems are told as whole problems, the people's
+// as they are found.
+void WriteProblem(const CheckOptions& options, ProblemKind kind,
+                  const std::optional<std::string>& file, std::optional<std::size_t> position,
+                  std::optional<std::size_t> firstPosition, std::string_view message,
+                  std::string& out) {
     if (!options.json) {
-        out += problem.message;
+        out += message;
         out += '\n';
         return;
     }
     JsonLine line(out);
-    line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
-    if (problem.position)
-        line.Integer("position", static_cast<std::int64_t>(*problem.position));
+    line.Text("kind", ProblemKindName(kind)).TextOrNull("file", file);
+    if (position)
+        line.Integer("position", static_cast<std::int64_t>(*position));
     else
         line.Null("position");
-    if (problem.firstPosition)
-        line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
+    if (firstPosition)
+        line.Integer("first_position", static_cast<std::int64_t>(*firstPosition));
     else
         line.Null("first_position");
-    line.Text("message", problem.message).End();
+    line.Text("message", message).End();
 }
 
 void RunCheck(const CheckOptions& options, std::string& out) {
@@ -42,17 +47,21 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     const ListChecker checker(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const std::vector<ListProblem> fileProblems = checker.FileProblems();
     for (const ListProblem& problem : fileProblems)
-        WriteProblem(options, problem, out);
+        WriteProblem(options, problem.kind, problem.file, problem.position, problem.firstPosition,
+                     problem.message, out);
     // A list with many repeated names has a problem at nearly every position: they are told in
     // pieces as they are found, never all held at once.
     std::atomic<bool> found = !fileProblems.empty();
     WriteInPieces(checker.Positions(), out,
                   [&](std::size_t begin, std::size_t end, std::string& piece) {
-                      std::vector<ListProblem> problems;
-                      checker.ProblemsAt(begin, end, problems);
-                      for (const ListProblem& problem : problems)
-                          WriteProblem(options, problem, piece);
-                      if (!problems.empty())
+                      const std::optional<std::string> noFile;
+                      bool any = false;
+                      checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
+                          WriteProblem(options, problem.kind, noFile, problem.position,
+                                       problem.firstPosition, problem.message, piece);
+                          any = true;
+                      });
+                      if (any)
                           found = true;
                   });
     if (found)

@@ -1,4 +1,5 @@
 // export --format csv|json|vcf|ics [-o FILE]: the whole list in a file other programs read.
+#include "ByteScan.h"
 #include "Charset.h"
 #include "Commands.h"
 #include "CsvFile.h"
@@ -11,6 +12,7 @@
 #include "OutputFile.h"
 #include "Parallel.h"
 #include "PersonArgument.h"
+#include "RepeatedPeople.h"
 #include "SafeSave.h"
 #include "SafeText.h"
 #include "TablePieces.h"
@@ -18,16 +20,18 @@
 #include "VCardFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <span>
 
 namespace keldora::cli {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -53,21 +57,52 @@ std::string UtcStamp() {
     return text;
 }
 
+// A text that JSON holds as it stands, between quotes, as AppendJsonText would write it: valid
+// UTF-8 with no control character, quote or backslash.
+bool JsonAsItIs(std::string_view text) {
+    return !HoldsAny<true, '"', '\\'>(text) && IsValidUtf8(text);
+}
+
 // The fields export --format json writes of one person, as the JSON library would write them.
-void AppendJsonPerson(std::string& out, const ExportedPerson& person,
+// The name is UTF-8 already.
+void AppendJsonPerson(std::string& out, std::string_view name,
+                      std::optional<std::chrono::year_month_day> date,
                       std::optional<std::string_view> dateText) {
-    out += "{\"name\":";
-    AppendJsonText(out, person.name);
-    out += ",\"date\":";
-    if (person.date)
-        AppendJsonText(out, IsoDate(*person.date));
-    else
-        out += "null";
-    out += ",\"date_text\":";
+    constexpr std::string_view Name = "{\"name\":\"";
+    constexpr std::string_view Date = "\",\"date\":\"";
+    constexpr std::string_view DateText = "\",\"date_text\":\"";
+    constexpr std::string_view End = "\"}";
+    if (date && dateText && !HoldsAny<true, '"', '\\'>(name) && JsonAsItIs(*dateText)) {
+        // Nearly every person: the object is written in place at once. A call to append each
+        // piece was a third of the export's time.
+        const std::size_t at = out.size();
+        out.resize(at + Name.size() + name.size() + Date.size() + 10 + DateText.size() +
+                   dateText->size() + End.size());
+        const auto put = [&out](std::size_t to, std::string_view text) {
+            std::memcpy(out.data() + to, text.data(), text.size());
+            return to + text.size();
+        };
+        std::size_t to = put(put(put(at, Name), name), Date);
+        char iso[10];
+        const std::string_view isoDate(iso, static_cast<std::size_t>(PutIsoDate(iso, *date) - iso));
+        put(put(put(put(to, isoDate), DateText), *dateText), End);
+        return;
+    }
+    out.append("{\"name\":");
+    AppendJsonText(out, name);
+    out.append(",\"date\":");
+    if (date) {
+        out += '"';
+        AppendIsoDate(out, *date);
+        out += '"';
+    } else {
+        out.append("null");
+    }
+    out.append(",\"date_text\":");
     if (dateText)
         AppendJsonText(out, *dateText);
     else
-        out += "null";
+        out.append("null");
     out += '}';
 }
 
@@ -79,9 +114,10 @@ void WriteExportFile(const std::string& fileName, const std::vector<std::string_
 }
 
 // A name that is not exported: the locale's set does not convert it to UTF-8, which every format
-// written here is. Throws ECharsetError.
-std::string ExportedName(FileText& text, std::string_view listedName) {
-    std::string name = text.ToUtf8(listedName);
+// written here is. Throws ECharsetError. The name is listedName itself where the locale passes
+// the bytes as they are, else the conversion in scratch.
+std::string_view ExportedName(FileText& text, std::string_view listedName, std::string& scratch) {
+    const std::string_view name = text.ToUtf8(listedName, scratch);
     // The locale passed the bytes as they are, and they are no UTF-8: every format written here
     // is, and would garble or replace them.
     if (!IsValidUtf8(name))
@@ -96,44 +132,49 @@ std::string ExportedName(FileText& text, std::string_view listedName) {
 class Exporter {
 public:
     Exporter(const ExportOptions& options, const PeopleLists& lists)
-        : options_(options), lists_(lists), calendar_(options.format == "ics"),
-          json_(options.format == "json") {
+        : lists_(lists), csv_(options.format == "csv"), vcard_(options.format == "vcf"),
+          calendar_(options.format == "ics"), json_(options.format == "json") {
         if (calendar_)
             stamp_ = UtcStamp();
-        // A JSON array's first item has no comma before it: the names that are left out are
+        // A JSON array's first item has no comma before it: the first name that is exported is
         // found first. A calendar's UIDs tell a person listed again by its occurrence.
         if (json_)
-            FindNamesLeftOut();
+            FindFirstExported();
         if (calendar_)
-            FindRepeatedPeople();
+            FindRepeats();
     }
 
     std::string Head() const {
-        return options_.format == "csv" ? std::string(CsvHeader)
-               : calendar_              ? std::string(ICalendarHead)
-               : json_                  ? std::string("[")
-                                        : std::string();
+        return csv_        ? std::string(CsvHeader)
+               : calendar_ ? std::string(ICalendarHead)
+               : json_     ? std::string("[")
+                           : std::string();
     }
 
     std::string Tail() const {
         if (calendar_)
             return std::string(ICalendarTail);
         if (json_)
-            return leftOut_.size() == lists_.nameList.size() ? "]\n" : "\n]\n";
+            return firstExported_ == lists_.nameList.size() ? "]\n" : "\n]\n";
         return {};
     }
 
     // People [begin, end) appended to out; what is not exported whole is kept for Warnings.
     void Format(std::size_t begin, std::size_t end, std::string& out) {
         FileText text;
+        std::string scratch;
         std::string warnings;
         std::size_t incomplete = 0;
         std::size_t exported = 0;
+        // The calendar's repeats from this piece on, in order of position.
+        auto repeat = std::lower_bound(
+            repeats_.begin(), repeats_.end(), begin,
+            [](const RepeatedPerson& repeated, std::size_t at) { return repeated.position < at; });
         for (std::size_t position = begin; position < end; ++position) {
             const std::string_view listedName = lists_.nameList[position];
-            ExportedPerson person;
+            std::string_view name;
             try {
-                person.name = ExportedName(text, listedName);
+                name = ExportedName(text, listedName, scratch);
             } catch (const ECharsetError& error) {
                 warnings += Fill(_("Not exported: position %s '%s': %s"),
                                  {std::to_string(position), Shown(listedName), error.what()}) +
@@ -141,29 +182,39 @@ public:
                 ++incomplete;
                 continue;
             }
-            const ListedDate listed = ReadListedDate(lists_, position, dates_);
-            if (listed.day) {
-                person.date = *listed.day;
+            std::optional<std::chrono::year_month_day> date;
+            std::optional<std::string_view> dateText;
+            // A calendar's dates were read to find the repeats; a date that did not read is read
+            // again for its reason.
+            if (calendar_ && days_[position].ok()) {
+                date = days_[position];
             } else {
-                warnings +=
-                    Fill(calendar_ ? _("Not exported: position %s '%s': %s")
-                                   : _("Exported without a birth date: position %s '%s': %s"),
-                         {std::to_string(position), Shown(listedName), listed.error}) +
-                    "\n";
-                ++incomplete;
+                const ListedDate listed = ReadListedDate(lists_, position, dates_);
+                dateText = listed.dateText;
+                if (listed.day) {
+                    date = *listed.day;
+                } else {
+                    warnings +=
+                        Fill(calendar_ ? _("Not exported: position %s '%s': %s")
+                                       : _("Exported without a birth date: position %s '%s': %s"),
+                             {std::to_string(position), Shown(listedName), listed.error}) +
+                        "\n";
+                    ++incomplete;
+                }
             }
-            exported += !calendar_ || person.date ? 1u : 0u;
-            if (options_.format == "csv") {
-                AppendCsvRecord(out, person);
-            } else if (options_.format == "vcf") {
-                AppendVCard(out, person);
+            exported += !calendar_ || date ? 1u : 0u;
+            if (csv_) {
+                AppendCsvRecord(out, name, date);
+            } else if (vcard_) {
+                AppendVCard(out, name, date);
             } else if (calendar_) {
-                const auto repeat = repeats_.find(position);
-                AppendICalendarEvent(out, person, repeat == repeats_.end() ? 1 : repeat->second,
-                                     stamp_);
+                std::size_t occurrence = 1;
+                if (repeat != repeats_.end() && repeat->position == position)
+                    occurrence = (repeat++)->occurrence;
+                AppendICalendarEvent(out, name, date, occurrence, stamp_);
             } else {
                 out += position == firstExported_ ? "\n" : ",\n";
-                AppendJsonPerson(out, person, listed.dateText);
+                AppendJsonPerson(out, name, date, dateText);
             }
         }
         const std::lock_guard lock(mutex_);
@@ -193,105 +244,52 @@ public:
     }
 
 private:
-    void FindNamesLeftOut() {
+    // The names left out are few, if any: the first one exported is nearly always the first.
+    void FindFirstExported() {
+        FileText text;
+        std::string scratch;
         const std::size_t count = lists_.nameList.size();
-        constexpr std::size_t MinPiece = std::size_t{1} << 14;
-        std::vector<std::vector<std::size_t>> pieces(ThreadsFor(count, MinPiece));
-        ForEachPiece(count, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-            FileText text;
-            for (std::size_t position = begin; position < end; ++position) {
-                try {
-                    ExportedName(text, lists_.nameList[position]);
-                } catch (const ECharsetError&) {
-                    pieces[piece].push_back(position);
-                }
+        for (firstExported_ = 0; firstExported_ < count; ++firstExported_) {
+            try {
+                ExportedName(text, lists_.nameList[firstExported_], scratch);
+                return;
+            } catch (const ECharsetError&) {
             }
-        });
-        for (const std::vector<std::size_t>& piece : pieces)
-            leftOut_.insert(leftOut_.end(), piece.begin(), piece.end());
-        firstExported_ = 0;
-        for (const std::size_t position : leftOut_) {
-            if (position != firstExported_)
-                break;
-            ++firstExported_;
         }
     }
 
-    // The second and later entries of a person listed again (the same name and date text), with
-    // their occurrence: found by sorting the pairs' hashes, so that a million people take
-    // 24 bytes each rather than a node of a map each.
-    void FindRepeatedPeople() {
+    // Every date read, and the second and later entries of a person listed again: the same name
+    // and the same birth date, however its date text writes it, get the same UID but for their
+    // occurrence.
+    void FindRepeats() {
         const std::size_t count = lists_.nameList.size();
-        const auto pairOf = [&](std::size_t position) {
-            return std::pair(lists_.nameList[position], position < lists_.dateList.size()
-                                                            ? lists_.dateList[position]
-                                                            : std::string_view());
-        };
-        // Hashed in pieces, then sorted in parts by the hash's top bits, each part on a core of
-        // its own: one sort of a million pairs on one core held a calendar's first line back by
-        // a fifth of its time. A run of equal hashes lies within one part.
-        constexpr std::size_t MinPiece = std::size_t{1} << 14;
-        constexpr int PartBits = 4;
-        constexpr std::size_t Parts = std::size_t{1} << PartBits;
-        std::vector<std::uint64_t> hashes(count);
-        ForEachPiece(count, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t position = begin; position < end; ++position) {
-                const auto [name, date] = pairOf(position);
-                const std::uint64_t nameHash = std::hash<std::string_view>{}(name);
-                hashes[position] =
-                    nameHash ^ (std::hash<std::string_view>{}(date) + 0x9E3779B97F4A7C15 +
-                                (nameHash << 6) + (nameHash >> 2));
-            }
-        });
-        const auto partOf = [](std::uint64_t hash) { return hash >> (64 - PartBits); };
-        std::array<std::size_t, Parts + 1> starts{};
-        for (const std::uint64_t hash : hashes)
-            ++starts[partOf(hash) + 1];
-        for (std::size_t part = 0; part < Parts; ++part)
-            starts[part + 1] += starts[part];
-        std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
-        {
-            std::array<std::size_t, Parts> next{};
-            std::copy(starts.begin(), starts.end() - 1, next.begin());
-            for (std::size_t position = 0; position < count; ++position)
-                keys[next[partOf(hashes[position])]++] = {hashes[position], position};
-        }
-        std::array<std::vector<std::pair<std::size_t, std::size_t>>, Parts> found;
-        const std::size_t threads = std::min(ThreadsFor(count, MinPiece), Parts);
-        RunAtOnce(threads, [&](std::size_t thread) {
-            for (std::size_t part = thread; part < Parts; part += threads) {
-                const auto first = keys.begin() + static_cast<std::ptrdiff_t>(starts[part]);
-                const auto last = keys.begin() + static_cast<std::ptrdiff_t>(starts[part + 1]);
-                std::sort(first, last);
-                for (auto run = first; run != last;) {
-                    auto end = run + 1;
-                    while (end != last && end->first == run->first)
-                        ++end;
-                    if (end - run > 1) {
-                        // Positions stand in order within a run of equal hashes.
-                        std::map<std::pair<std::string_view, std::string_view>, std::size_t> seen;
-                        for (auto i = run; i != end; ++i)
-                            if (const std::size_t occurrence = ++seen[pairOf(i->second)];
-                                occurrence > 1)
-                                found[part].emplace_back(i->second, occurrence);
+        days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
+        repeats_ = FindRepeatedPeople(
+            count, [this](std::size_t position) { return lists_.nameList[position]; },
+            [this](std::size_t position) {
+                // A date that does not read is no day (0000-00-00); its reason is found again.
+                std::chrono::year_month_day day{};
+                if (position < lists_.dateList.size()) {
+                    try {
+                        day = dates_.ReadDateTextDay(lists_.dateList[position]);
+                    } catch (const EConvertError&) {
                     }
-                    run = end;
                 }
-            }
-        });
-        for (const auto& part : found)
-            repeats_.insert(part.begin(), part.end());
+                days_[position] = day;
+                return day;
+            });
     }
 
-    const ExportOptions& options_;
     const PeopleLists& lists_;
     const DateReader dates_;
+    const bool csv_;
+    const bool vcard_;
     const bool calendar_;
     const bool json_;
     std::string stamp_;
-    std::vector<std::size_t> leftOut_; // positions of the names not exported, in order
-    std::unordered_map<std::size_t, std::size_t> repeats_; // position: occurrence, from 2 on
-    std::size_t firstExported_ = 0;
+    std::size_t firstExported_ = 0; // the first position whose name is exported, in JSON
+    std::unique_ptr<std::chrono::year_month_day[]> days_; // a calendar's, by position
+    std::vector<RepeatedPerson> repeats_;                 // a calendar's, by position
     std::mutex mutex_;
     std::map<std::size_t, std::string> warnings_; // by the first position of their piece
     std::size_t incomplete_ = 0;

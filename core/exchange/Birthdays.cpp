@@ -1,6 +1,8 @@
 #include "Birthdays.h"
 #include "Translate.h"
 
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace keldora {
@@ -146,27 +148,64 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
 }
 
 namespace {
-// The date's numbers written digit by digit over a pattern of zeros, ending at the given places:
-// long tables write one such date a row, and snprintf would cost more than reading the date did.
-std::string DateDigits(year_month_day date, std::string pattern, std::size_t yearEnd,
-                       std::size_t monthEnd, std::size_t dayEnd) {
-    const auto put = [&pattern](std::size_t end, std::size_t width, unsigned number) {
-        for (std::size_t i = end; number > 0 && i > end - width; number /= 10)
-            pattern[--i] = static_cast<char>('0' + number % 10);
+// The date's numbers written two digits at a time into ten or eight bytes at to, with hyphens or
+// without: long tables write one such date a row, and snprintf would cost more than reading the
+// date did.
+std::size_t PutDateDigits(char* to, year_month_day date, bool hyphens) {
+    static constexpr auto Pairs = [] {
+        std::array<char, 200> pairs{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    const auto put = [&to](unsigned number) { // its last two digits
+        std::memcpy(to, &Pairs[2 * (number % 100)], 2);
+        to += 2;
     };
-    put(yearEnd, 4, static_cast<unsigned>(static_cast<int>(date.year())));
-    put(monthEnd, 2, static_cast<unsigned>(date.month()));
-    put(dayEnd, 2, static_cast<unsigned>(date.day()));
-    return pattern;
+    const char* const start = to;
+    const auto yearNumber = static_cast<unsigned>(static_cast<int>(date.year()));
+    put(yearNumber / 100);
+    put(yearNumber);
+    if (hyphens)
+        *to++ = '-';
+    put(static_cast<unsigned>(date.month()));
+    if (hyphens)
+        *to++ = '-';
+    put(static_cast<unsigned>(date.day()));
+    return static_cast<std::size_t>(to - start);
 }
 } // namespace
 
 std::string IsoDate(year_month_day date) {
-    return DateDigits(date, "0000-00-00", 4, 7, 10);
+    std::string text;
+    AppendIsoDate(text, date);
+    return text;
 }
 
 std::string BasicIsoDate(year_month_day date) {
-    return DateDigits(date, "00000000", 4, 6, 8);
+    std::string text;
+    AppendBasicIsoDate(text, date);
+    return text;
+}
+
+void AppendIsoDate(std::string& out, year_month_day date) {
+    char digits[10];
+    out.append(digits, PutDateDigits(digits, date, true));
+}
+
+char* PutIsoDate(char* to, year_month_day date) {
+    return to + PutDateDigits(to, date, true);
+}
+
+char* PutBasicIsoDate(char* to, year_month_day date) {
+    return to + PutDateDigits(to, date, false);
+}
+
+void AppendBasicIsoDate(std::string& out, year_month_day date) {
+    char digits[8];
+    out.append(digits, PutDateDigits(digits, date, false));
 }
 
 std::optional<std::string> NameProblem(std::string_view name) {

@@ -69,6 +69,13 @@ IsoBirthday ReadIsoBirthday(std::string_view text);
 // YYYY-MM-DD, and YYYYMMDD for the forms that write no hyphens.
 std::string IsoDate(std::chrono::year_month_day date);
 std::string BasicIsoDate(std::chrono::year_month_day date);
+// The same appended to out, for the writers of long lists.
+void AppendIsoDate(std::string& out, std::chrono::year_month_day date);
+void AppendBasicIsoDate(std::string& out, std::chrono::year_month_day date);
+// YYYY-MM-DD and YYYYMMDD written at to, which must have room for ten or eight bytes; returns
+// the end.
+char* PutIsoDate(char* to, std::chrono::year_month_day date);
+char* PutBasicIsoDate(char* to, std::chrono::year_month_day date);
 
 // Why a name cannot stand in the name list, or nothing when it can.
 std::optional<std::string> NameProblem(std::string_view name);

@@ -1,6 +1,7 @@
 #include "ContentLines.h"
 
 #include "Birthdays.h"
+#include "ByteScan.h"
 #include "Translate.h"
 
 namespace keldora {
@@ -196,8 +197,7 @@ std::string EscapeText(std::string_view text) {
 
 void AppendEscapedText(std::string& value, std::string_view text) {
     // Most names hold nothing to escape: they go in whole.
-    constexpr std::string_view Escaped("\\,;\r\n", 5);
-    if (text.find_first_of(Escaped) == std::string_view::npos) {
+    if (!HoldsAny<false, '\\', ',', ';', '\r', '\n'>(text)) {
         value.append(text);
         return;
     }
@@ -236,7 +236,6 @@ std::string DecodeQuotedPrintable(std::string_view value) {
 }
 
 void AppendFolded(std::string& out, std::string_view line) {
-    constexpr std::size_t MaxLineBytes = 75;
     std::size_t limit = MaxLineBytes;
     while (line.size() > limit) {
         std::size_t cut = limit;

@@ -82,8 +82,9 @@ void AppendEscapedText(std::string& value, std::string_view text);
 // Quoted-printable decoded: =XX is the byte XX; anything else stays as it is.
 std::string DecodeQuotedPrintable(std::string_view value);
 
-// A content line of "NAME:VALUE" (or "NAME;PARAMS:VALUE") folded at 75 bytes, never inside a
-// UTF-8 sequence, each part ended by CR LF.
+// A content line of "NAME:VALUE" (or "NAME;PARAMS:VALUE") folded at MaxLineBytes, never inside
+// a UTF-8 sequence, each part ended by CR LF. A line no longer goes in as it is.
+inline constexpr std::size_t MaxLineBytes = 75;
 void AppendFolded(std::string& out, std::string_view line);
 
 // Equal without regard to ASCII letter case.

@@ -1,5 +1,6 @@
 #include "CsvFile.h"
 
+#include "ByteScan.h"
 #include "CsvDates.h"
 #include "CsvHeaders.h"
 #include "DateText.h"
@@ -11,6 +12,7 @@
 namespace keldora {
 
 using namespace std::chrono;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -337,31 +339,29 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
     return result;
 }
 
-void AppendCsvRecord(std::string& out, const ExportedPerson& person) {
-    const auto append = [](std::string& into, std::string_view field) {
-        if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-            into += field;
-            return;
-        }
-        into += '"';
-        for (const char c : field) {
+void AppendCsvRecord(std::string& out, std::string_view name,
+                     std::optional<std::chrono::year_month_day> date) {
+    if (HoldsAny<false, ',', '"', '\r', '\n'>(name)) {
+        out += '"';
+        for (const char c : name) {
             if (c == '"')
-                into += '"';
-            into += c;
+                out += '"';
+            out += c;
         }
-        into += '"';
-    };
-    append(out, person.name);
+        out += '"';
+    } else {
+        out += name;
+    }
     out += ',';
-    if (person.date)
-        out += IsoDate(*person.date);
-    out += "\r\n";
+    if (date)
+        AppendIsoDate(out, *date);
+    out += "\r\n"sv;
 }
 
 std::string WriteCsv(const std::vector<ExportedPerson>& people) {
     std::string out(CsvHeader);
     for (const ExportedPerson& person : people)
-        AppendCsvRecord(out, person);
+        AppendCsvRecord(out, person.name, person.date);
     return out;
 }
 

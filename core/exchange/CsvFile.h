@@ -62,6 +62,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
 std::string WriteCsv(const std::vector<ExportedPerson>& people);
 // The same in parts, for a long list written as it is read: the header, then each record.
 inline constexpr std::string_view CsvHeader = "name,date\r\n";
-void AppendCsvRecord(std::string& out, const ExportedPerson& person);
+void AppendCsvRecord(std::string& out, std::string_view name,
+                     std::optional<std::chrono::year_month_day> date);
 
 } // namespace keldora

@@ -4,12 +4,18 @@
 #include "ContentLines.h"
 #include "Translate.h"
 
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
 namespace keldora {
 
 using namespace std::chrono;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -159,73 +165,143 @@ BirthdayRecords ReadICalendar(std::string_view text) {
 
 namespace {
 
-// Appends the UID as PersonUid gives it. A calendar of a million people writes one for each, so
-// its bytes are counted first and written in place: a byte at a time it took a tenth of a long
-// calendar's time.
-void AppendPersonUid(std::string& uid, std::string_view name, year_month_day date,
-                     std::size_t occurrence) {
+// The most bytes PutPersonUid writes for a name of that size.
+std::size_t PersonUidRoom(std::size_t nameSize) {
+    // The date and '-', three bytes for each of the name's and one over (each byte's text is
+    // written whole, four bytes at once), "+N" and "@keldora".
+    return 9 + 3 * nameSize + 1 + 1 + std::numeric_limits<std::size_t>::digits10 + 1 + 8;
+}
+
+// Writes the UID as PersonUid gives it at to, which has PersonUidRoom; returns the end. escaped
+// tells whether the name holds a byte that a text value escapes (AppendEscapedText), which the
+// same look-up tells. A calendar of a million people writes one for each, so each byte's text is
+// looked up in a table and written in place: byte by byte, with a test for each, it took a fifth
+// of a long calendar's time.
+char* PutPersonUid(char* to, std::string_view name, year_month_day date, std::size_t occurrence,
+                   bool& escaped) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
     // calendar would have to escape or that a server's file name or address could not.
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const auto stands = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '.' || c == '_' || c == '~';
+    struct Written {
+        char text[3];
+        std::uint8_t size;
     };
-    std::size_t size = 0;
-    for (const char c : name)
-        size += stands(c) ? std::size_t{1} : std::size_t{3};
-    uid += BasicIsoDate(date);
-    uid += '-';
-    std::size_t at = uid.size();
-    uid.resize(at + size);
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (stands(c)) {
-            uid[at++] = c;
-        } else {
-            uid[at++] = '%';
-            uid[at++] = Hex[byte >> 4];
-            uid[at++] = Hex[byte & 0xF];
+    struct Byte {
+        Written written;
+        bool escaped; // in a text value
+    };
+    static constexpr auto Bytes = [] {
+        constexpr char Hex[] = "0123456789ABCDEF";
+        std::array<Byte, 256> bytes{};
+        for (int c = 0; c < 256; ++c) {
+            const bool stands = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+            bytes[static_cast<std::size_t>(c)] = {
+                stands ? Written{{static_cast<char>(c), 0, 0}, 1}
+                       : Written{{'%', Hex[c >> 4], Hex[c & 0xF]}, 3},
+                c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'};
         }
+        return bytes;
+    }();
+    to = PutBasicIsoDate(to, date);
+    *to++ = '-';
+    escaped = false;
+    for (const char c : name) {
+        const Byte& byte = Bytes[static_cast<unsigned char>(c)];
+        std::memcpy(to, &byte.written, sizeof byte.written);
+        to += byte.written.size;
+        escaped |= byte.escaped;
     }
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
-    if (occurrence > 1)
-        uid.append("+").append(std::to_string(occurrence));
-    uid += "@keldora";
+    if (occurrence > 1) {
+        *to++ = '+';
+        to = std::to_chars(to, to + std::numeric_limits<std::size_t>::digits10 + 1, occurrence).ptr;
+    }
+    std::memcpy(to, "@keldora", 8);
+    return to + 8;
+}
+
+char* Put(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// A line of ASCII alone folded as AppendFolded folds it: at every MaxLineBytes, as no UTF-8
+// sequence is to be kept whole. to has room for the line, 3 bytes for each fold and 2 more.
+char* PutFoldedAscii(char* to, std::string_view line) {
+    std::size_t limit = MaxLineBytes;
+    while (line.size() > limit) {
+        to = Put(Put(to, line.substr(0, limit)), "\r\n "sv);
+        line.remove_prefix(limit);
+        limit = MaxLineBytes - 1;
+    }
+    return Put(Put(to, line), "\r\n"sv);
 }
 
 } // namespace
 
 std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
                       std::size_t occurrence) {
-    std::string uid;
-    AppendPersonUid(uid, name, date, occurrence);
+    std::string uid(PersonUidRoom(name.size()), '\0');
+    bool escaped = false;
+    uid.resize(static_cast<std::size_t>(PutPersonUid(uid.data(), name, date, occurrence, escaped) -
+                                        uid.data()));
     return uid;
 }
 
-void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
+void AppendICalendarEvent(std::string& out, std::string_view name,
+                          std::optional<year_month_day> date, std::size_t occurrence,
                           std::string_view stamp) {
-    if (!person.date)
+    if (!date)
         return;
-    const std::string date = BasicIsoDate(*person.date);
-    out += "BEGIN:VEVENT\r\n";
-    // Each line is joined in one buffer that the thread keeps, rather than in fresh memory.
-    thread_local std::string line;
-    line.assign("UID:");
-    AppendPersonUid(line, person.name, *person.date, occurrence);
-    AppendFolded(out, line);
-    line.assign("DTSTAMP:").append(stamp);
-    AppendFolded(out, line);
-    out.append("DTSTART;VALUE=DATE:").append(date).append("\r\n");
+    // The UID line is made in a buffer that the thread keeps, rather than in fresh memory.
+    thread_local std::string uid;
+    constexpr std::string_view UidName = "UID:";
+    if (const std::size_t room = UidName.size() + PersonUidRoom(name.size()); uid.size() < room)
+        uid.resize(2 * room);
+    bool escaped = false;
+    const std::string_view uidLine(
+        uid.data(),
+        static_cast<std::size_t>(
+            PutPersonUid(Put(uid.data(), UidName), name, *date, occurrence, escaped) - uid.data()));
+    // The UID starts with the date as DTSTART writes it.
+    const std::string_view basicDate = uidLine.substr(UidName.size(), 8);
     // A yearly rule skips the years without 29 February; the last day of February is that
     // birthday in every year.
-    const bool leapDay = person.date->month() == February && person.date->day() == day{29};
-    out += leapDay ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
-    line.assign("SUMMARY:");
-    AppendEscapedText(line, person.name);
+    const bool leapDay = date->month() == February && date->day() == day{29};
+    constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
+    constexpr std::string_view StampName = "DTSTAMP:";
+    constexpr std::string_view StartName = "\r\nDTSTART;VALUE=DATE:";
+    const std::string_view rule = leapDay ? "\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"sv
+                                          : "\r\nRRULE:FREQ=YEARLY\r\n"sv;
+    constexpr std::string_view SummaryName = "SUMMARY:";
+    constexpr std::string_view End = "\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    if (StampName.size() + stamp.size() <= MaxLineBytes &&
+        SummaryName.size() + name.size() <= MaxLineBytes && !escaped) {
+        // Nearly every event: only the UID is folded, and the whole event is written in place
+        // at once. A call to append each piece took a third of a long calendar's time.
+        const std::size_t at = out.size();
+        const std::size_t uidFolds = uidLine.size() / (MaxLineBytes - 1);
+        out.resize(at + Begin.size() + uidLine.size() + 3 * uidFolds + 2 + StampName.size() +
+                   stamp.size() + StartName.size() + basicDate.size() + rule.size() +
+                   SummaryName.size() + name.size() + End.size());
+        char* to = Put(out.data() + at, Begin);
+        to = PutFoldedAscii(to, uidLine);
+        to = Put(Put(Put(Put(to, StampName), stamp), StartName), basicDate);
+        to = Put(Put(Put(Put(to, rule), SummaryName), name), End);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return;
+    }
+    out += Begin;
+    AppendFolded(out, uidLine);
+    std::string line(StampName);
+    AppendFolded(out, line.append(stamp));
+    out.append(StartName.substr(2)).append(basicDate).append(rule);
+    line.assign(SummaryName);
+    AppendEscapedText(line, name);
     AppendFolded(out, line);
-    out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+    out += End.substr(2);
 }
 
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {
@@ -234,7 +310,7 @@ std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::strin
     std::map<std::string, std::size_t> seen;
     for (const ExportedPerson& person : people)
         if (person.date)
-            AppendICalendarEvent(out, person,
+            AppendICalendarEvent(out, person.name, person.date,
                                  ++seen[BasicIsoDate(*person.date) + '\n' + person.name], stamp);
     out += ICalendarTail;
     return out;

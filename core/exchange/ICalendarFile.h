@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ inline constexpr std::string_view ICalendarHead =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//"
     "EN\r\nCALSCALE:GREGORIAN\r\n";
 inline constexpr std::string_view ICalendarTail = "END:VCALENDAR\r\n";
-void AppendICalendarEvent(std::string& out, const ExportedPerson& person, std::size_t occurrence,
+void AppendICalendarEvent(std::string& out, std::string_view name,
+                          std::optional<std::chrono::year_month_day> date, std::size_t occurrence,
                           std::string_view stamp);
 
 } // namespace keldora

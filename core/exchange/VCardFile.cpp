@@ -1,12 +1,16 @@
 #include "VCardFile.h"
 
+#include "ByteScan.h"
 #include "Charset.h"
 #include "ContentLines.h"
 #include "Translate.h"
 
+#include <cstring>
 #include <optional>
 
 namespace keldora {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -144,21 +148,69 @@ BirthdayRecords ReadVCards(std::string_view text) {
     return records;
 }
 
-void AppendVCard(std::string& out, const ExportedPerson& person) {
-    const std::string name = EscapeText(person.name);
-    out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    AppendFolded(out, "FN:" + name);
+void AppendVCard(std::string& out, std::string_view name,
+                 std::optional<std::chrono::year_month_day> date) {
+    constexpr std::string_view Begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    constexpr std::string_view End = "END:VCARD\r\n";
+    // Nearly every name needs no escape and no fold: the card is written as it stands.
+    if (name.size() + std::string_view("N:;;;;").size() <= MaxLineBytes &&
+        !HoldsAny<false, '\\', ',', ';', '\r', '\n'>(name)) {
+        // The card is written in place at once: a call to append each piece was a third of
+        // the export's time.
+        constexpr std::string_view FullName = "FN:";
+        constexpr std::string_view Name = "\r\nN:;";
+        constexpr std::string_view Birthday = ";;;\r\nBDAY:";
+        constexpr std::string_view NoBirthday = ";;;\r\n";
+        constexpr std::string_view DateEnd = "\r\n";
+        const std::size_t at = out.size();
+        out.resize(at + Begin.size() + FullName.size() + 2 * name.size() + Name.size() +
+                   Birthday.size() + 10 + DateEnd.size() + End.size());
+        char* to = out.data() + at;
+        const auto put = [&to](std::string_view text) {
+            std::memcpy(to, text.data(), text.size());
+            to += text.size();
+        };
+        put(Begin);
+        put(FullName);
+        put(name);
+        put(Name);
+        put(name);
+        if (date) {
+            put(Birthday);
+            to = PutIsoDate(to, *date);
+            put(DateEnd);
+        } else {
+            put(NoBirthday);
+        }
+        put(End);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        return;
+    }
+    // The name and each line are made in buffers that the thread keeps, rather than in fresh
+    // memory for every card.
+    thread_local std::string escaped;
+    thread_local std::string line;
+    escaped.clear();
+    AppendEscapedText(escaped, name);
+    out += Begin;
+    line.assign("FN:"sv).append(escaped);
+    AppendFolded(out, line);
     // 3.0 requires N; the whole name stands as the given name, which nothing splits.
-    AppendFolded(out, "N:;" + name + ";;;");
-    if (person.date)
-        AppendFolded(out, "BDAY:" + IsoDate(*person.date));
-    out += "END:VCARD\r\n";
+    line.assign("N:;"sv).append(escaped).append(";;;"sv);
+    AppendFolded(out, line);
+    if (date) {
+        // Fifteen bytes: never folded.
+        out += "BDAY:"sv;
+        AppendIsoDate(out, *date);
+        out += "\r\n"sv;
+    }
+    out += End;
 }
 
 std::string WriteVCards(const std::vector<ExportedPerson>& people) {
     std::string out;
     for (const ExportedPerson& person : people)
-        AppendVCard(out, person);
+        AppendVCard(out, person.name, person.date);
     return out;
 }
 

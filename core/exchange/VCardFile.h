@@ -3,6 +3,8 @@
 
 #include "Birthdays.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ BirthdayRecords ReadVCards(std::string_view text);
 // card without BDAY. Names must be UTF-8.
 std::string WriteVCards(const std::vector<ExportedPerson>& people);
 // One person's vCard, as WriteVCards writes it.
-void AppendVCard(std::string& out, const ExportedPerson& person);
+void AppendVCard(std::string& out, std::string_view name,
+                 std::optional<std::chrono::year_month_day> date);
 
 } // namespace keldora

@@ -7,24 +7,19 @@
 #include "SafeText.h"
 #include "Translate.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace keldora {
 
 using namespace std::chrono;
-
-namespace {
-
-std::string Quoted(std::string_view entry) {
-    return "'" + ShownEntry(entry) + "'";
-}
-
-} // namespace
 
 std::string_view ProblemKindName(ProblemKind kind) {
     switch (kind) {
@@ -73,6 +68,221 @@ std::string ShownEntry(std::string_view entry) {
 
 namespace {
 
+// Which texts ShownEntry gives as they are, so that most names go into a message without being
+// decoded again (which took a fifth of a long report's time): printable ASCII and, where the
+// locale's charset is UTF-8, the two-byte characters (Latin with accents, Greek, Cyrillic, ...)
+// that SafeDisplayText keeps, each asked of it once.
+class PlainTexts {
+public:
+    PlainTexts() {
+        if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0)
+            return;
+        for (unsigned code = 0x80; code < 0x800; ++code) {
+            const char bytes[2]{static_cast<char>(0xC0 | (code >> 6)),
+                                static_cast<char>(0x80 | (code & 0x3F))};
+            const std::string_view character(bytes, sizeof bytes);
+            if (SafeDisplayText(character) == character) {
+                const unsigned pair = (static_cast<unsigned char>(bytes[0]) << 8) |
+                                      static_cast<unsigned char>(bytes[1]);
+                kept_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
+        }
+    }
+
+    bool Plain(std::string_view text) const {
+        constexpr std::uint64_t EachByte = 0x0101010101010101;
+        std::size_t pos = 0;
+        for (; pos + 8 <= text.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            // None above 0x7F, below 0x20 (the subtraction borrows) or 0x7F (the addition
+            // carries): eight printable ASCII bytes.
+            if (((word | ((word - EachByte * 0x20) & ~word) | (word + EachByte)) &
+                 (EachByte * 0x80)) != 0)
+                break;
+        }
+        while (pos < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte < 0x80) {
+                if (static_cast<unsigned char>(byte - 0x20) >= 0x5F)
+                    return false;
+                ++pos;
+                continue;
+            }
+            if (pos + 1 == text.size())
+                return false;
+            const unsigned pair = (byte << 8) | static_cast<unsigned char>(text[pos + 1]);
+            if ((kept_[pair / 64] >> (pair % 64) & 1) == 0)
+                return false;
+            pos += 2;
+        }
+        return true;
+    }
+
+private:
+    // Each two-byte sequence that SafeDisplayText keeps, by its bytes (the lead byte's 256
+    // sequences in four words): none unless the charset is UTF-8.
+    std::array<std::uint64_t, 256 * 256 / 64> kept_{};
+};
+
+// A position's digits, without an allocation.
+class Decimal {
+public:
+    explicit Decimal(std::size_t number)
+        : end_(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr) {}
+    std::string_view Text() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
+
+private:
+    char digits_[24];
+    const char* end_;
+};
+
+// The values a line of the report leaves room for.
+enum Slot : std::size_t {
+    PositionSlot, // the position's digits
+    EntrySlot,    // the name or date text, as ShownEntry shows it
+    OtherSlot,    // the earlier position's digits
+    CodeSlot,     // the control character's code
+    ReasonSlot,   // why a date text does not read
+    Slots
+};
+
+using SlotValues = std::array<std::string_view, Slots>;
+
+// The translated patterns of each kind of line, filled by Fill once with a mark in place of each
+// value and split there: a million lines are then written without parsing a pattern or
+// allocating, the very text Fill gives (it never reads the values it puts in). The marks are
+// bytes that no pattern holds; where there are none to spare, each line is filled as a whole.
+class ReportLines {
+public:
+    ReportLines()
+        : patterns_{_("position %s"),
+                    _("empty name"),
+                    _("the name %s holds a control character (%s)"),
+                    _("the date text does not read: %s"),
+                    _("the birth date %s lies in the future"),
+                    _("%s with the same birth date as at %s"),
+                    _("the name %s stands at %s too: a lookup by name finds that one")} {
+        std::array<bool, 256> used{};
+        for (const char c : std::string_view(": '")) // what Whole puts around the patterns
+            used[static_cast<unsigned char>(c)] = true;
+        for (const std::string_view pattern : patterns_)
+            for (const char c : pattern)
+                used[static_cast<unsigned char>(c)] = true;
+        std::size_t found = 0;
+        for (std::size_t byte = 1; byte < used.size() && found < Slots; ++byte)
+            if (!used[byte])
+                marks_[found++] = static_cast<char>(byte);
+        if (found < Slots)
+            return;
+        SlotValues marks;
+        for (std::size_t slot = 0; slot < Slots; ++slot)
+            marks[slot] = std::string_view(&marks_[slot], 1);
+        for (std::size_t kind = 0; kind < Kinds; ++kind)
+            Split(kind, Whole(kind, marks));
+        split_ = true;
+    }
+
+    // The line of a person's problem (EmptyName to SameName), appended to out.
+    void AppendTo(std::string& out, ProblemKind kind, const SlotValues& values) const {
+        const std::size_t index = KindIndex(kind);
+        if (!split_) {
+            out += Whole(index, values);
+            return;
+        }
+        const Line& line = lines_[index];
+        for (const Piece& piece : line.pieces) {
+            out.append(line.literals, piece.start, piece.length);
+            out += values[piece.slot];
+        }
+        out.append(line.literals, line.tailStart);
+    }
+
+private:
+    static constexpr std::size_t Kinds = 6;
+
+    struct Piece {
+        std::size_t start; // the literal text before the value, in literals
+        std::size_t length;
+        std::size_t slot; // which value follows it
+    };
+    struct Line {
+        std::string literals;
+        std::vector<Piece> pieces;
+        std::size_t tailStart = 0; // the literal text after the last value
+    };
+
+    static std::size_t KindIndex(ProblemKind kind) {
+        switch (kind) {
+        case ProblemKind::ControlCharacter:
+            return 1;
+        case ProblemKind::DateDoesNotRead:
+            return 2;
+        case ProblemKind::DateInFuture:
+            return 3;
+        case ProblemKind::SamePerson:
+            return 4;
+        case ProblemKind::SameName:
+            return 5;
+        default:
+            return 0; // EmptyName
+        }
+    }
+
+    // The line as a message says it: where, then what, each entry between quotes.
+    std::string Whole(std::size_t kind, const SlotValues& values) const {
+        std::string line = Fill(patterns_[0], {values[PositionSlot]}) + ": ";
+        const std::string entry = "'" + std::string(values[EntrySlot]) + "'";
+        switch (kind) {
+        case 0:
+            return line + patterns_[1];
+        case 1:
+            return line + Fill(patterns_[2], {entry, values[CodeSlot]});
+        case 2:
+            return line + Fill(patterns_[3], {values[ReasonSlot]});
+        case 3:
+            return line + Fill(patterns_[4], {entry});
+        default:
+            return line +
+                   Fill(patterns_[kind + 1], {entry, Fill(patterns_[0], {values[OtherSlot]})});
+        }
+    }
+
+    void Split(std::size_t kind, const std::string& marked) {
+        Line& line = lines_[kind];
+        std::size_t start = 0;
+        for (std::size_t at; (at = marked.find_first_of(std::string_view(marks_.data(), Slots),
+                                                        start)) != std::string::npos;
+             start = at + 1) {
+            line.pieces.push_back(
+                {line.literals.size(), at - start,
+                 static_cast<std::size_t>(std::find(marks_.begin(), marks_.end(), marked[at]) -
+                                          marks_.begin())});
+            line.literals.append(marked, start, at - start);
+        }
+        line.tailStart = line.literals.size();
+        line.literals.append(marked, start);
+    }
+
+    std::array<std::string, 7> patterns_; // position, then one for each kind of line
+    std::array<char, Slots> marks_{};
+    bool split_ = false;
+    std::array<Line, Kinds> lines_;
+};
+
+} // namespace
+
+// Each pattern is looked up once for the whole report: a list that repeats its names has a
+// problem at nearly every position.
+struct ListChecker::Messages {
+    PlainTexts plain;
+    ReportLines lines;
+};
+
+ListChecker::~ListChecker() = default;
+
+namespace {
+
 constexpr std::int32_t NoDay = INT32_MIN;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
@@ -82,9 +292,11 @@ constexpr std::size_t MaxLinked = SamePersonBit - 2;
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
-// The names are sorted into parts by their hash's top bits; each part is a table of its own that
-// one thread fills, reading the list in order, so that every name finds its group's first
-// position and the first earlier one with the same day.
+// The names are sorted into parts by their hash's top bits, and each part into small parts by the
+// next bits; each small part is a table of its own that one thread fills, reading the list in
+// order, so that every name finds its group's first position and the first earlier one with the
+// same day. Sorting straight into 256 parts took a tenth more of the check's time on one core
+// (the first pass then writes to 256 places at once).
 constexpr int PartBits = 4;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
@@ -92,10 +304,42 @@ std::size_t PartOf(std::uint32_t hash) {
     return hash >> (32 - PartBits);
 }
 
+// Small enough for each table to stay in the caches: about 4,000 names each at a million.
+constexpr int SmallPartBits = 4;
+constexpr std::size_t SmallParts = std::size_t{1} << SmallPartBits;
+
+std::size_t SmallPartOf(std::uint32_t hash) {
+    return (hash >> (32 - PartBits - SmallPartBits)) & (SmallParts - 1);
+}
+
 std::size_t TableSize(std::size_t entries) {
     // At most 5/8 full.
     return std::bit_ceil(std::max<std::size_t>(16, entries + entries / 2 + entries / 8 + 1));
 }
+
+// A name's position and the hash of its folded text.
+struct Hashed {
+    std::uint32_t position;
+    std::uint32_t hash;
+    std::int32_t day; // the day of its date text, NoDay when it has none that reads
+};
+
+// How many names ahead of the one linked each name's offsets and then its bytes are asked for.
+constexpr std::size_t BytesAhead = 48;
+constexpr std::size_t OffsetsAhead = BytesAhead / 2;
+
+struct Group {
+    std::uint32_t hash = 0;
+    std::uint32_t firstPlusOne = 0; // 0 for an empty slot
+    std::int32_t firstDay = 0;
+    std::uint32_t firstName = 0; // the first name's place in the part's copy of them
+};
+
+struct Repeat {
+    std::uint32_t firstPlusOne = 0;
+    std::int32_t day = 0;
+    std::uint32_t positionPlusOne = 0; // 0 for an empty slot
+};
 
 std::uint32_t Mix(std::uint64_t key) {
     key *= 0x9E3779B97F4A7C15;
@@ -107,90 +351,133 @@ std::uint32_t Mix(std::uint64_t key) {
 ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
                          year_month_day today)
     : lists_(lists), format_(format), currentYear_(currentYear), today_(today),
-      positions_(std::max(lists.nameList.size(), lists.dateList.size())) {
-    const std::size_t names = lists.nameList.size();
+      positions_(std::max(lists.nameList.size(), lists.dateList.size())),
+      messages_(std::make_unique<const Messages>()) {
+    const EntryList& nameList = lists.nameList;
+    const std::size_t names = nameList.size();
     const std::size_t dates = lists.dateList.size();
     if (names > MaxLinked)
         throw EKeldoraError(
             Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
     const CaseFolding folding;
+    // Every entry of these is set below, once: they are left unset until then, on huge pages.
     days_.resize(dates);
-    ForEachPiece(dates, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t position = begin; position < end; ++position) {
+    links_.resize(names);
+    // Each position's date and name read in one pass, in pieces on the processor's cores; each
+    // piece sorts its names by part (their hash's top bits), each with its hash, so that each
+    // part's thread reads its own in order and no other.
+    const std::size_t pieces = ThreadsFor(positions_, MinPiece);
+    const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
+    std::vector<std::array<std::vector<Hashed>, Parts>> byPart(pieces);
+    RunAtOnce(pieces, [&](std::size_t piece) {
+        const std::size_t begin = std::min(positions_, piece * pieceSize);
+        const std::size_t end = std::min(positions_, begin + pieceSize);
+        for (std::size_t position = begin; position < std::min(end, dates); ++position) {
             try {
-                days_[position] = static_cast<std::int32_t>(sys_days{
-                    DecodeDateValue(ParseDateText(lists.dateList[position], format, currentYear))
-                        .date}
-                                                                .time_since_epoch()
-                                                                .count());
+                days_[position] = static_cast<std::int32_t>(
+                    sys_days{ParseDateTextDay(lists.dateList[position], format, currentYear)}
+                        .time_since_epoch()
+                        .count());
             } catch (const EConvertError&) {
                 days_[position] = NoDay;
             }
         }
+        std::array<std::vector<Hashed>, Parts>& parts = byPart[piece];
+        const std::size_t own = std::min(end, names) - std::min(begin, names);
+        for (std::vector<Hashed>& positions : parts)
+            positions.reserve(own / Parts + own / (4 * Parts) + 16);
+        for (std::size_t position = begin; position < std::min(end, names); ++position) {
+            const std::uint32_t hash = folding.Hash(nameList[position]);
+            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash,
+                                           position < dates ? days_[position] : NoDay});
+        }
     });
-    std::vector<std::uint32_t> hashes(names);
-    ForEachPiece(names, MinPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t position = begin; position < end; ++position)
-            hashes[position] = folding.Hash(lists.nameList[position]);
-    });
-    std::array<std::size_t, Parts> counts{};
-    for (const std::uint32_t hash : hashes)
-        ++counts[PartOf(hash)];
-
-    links_.assign(names, 0);
-    const auto dayAt = [&](std::size_t position) {
-        return position < dates ? days_[position] : NoDay;
-    };
     const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
     RunAtOnce(threads, [&](std::size_t thread) {
-        for (std::size_t part = thread; part < Parts; part += threads) {
-            // Per name: its group's first position plus one, by hash (several groups may share
-            // one). Per repeat: position plus one, found by its group and its day.
-            const std::size_t size = TableSize(counts[part]);
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> groups(size);
-            std::vector<std::uint32_t> repeats(size);
+        // Per name: its group's first position plus one and that one's day, by hash (several
+        // groups may share one). Per repeat of a group on a day of its own: the group, the day
+        // and the position plus one. Each thread's tables serve each of its small parts in turn.
+        std::vector<Group> groups;
+        std::vector<Repeat> repeats;
+        // The bytes of each group's first name, side by side: compared with every repeat, they
+        // stay in the caches, where the list's own copies lie far apart.
+        EntryList firstNames;
+        const auto linkPart = [&](const std::vector<Hashed>& own) {
+            const std::size_t size = TableSize(own.size());
             const std::size_t mask = size - 1;
-            for (std::size_t position = 0; position < names; ++position) {
-                const std::uint32_t hash = hashes[position];
-                if (PartOf(hash) != part)
-                    continue;
-                const std::string_view name = lists.nameList[position];
+            if (groups.size() < size) {
+                groups.resize(size);
+                repeats.resize(size);
+            }
+            std::fill_n(groups.begin(), size, Group{});
+            std::fill_n(repeats.begin(), size, Repeat{});
+            firstNames.clear();
+            const auto link = [&](Hashed named) {
+                const std::size_t position = named.position;
+                const std::uint32_t hash = named.hash;
+                const std::string_view name = nameList[position];
                 std::size_t at = hash & mask;
-                for (; groups[at].second != 0; at = (at + 1) & mask)
-                    if (groups[at].first == hash &&
-                        folding.Equal(lists.nameList[groups[at].second - 1], name))
+                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask)
+                    if (groups[at].hash == hash &&
+                        folding.Equal(firstNames[groups[at].firstName], name))
                         break;
-                if (groups[at].second == 0) {
-                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1)};
-                    continue;
+                const std::int32_t day = named.day;
+                if (groups[at].firstPlusOne == 0) {
+                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
+                                  static_cast<std::uint32_t>(firstNames.size())};
+                    firstNames.push_back(name);
+                    links_[position] = 0;
+                    return;
                 }
-                const std::size_t first = groups[at].second - 1;
-                const std::int32_t day = dayAt(position);
+                const std::uint32_t first = groups[at].firstPlusOne - 1;
                 if (day == NoDay) {
-                    links_[position] = static_cast<std::uint32_t>(first + 1);
-                    continue;
+                    links_[position] = first + 1;
+                    return;
                 }
                 // The group's first position is the earliest of all; the table holds the later
                 // ones, each the first of its day.
-                if (dayAt(first) == day) {
-                    links_[position] = static_cast<std::uint32_t>(first + 1) | SamePersonBit;
-                    continue;
+                if (groups[at].firstDay == day) {
+                    links_[position] = (first + 1) | SamePersonBit;
+                    return;
                 }
                 const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
                                               static_cast<std::uint32_t>(day));
                 std::size_t slot = key & mask;
-                for (; repeats[slot] != 0; slot = (slot + 1) & mask) {
-                    const std::size_t other = repeats[slot] - 1;
-                    if (links_[other] == first + 1 && dayAt(other) == day)
+                for (; repeats[slot].positionPlusOne != 0; slot = (slot + 1) & mask)
+                    if (repeats[slot].firstPlusOne == first + 1 && repeats[slot].day == day)
                         break;
-                }
-                if (repeats[slot] != 0) {
-                    links_[position] = repeats[slot] | SamePersonBit;
+                if (repeats[slot].positionPlusOne != 0) {
+                    links_[position] = repeats[slot].positionPlusOne | SamePersonBit;
                 } else {
-                    repeats[slot] = static_cast<std::uint32_t>(position + 1);
-                    links_[position] = static_cast<std::uint32_t>(first + 1);
+                    repeats[slot] = {first + 1, day, static_cast<std::uint32_t>(position + 1)};
+                    links_[position] = first + 1;
                 }
+            };
+            // A part's names lie far apart in the list: each is asked for ahead of its turn, its
+            // offsets first and then, once those are in, its bytes.
+            for (std::size_t i = 0; i < own.size() + BytesAhead; ++i) {
+                if (i < own.size()) {
+                    const std::size_t position = own[i].position;
+                    nameList.PrefetchOffsets(position);
+                    __builtin_prefetch(&groups[own[i].hash & mask]);
+                    __builtin_prefetch(&links_[position], 1);
+                }
+                if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
+                    __builtin_prefetch(nameList[own[i - OffsetsAhead].position].data());
+                if (i >= BytesAhead)
+                    link(own[i - BytesAhead]);
             }
+        };
+        // A part's names in the list's order, each in its small part.
+        std::array<std::vector<Hashed>, SmallParts> small;
+        for (std::size_t part = thread; part < Parts; part += threads) {
+            for (std::vector<Hashed>& smallPart : small)
+                smallPart.clear();
+            for (const auto& parts : byPart)
+                for (const Hashed& named : parts[part])
+                    small[SmallPartOf(named.hash)].push_back(named);
+            for (const std::vector<Hashed>& smallPart : small)
+                linkPart(smallPart);
         }
     });
 }
@@ -235,44 +522,55 @@ std::vector<ListProblem> ListChecker::FileProblems() const {
 
 void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              std::vector<ListProblem>& problems) const {
+    ProblemsAt(begin, end, [&problems](const PersonProblem& problem) {
+        problems.push_back({problem.kind, std::nullopt, problem.position, problem.firstPosition,
+                            std::string(problem.message)});
+    });
+}
+
+void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
+                             const std::function<void(const PersonProblem&)>& tell) const {
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
-    // Each pattern is looked up once for a piece of positions: a list that repeats its names has
-    // a problem at nearly every one.
-    const char* const positionPattern = _("position %s");
-    const char* const emptyName = _("empty name");
-    const char* const controlCharacter = _("the name %s holds a control character (%s)");
-    const char* const dateDoesNotRead = _("the date text does not read: %s");
-    const char* const dateInFuture = _("the birth date %s lies in the future");
-    const char* const samePerson = _("%s with the same birth date as at %s");
-    const char* const sameName = _("the name %s stands at %s too: a lookup by name finds that one");
-    const auto positionText = [positionPattern](std::size_t position) {
-        char digits[24];
-        const char* const last = std::to_chars(digits, digits + sizeof digits, position).ptr;
-        return Fill(positionPattern,
-                    {std::string_view(digits, static_cast<std::size_t>(last - digits))});
-    };
+    const Messages& messages = *messages_;
+    // Kept from one problem to the next: a list that repeats its names has a problem at nearly
+    // every position, and a line's texts then cost no allocation of their own.
+    std::string message;
+    std::string shown;
     for (std::size_t position = begin; position < end; ++position) {
-        const auto personProblem = [&problems, &positionText,
-                                    position](ProblemKind kind, std::string_view text,
-                                              std::optional<std::size_t> first = {}) {
-            std::string message = positionText(position);
-            message.append(": ").append(text);
-            problems.push_back({kind, std::nullopt, position, first, std::move(message)});
+        const Decimal digits(position);
+        SlotValues values{};
+        values[PositionSlot] = digits.Text();
+        const auto told = [&](ProblemKind kind, std::optional<std::size_t> first = {}) {
+            message.clear();
+            messages.lines.AppendTo(message, kind, values);
+            tell(PersonProblem{kind, position, first, message});
+        };
+        // The entry as the messages show it: itself where nothing in it needs showing otherwise.
+        const auto show = [&](std::string_view entry, bool plain) {
+            if (plain)
+                return entry;
+            shown = ShownEntry(entry);
+            return std::string_view(shown);
         };
         std::optional<std::string_view> name;
         if (position < names)
             name = lists_.nameList[position];
-        if (name && name->empty())
-            personProblem(ProblemKind::EmptyName, emptyName);
+        // Most names are plain: they hold no control character, and a repeat shows them as they
+        // are.
+        bool plainName = false;
         if (name) {
-            for (const char c : *name) {
-                const auto byte = static_cast<unsigned char>(c);
+            if (name->empty())
+                told(ProblemKind::EmptyName);
+            plainName = messages.plain.Plain(*name);
+            for (std::size_t i = 0; !plainName && i < name->size(); ++i) {
+                const auto byte = static_cast<unsigned char>((*name)[i]);
                 if (byte < 0x20 || byte == 0x7F) {
                     char code[8];
                     std::snprintf(code, sizeof code, "0x%02X", byte);
-                    personProblem(ProblemKind::ControlCharacter,
-                                  Fill(controlCharacter, {Quoted(*name), code}));
+                    values[EntrySlot] = show(*name, false);
+                    values[CodeSlot] = code;
+                    told(ProblemKind::ControlCharacter);
                     break;
                 }
             }
@@ -281,24 +579,26 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
             const std::string_view text = lists_.dateList[position];
             if (days_[position] == NoDay) {
                 try {
-                    ParseDateText(text, format_, currentYear_);
+                    ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
-                    personProblem(ProblemKind::DateDoesNotRead,
-                                  Fill(dateDoesNotRead, {ShownEntry(error.what())}));
+                    const std::string reason = ShownEntry(error.what());
+                    values[ReasonSlot] = reason;
+                    told(ProblemKind::DateDoesNotRead);
                 }
             } else if (sys_days{days{days_[position]}} > today_) {
-                personProblem(ProblemKind::DateInFuture, Fill(dateInFuture, {Quoted(text)}));
+                values[EntrySlot] = show(text, messages.plain.Plain(text));
+                told(ProblemKind::DateInFuture);
             }
         }
         if (!name || links_[position] == 0)
             continue;
-        const std::size_t other = (links_[position] & ~SamePersonBit) - 1;
-        if ((links_[position] & SamePersonBit) != 0)
-            personProblem(ProblemKind::SamePerson,
-                          Fill(samePerson, {Quoted(*name), positionText(other)}), other);
-        else
-            personProblem(ProblemKind::SameName,
-                          Fill(sameName, {Quoted(*name), positionText(other)}), other);
+        const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
+        const Decimal firstDigits(first);
+        values[EntrySlot] = show(*name, plainName);
+        values[OtherSlot] = firstDigits.Text();
+        told((links_[position] & SamePersonBit) != 0 ? ProblemKind::SamePerson
+                                                     : ProblemKind::SameName,
+             first);
     }
 }
 

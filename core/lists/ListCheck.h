@@ -2,12 +2,15 @@
 // come out wrong, found without changing anything.
 #pragma once
 
+#include "EntryList.h"
 #include "PeopleLists.h"
 #include "ShortDateFormat.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,15 @@ struct ListProblem {
     std::string message;                      // one line, beginning with where it is
 };
 
+// A person's problem as ListChecker tells it: its message lives only as long as the call that
+// tells it.
+struct PersonProblem {
+    ProblemKind kind;
+    std::size_t position;
+    std::optional<std::size_t> firstPosition; // for a repeat: where it stood first
+    std::string_view message;
+};
+
 // The checks of one pair of lists, looked for once and then told position by position, so that a
 // long list's problems can be written in pieces on several threads instead of held all at once.
 // The lists must stay as they are while a checker reads them.
@@ -47,6 +59,7 @@ public:
     // to case (FindName's rule), each on the processor's cores.
     ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
                 std::chrono::year_month_day today);
+    ~ListChecker();
 
     // The problems of whole files and of the lists' lengths, which come first.
     std::vector<ListProblem> FileProblems() const;
@@ -57,15 +70,24 @@ public:
     // today, a name that an earlier one equals without regard to case and, reported instead of
     // that, the same name with the same date. Safe on several threads at once.
     void ProblemsAt(std::size_t begin, std::size_t end, std::vector<ListProblem>& problems) const;
+    // The same problems, each told as it is found, with nothing kept: a long report's lines are
+    // written straight from them.
+    void ProblemsAt(std::size_t begin, std::size_t end,
+                    const std::function<void(const PersonProblem&)>& tell) const;
 
 private:
+    struct Messages;
+
     const PeopleLists& lists_;
     const ShortDateFormat& format_;
     int currentYear_;
     std::chrono::sys_days today_;
     std::size_t positions_;
-    std::vector<std::int32_t> days_;   // each date text's day, NoDay when it does not read
-    std::vector<std::uint32_t> links_; // per name: the earlier position it repeats, see Link
+    // Each date text's day (NoDay when it does not read), and each name's link to the earlier
+    // position it repeats (see SamePersonBit).
+    ListBuffer<std::int32_t> days_;
+    ListBuffer<std::uint32_t> links_;
+    std::unique_ptr<const Messages> messages_; // the translated patterns, looked up once
 };
 
 // Every problem: FileProblems, then ProblemsAt over every position.

@@ -1,5 +1,9 @@
 #include "Utf8.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace keldora {
 
 Utf8Char DecodeUtf8(std::string_view text) {
@@ -39,18 +43,75 @@ Utf8Char DecodeUtf8(std::string_view text) {
     return {code, length};
 }
 
-bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
+namespace {
+
+// The well-formed sequences that DecodeUtf8 takes, as a machine of nine states that reads a byte
+// at a time without a branch: each state is the shift of its six bits in a byte's row, and the
+// row's six bits there are the next state. A branch or two per character, as the decoder takes,
+// mispredicted on names of mixed scripts and took a sixth of exporting a long list.
+enum Utf8State : unsigned {
+    Whole = 0,      // between characters
+    Broken = 6,     // not UTF-8, whatever follows
+    LastOne = 12,   // one more continuation byte
+    LastTwo = 18,   // two more
+    AfterE0 = 24,   // A0..BF (shorter forms are overlong), then one more
+    AfterED = 30,   // 80..9F (not a surrogate), then one more
+    LastThree = 36, // three more
+    AfterF0 = 42,   // 90..BF (shorter forms are overlong), then two more
+    AfterF4 = 48,   // 80..8F (not past U+10FFFF), then two more
+};
+
+constexpr std::array<std::uint64_t, 256> Utf8Rows = [] {
+    std::array<std::uint64_t, 256> rows{};
+    const auto go = [&rows](unsigned first, unsigned last, Utf8State from, Utf8State to) {
+        for (unsigned byte = first; byte <= last; ++byte) {
+            rows[byte] &= ~(std::uint64_t{63} << from);
+            rows[byte] |= std::uint64_t{to} << from;
         }
-        const std::size_t length = DecodeUtf8(text.substr(i)).length;
-        if (length == 0)
-            return false;
-        i += length;
+    };
+    for (std::uint64_t& row : rows) // every state breaks on a byte it does not take
+        for (unsigned state = 0; state <= AfterF4; state += 6)
+            row |= std::uint64_t{Broken} << state;
+    go(0x00, 0x7F, Whole, Whole);
+    go(0xC2, 0xDF, Whole, LastOne);
+    go(0xE0, 0xE0, Whole, AfterE0);
+    go(0xE1, 0xEC, Whole, LastTwo);
+    go(0xED, 0xED, Whole, AfterED);
+    go(0xEE, 0xEF, Whole, LastTwo);
+    go(0xF0, 0xF0, Whole, AfterF0);
+    go(0xF1, 0xF3, Whole, LastThree);
+    go(0xF4, 0xF4, Whole, AfterF4);
+    go(0x80, 0xBF, LastOne, Whole);
+    go(0x80, 0xBF, LastTwo, LastOne);
+    go(0xA0, 0xBF, AfterE0, LastOne);
+    go(0x80, 0x9F, AfterED, LastOne);
+    go(0x80, 0xBF, LastThree, LastTwo);
+    go(0x90, 0xBF, AfterF0, LastTwo);
+    go(0x80, 0x8F, AfterF4, LastTwo);
+    return rows;
+}();
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // Most texts are ASCII, told eight bytes at a time.
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        high |= word;
     }
-    return true;
+    for (std::size_t i = at; i < text.size(); ++i)
+        high |= bytes[i];
+    if ((high & 0x8080808080808080U) == 0)
+        return true;
+    // The state is the low six bits; the shift by them is all that waits on the byte before.
+    std::uint64_t state = Whole;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        state = Utf8Rows[bytes[i]] >> (state & 63);
+    return (state & 63) == Whole;
 }
 
 std::string ValidUtf8(std::string_view bytes) {

@@ -544,6 +544,20 @@ const CliCase Cases[] = {
      "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
      "END:VCALENDAR\r\n",
      ""},
+    {"export_icalendar_the_same_day_written_otherwise_is_the_same_person",
+     {"Anna\r\nAnna\r\n", "3/1/1990\r\n03/01/1990\r\n"},
+     {"export", "--format", "ics"},
+     0,
+     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
+     "CALSCALE:GREGORIAN\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
+     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
+     "END:VCALENDAR\r\n",
+     ""},
     {"export_never_over_a_list_file",
      Listed,
      {"export", "--format", "csv", "-o", "./name.txt"},

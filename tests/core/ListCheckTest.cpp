@@ -5,6 +5,8 @@
 #include "DateText.h"
 #include "DateValue.h"
 #include "ListChanges.h"
+#include "SafeText.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,41 @@ TEST(ListChecker, FindsEveryRepeatOfAManyTimesRepeatedNameInOrder) {
         inPieces.emplace_back(problem.kind, problem.position.value(),
                               problem.firstPosition.value_or(0));
     EXPECT_EQ(inPieces, found);
+}
+
+// Each name twice, so that the second is reported as a repeat with the name as the messages show
+// it: names written as they stand (ASCII, letters with accents, Cyrillic) and names that are not
+// (wide characters, a C1 control, bytes that do not decode, a bidirectional override, a tab).
+TEST(ListChecker, ShowsEachRepeatedNameAsShownEntryDoes) {
+    const std::vector<std::string> names{
+        "Anna",           "Zo\u00eb Brun", "\u0411\u043e\u0440\u0438\u0441",
+        "\u674e \u96f7",  "c1\u0085x",     "bad\xff\xfe",
+        "bidi\u202eevil", "Bo\tris",       "\xd0\x41"};
+    for (const char* locale : {"C.UTF-8", "ru_RU.CP1251", "C"}) {
+        const test::LocaleScope scope(locale);
+        EntryList nameList;
+        EntryList dateList;
+        for (const std::string& name : names)
+            nameList.push_back(name);
+        for (const std::string& name : names)
+            nameList.push_back(name);
+        for (std::size_t i = 0; i < nameList.size(); ++i)
+            dateList.push_back(i < names.size() ? "03/01/1990" : "03/02/1990");
+        const PeopleLists lists(std::move(nameList), std::move(dateList));
+        std::vector<std::string> repeats;
+        for (const ListProblem& problem : CheckPeopleLists(lists, Mdy, 2024, Today))
+            if (problem.kind == ProblemKind::SameName)
+                repeats.push_back(problem.message);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            expected.push_back("position " + std::to_string(names.size() + i) + ": the name '" +
+                               ShownEntry(names[i]) + "' stands at position " + std::to_string(i) +
+                               " too: a lookup by name finds that one");
+        EXPECT_EQ(repeats, expected) << locale;
+    }
+    const test::LocaleScope scope("C.UTF-8");
+    EXPECT_EQ(ShownEntry("c1\u0085x"), "c1?x");
+    EXPECT_EQ(ShownEntry("Zo\u00eb Brun"), "Zo\u00eb Brun");
 }
 
 TEST(ImportBirthdays, FindsThoseListedAmongManyOfOneDay) {
