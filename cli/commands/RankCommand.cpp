@@ -35,11 +35,16 @@ struct RankOptions {
 // Persons a thread compares at a time, at least: enough to be worth a thread.
 constexpr std::size_t ComparedPerPiece = 4096;
 
-std::int32_t RankKey(const Comparison& comparison, std::string_view by) {
+// The cycle that --by names, or nothing for the mean.
+std::optional<Cycle> RankedCycle(std::string_view by) {
     for (const Cycle cycle : AllCycles)
         if (by == CycleName(cycle))
-            return comparison.Percentage(cycle);
-    return comparison.Sum();
+            return cycle;
+    return std::nullopt;
+}
+
+std::int32_t RankKey(const Comparison& comparison, std::optional<Cycle> by) {
+    return by ? comparison.Percentage(*by) : comparison.Sum();
 }
 
 // What --by takes: each cycle's name, or the mean.
@@ -131,6 +136,8 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     piece.measured = std::move(measured);
     Ranking ranking(options.top, end - begin);
     MeanRange means;
+    // Looked up once: by its name for each person, a twentieth of the comparing.
+    const std::optional<Cycle> by = RankedCycle(options.by);
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
@@ -138,7 +145,7 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
             continue;
         }
         const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
-        const std::int32_t key = RankKey(comparison, options.by);
+        const std::int32_t key = RankKey(comparison, by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
         const Ranked entry = Ranked::Of(static_cast<std::uint32_t>(position), comparison, key);
         ranking.Offer(entry);
