@@ -7,7 +7,10 @@
 #include "TablePieces.h"
 #include "Translate.h"
 
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 
 namespace keldora::cli {
@@ -18,47 +21,101 @@ struct CheckOptions {
     bool json = false;
 };
 
-// One line of the report, text or JSON. The file problems are told as whole problems, the people's
-// as they are found.
-void WriteProblem(const CheckOptions& options, ProblemKind kind,
-                  const std::optional<std::string>& file, std::optional<std::size_t> position,
-                  std::optional<std::size_t> firstPosition, std::string_view message,
-                  std::string& out) {
+// One problem of a whole file or of the lists' lengths, as a line of text or JSON.
+void WriteProblem(const CheckOptions& options, const ListProblem& problem, std::string& out) {
     if (!options.json) {
-        out += message;
+        out += problem.message;
         out += '\n';
         return;
     }
     JsonLine line(out);
-    line.Text("kind", ProblemKindName(kind)).TextOrNull("file", file);
-    if (position)
-        line.Integer("position", static_cast<std::int64_t>(*position));
+    line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
+    if (problem.position)
+        line.Integer("position", static_cast<std::int64_t>(*problem.position));
     else
         line.Null("position");
-    if (firstPosition)
-        line.Integer("first_position", static_cast<std::int64_t>(*firstPosition));
+    if (problem.firstPosition)
+        line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
     else
         line.Null("first_position");
-    line.Text("message", message).End();
+    line.Text("message", problem.message).End();
 }
+
+// The fixed texts of a person's problem as a JSON line, put together once as JsonLine puts them
+// (each key quoted by AppendJsonText, after '{' or ','), so that each of a long report's lines
+// writes only its values: a JsonLine per line took a third of check --json's time.
+class PersonJsonLines {
+public:
+    PersonJsonLines() {
+        for (std::size_t kind = 0; kind < kindPrefixes_.size(); ++kind) {
+            std::string& prefix = kindPrefixes_[kind];
+            prefix = "{";
+            AppendJsonText(prefix, "kind");
+            prefix += ':';
+            std::string scratch;
+            AppendJsonText(prefix,
+                           JsonUtf8(ProblemKindName(static_cast<ProblemKind>(kind)), scratch));
+            prefix += ',';
+            AppendJsonText(prefix, "file");
+            prefix += ":null,";
+            AppendJsonText(prefix, "position");
+            prefix += ':';
+        }
+        firstPosition_ = ",";
+        AppendJsonText(firstPosition_, "first_position");
+        firstPosition_ += ':';
+        message_ = ",";
+        AppendJsonText(message_, "message");
+        message_ += ':';
+    }
+
+    void Write(const PersonProblem& problem, std::string& out) const {
+        out += kindPrefixes_[static_cast<std::size_t>(problem.kind)];
+        AppendNumber(problem.position, out);
+        out += firstPosition_;
+        if (problem.firstPosition)
+            AppendNumber(*problem.firstPosition, out);
+        else
+            out += "null";
+        out += message_;
+        std::string scratch;
+        AppendJsonText(out, JsonUtf8(problem.message, scratch));
+        out += "}\n";
+    }
+
+private:
+    static void AppendNumber(std::size_t number, std::string& out) {
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(number));
+        out.append(digits, written.ptr);
+    }
+
+    std::array<std::string, static_cast<std::size_t>(ProblemKind::SamePerson) + 1> kindPrefixes_;
+    std::string firstPosition_;
+    std::string message_;
+};
 
 void RunCheck(const CheckOptions& options, std::string& out) {
     const PeopleLists lists = LoadLists();
     const ListChecker checker(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const std::vector<ListProblem> fileProblems = checker.FileProblems();
     for (const ListProblem& problem : fileProblems)
-        WriteProblem(options, problem.kind, problem.file, problem.position, problem.firstPosition,
-                     problem.message, out);
+        WriteProblem(options, problem, out);
+    const PersonJsonLines jsonLines;
     // A list with many repeated names has a problem at nearly every position: they are told in
     // pieces as they are found, never all held at once.
     std::atomic<bool> found = !fileProblems.empty();
     WriteInPieces(checker.Positions(), out,
                   [&](std::size_t begin, std::size_t end, std::string& piece) {
-                      const std::optional<std::string> noFile;
                       bool any = false;
                       checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
-                          WriteProblem(options, problem.kind, noFile, problem.position,
-                                       problem.firstPosition, problem.message, piece);
+                          if (options.json) {
+                              jsonLines.Write(problem, piece);
+                          } else {
+                              piece += problem.message;
+                              piece += '\n';
+                          }
                           any = true;
                       });
                       if (any)
