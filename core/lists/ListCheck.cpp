@@ -82,8 +82,9 @@ public:
                                 static_cast<char>(0x80 | (code & 0x3F))};
             const std::string_view character(bytes, sizeof bytes);
             if (SafeDisplayText(character) == character) {
-                const unsigned pair = (static_cast<unsigned char>(bytes[0]) << 8) |
-                                      static_cast<unsigned char>(bytes[1]);
+                const unsigned pair =
+                    static_cast<unsigned>((static_cast<unsigned char>(bytes[0]) << 8) |
+                                          static_cast<unsigned char>(bytes[1]));
                 kept_[pair / 64] |= std::uint64_t{1} << (pair % 64);
             }
         }
@@ -111,7 +112,8 @@ public:
             }
             if (pos + 1 == text.size())
                 return false;
-            const unsigned pair = (byte << 8) | static_cast<unsigned char>(text[pos + 1]);
+            const unsigned pair =
+                static_cast<unsigned>((byte << 8) | static_cast<unsigned char>(text[pos + 1]));
             if ((kept_[pair / 64] >> (pair % 64) & 1) == 0)
                 return false;
             pos += 2;
