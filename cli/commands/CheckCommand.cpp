@@ -6,8 +6,15 @@
 #include "ListAccess.h"
 #include "TablePieces.h"
 #include "Translate.h"
+#include "Utf8.h"
 
+#include <langinfo.h>
+
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace keldora::cli {
@@ -18,50 +25,140 @@ struct CheckOptions {
     bool json = false;
 };
 
-// One line of the report, text or JSON. The file problems are told as whole problems, the people's
-// as they are found.
-void WriteProblem(const CheckOptions& options, ProblemKind kind,
-                  const std::optional<std::string>& file, std::optional<std::size_t> position,
-                  std::optional<std::size_t> firstPosition, std::string_view message,
-                  std::string& out) {
+// One problem of a whole file or of the lists' lengths, as a line of text or JSON.
+void WriteProblem(const CheckOptions& options, const ListProblem& problem, std::string& out) {
     if (!options.json) {
-        out += message;
+        out += problem.message;
         out += '\n';
         return;
     }
     JsonLine line(out);
-    line.Text("kind", ProblemKindName(kind)).TextOrNull("file", file);
-    if (position)
-        line.Integer("position", static_cast<std::int64_t>(*position));
+    line.Text("kind", ProblemKindName(problem.kind)).TextOrNull("file", problem.file);
+    if (problem.position)
+        line.Integer("position", static_cast<std::int64_t>(*problem.position));
     else
         line.Null("position");
-    if (firstPosition)
-        line.Integer("first_position", static_cast<std::int64_t>(*firstPosition));
+    if (problem.firstPosition)
+        line.Integer("first_position", static_cast<std::int64_t>(*problem.firstPosition));
     else
         line.Null("first_position");
-    line.Text("message", message).End();
+    line.Text("message", problem.message).End();
 }
+
+// The fixed texts of a person's problem as a JSON line, put together once as JsonLine puts them
+// (each key quoted by AppendJsonText, after '{' or ','), so that each of a long report's lines
+// writes only its values: a JsonLine per line took a third of check --json's time.
+class PersonJsonLines {
+public:
+    PersonJsonLines() {
+        for (std::size_t kind = 0; kind < kindPrefixes_.size(); ++kind) {
+            std::string& prefix = kindPrefixes_[kind];
+            prefix = "{";
+            AppendJsonText(prefix, "kind");
+            prefix += ':';
+            std::string scratch;
+            AppendJsonText(prefix,
+                           JsonUtf8(ProblemKindName(static_cast<ProblemKind>(kind)), scratch));
+            prefix += ',';
+            AppendJsonText(prefix, "file");
+            prefix += ":null,";
+            AppendJsonText(prefix, "position");
+            prefix += ':';
+        }
+        firstPosition_ = ",";
+        AppendJsonText(firstPosition_, "first_position");
+        firstPosition_ += ':';
+        message_ = ",";
+        AppendJsonText(message_, "message");
+        message_ += ':';
+    }
+
+    void Write(const PersonProblem& problem, std::string& out) const {
+        out += kindPrefixes_[static_cast<std::size_t>(problem.kind)];
+        AppendNumber(problem.position, out);
+        out += firstPosition_;
+        if (problem.firstPosition)
+            AppendNumber(*problem.firstPosition, out);
+        else
+            out += "null";
+        out += message_;
+        if (AsItIs(problem.message)) {
+            out += '"';
+            out += problem.message;
+            out += '"';
+        } else {
+            std::string scratch;
+            AppendJsonText(out, JsonUtf8(problem.message, scratch));
+        }
+        out += "}\n";
+    }
+
+private:
+    // A message that JsonUtf8 gives as it is and AppendJsonText quotes as it is: no control
+    // character, quote or backslash, and ASCII or, where JsonUtf8 converts nothing, valid
+    // UTF-8. Asked once here instead of by each of them, which read each message twice more.
+    bool AsItIs(std::string_view message) const {
+        constexpr std::uint64_t EachByte = 0x0101010101010101;
+        constexpr std::uint64_t High = EachByte * 0x80;
+        // Whether any byte of word is below n (n at most 0x80).
+        const auto below = [](std::uint64_t word, std::uint64_t n) {
+            return ((word - EachByte * n) & ~word & High) != 0;
+        };
+        std::uint64_t high = 0;
+        std::size_t pos = 0;
+        // Eight bytes at a time: a byte-wise loop was a sixth of check --json's time.
+        for (; pos + 8 <= message.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, message.data() + pos, sizeof word);
+            if (below(word, 0x20) || below(word ^ (EachByte * std::uint64_t{'"'}), 1) ||
+                below(word ^ (EachByte * std::uint64_t{'\\'}), 1))
+                return false;
+            high |= word & High;
+        }
+        for (; pos < message.size(); ++pos) {
+            const auto byte = static_cast<unsigned char>(message[pos]);
+            if (byte < 0x20 || byte == '"' || byte == '\\')
+                return false;
+            high |= byte & 0x80u;
+        }
+        return high == 0 || (utf8_ && IsValidUtf8(message));
+    }
+
+    static void AppendNumber(std::size_t number, std::string& out) {
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(number));
+        out.append(digits, written.ptr);
+    }
+
+    std::array<std::string, static_cast<std::size_t>(ProblemKind::SamePerson) + 1> kindPrefixes_;
+    std::string firstPosition_;
+    std::string message_;
+    // The charset is UTF-8, or the C locale's ASCII: JsonUtf8 converts nothing.
+    bool utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0 ||
+                 std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0;
+};
 
 void RunCheck(const CheckOptions& options, std::string& out) {
     const PeopleLists lists = LoadLists();
     const ListChecker checker(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const std::vector<ListProblem> fileProblems = checker.FileProblems();
     for (const ListProblem& problem : fileProblems)
-        WriteProblem(options, problem.kind, problem.file, problem.position, problem.firstPosition,
-                     problem.message, out);
+        WriteProblem(options, problem, out);
+    const PersonJsonLines jsonLines;
     // A list with many repeated names has a problem at nearly every position: they are told in
     // pieces as they are found, never all held at once.
     std::atomic<bool> found = !fileProblems.empty();
     WriteInPieces(checker.Positions(), out,
                   [&](std::size_t begin, std::size_t end, std::string& piece) {
-                      const std::optional<std::string> noFile;
-                      bool any = false;
-                      checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
-                          WriteProblem(options, problem.kind, noFile, problem.position,
-                                       problem.firstPosition, problem.message, piece);
-                          any = true;
-                      });
-                      if (any)
+                      const std::size_t before = piece.size();
+                      if (options.json)
+                          checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
+                              jsonLines.Write(problem, piece);
+                          });
+                      else
+                          checker.LinesAt(begin, end, piece);
+                      if (piece.size() != before)
                           found = true;
                   });
     if (found)

@@ -2,8 +2,10 @@
 #include "Birthdays.h"
 #include "Commands.h"
 #include "Help.h"
+#include "IsoDate.h"
 #include "JsonLines.h"
 #include "PersonArgument.h"
+#include "ShortDateFormat.h"
 #include "Table.h"
 #include "TablePieces.h"
 #include "Translate.h"
@@ -13,6 +15,9 @@
 namespace keldora::cli {
 
 namespace {
+
+// Rows ahead of the one being written whose texts are fetched into the caches.
+constexpr std::size_t FetchAhead = 16;
 
 struct ListOptions {
     bool json = false;
@@ -27,13 +32,18 @@ void RunList(const ListOptions& options, std::string& out) {
     if (options.json) {
         WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
             for (std::size_t position = begin; position < end; ++position) {
+                // As for the table below.
+                if (position + FetchAhead < lists.nameList.size())
+                    __builtin_prefetch(lists.nameList[position + FetchAhead].data());
+                if (position + FetchAhead < lists.dateList.size())
+                    __builtin_prefetch(lists.dateList[position + FetchAhead].data());
                 const ListedDate listed = ReadListedDate(lists, position, dates);
                 JsonLine line(piece);
                 line.Integer("position", static_cast<std::int64_t>(position))
                     .Text("name", lists.nameList[position])
                     .TextOrNull("date_text", listed.dateText);
                 if (listed.day)
-                    line.Text("date", IsoDate(*listed.day)).Null("error");
+                    line.Text("date", IsoDateChars(*listed.day).View()).Null("error");
                 else
                     line.Null("date").Text("error", listed.error);
                 line.End();
@@ -54,16 +64,31 @@ void RunList(const ListOptions& options, std::string& out) {
                 piece.Measure(2, lists.dateList[position]);
         }
     });
+    // A date text that reads holds digits, spaces and the separator only: printable ASCII, shown
+    // as it is, when the separator is.
+    const char separator = CurrentShortDateFormat().separator;
+    const bool readTextsPlain = separator >= ' ' && separator <= '~';
     table.WriteHeader();
     WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t position = begin; position < end; ++position) {
+            // The name and date text some rows ahead, asked for before they are needed, so that
+            // the row's own reads seldom wait for memory. (In the loop itself: GCC drops a call
+            // of a function that only prefetches, as one without effects.)
+            if (position + FetchAhead < lists.nameList.size())
+                __builtin_prefetch(lists.nameList[position + FetchAhead].data());
+            if (position + FetchAhead < lists.dateList.size())
+                __builtin_prefetch(lists.dateList[position + FetchAhead].data());
             const ListedDate listed = ReadListedDate(lists, position, dates);
             rows.Add(static_cast<std::int64_t>(position));
             rows.Add(lists.nameList[position]);
-            rows.Add(listed.dateText ? std::string_view(*listed.dateText) : std::string_view());
+            const std::string_view dateText = listed.dateText.value_or(std::string_view());
+            if (listed.day && readTextsPlain)
+                rows.AddPlain(dateText);
+            else
+                rows.Add(dateText);
             if (listed.day)
-                rows.AddPlain(IsoDate(*listed.day));
+                rows.AddPlain(IsoDateChars(*listed.day).View());
             else
                 rows.Add(listed.error);
         }

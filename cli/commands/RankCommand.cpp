@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Comparison.h"
 #include "Help.h"
+#include "IsoDate.h"
 #include "JsonLines.h"
 #include "Parallel.h"
 #include "PersonArgument.h"
@@ -34,11 +35,16 @@ struct RankOptions {
 // Persons a thread compares at a time, at least: enough to be worth a thread.
 constexpr std::size_t ComparedPerPiece = 4096;
 
-std::int32_t RankKey(const Comparison& comparison, std::string_view by) {
+// The cycle that --by names, or nothing for the mean.
+std::optional<Cycle> RankedCycle(std::string_view by) {
     for (const Cycle cycle : AllCycles)
         if (by == CycleName(cycle))
-            return comparison.Percentage(cycle);
-    return comparison.Sum();
+            return cycle;
+    return std::nullopt;
+}
+
+std::int32_t RankKey(const Comparison& comparison, std::optional<Cycle> by) {
+    return by ? comparison.Percentage(*by) : comparison.Sum();
 }
 
 // What --by takes: each cycle's name, or the mean.
@@ -60,14 +66,35 @@ struct RankedPiece {
     std::optional<Table> measured;
 };
 
-// The entries of a row of the table that need measuring: the date is always ten characters,
-// YYYY-MM-DD, and the percentages fit their headers.
+// The entries of a row of the table that need measuring but the mean (MeanRange): the date is
+// always ten characters, YYYY-MM-DD, and the percentages fit their headers.
 void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) {
     table.Measure(0, std::int64_t{entry.position});
     table.Measure(1, lists.nameList[entry.position]);
     table.Measure(3, std::int64_t{entry.offset});
-    table.Measure(7, MeanText(entry.Compared()));
 }
+
+// The widest mean text of some entries is that of the lowest or the highest sum of percentages:
+// the text has more digits the further the sum lies from zero either way. Measuring those two
+// rather than every entry's text spared rank a twelfth of its instructions at a million people.
+class MeanRange {
+public:
+    void Offer(const Comparison& comparison) {
+        if (!lowest_ || comparison.Sum() < lowest_->Sum())
+            lowest_ = comparison;
+        if (!highest_ || comparison.Sum() > highest_->Sum())
+            highest_ = comparison;
+    }
+    void MeasureInto(Table& table) const {
+        for (const std::optional<Comparison>& end : {lowest_, highest_})
+            if (end)
+                table.Measure(7, MeanText(*end));
+    }
+
+private:
+    std::optional<Comparison> lowest_;
+    std::optional<Comparison> highest_;
+};
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
 std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
@@ -83,7 +110,7 @@ void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::s
         .Integer("position", static_cast<std::int64_t>(entry.position))
         .Text("name", lists.nameList[entry.position])
         .Text("date_text", lists.dateList[entry.position])
-        .Text("date", IsoDate(RankedDay(mainDay, entry)));
+        .Text("date", IsoDateChars(RankedDay(mainDay, entry)).View());
     WriteComparison(line, comparison);
     line.Null("error").End();
 }
@@ -108,6 +135,9 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     RankedPiece piece;
     piece.measured = std::move(measured);
     Ranking ranking(options.top, end - begin);
+    MeanRange means;
+    // Looked up once: by its name for each person, a twentieth of the comparing.
+    const std::optional<Cycle> by = RankedCycle(options.by);
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
@@ -115,15 +145,19 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
             continue;
         }
         const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
-        const std::int32_t key = RankKey(comparison, options.by);
+        const std::int32_t key = RankKey(comparison, by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
         const Ranked entry = Ranked::Of(static_cast<std::uint32_t>(position), comparison, key);
         ranking.Offer(entry);
         // When every entry is shown, its cells are measured here, in list order: in the order of
         // the rank the names lie all over memory.
-        if (piece.measured)
+        if (piece.measured) {
             MeasureRanked(*piece.measured, lists, entry);
+            means.Offer(comparison);
+        }
     }
+    if (piece.measured)
+        means.MeasureInto(*piece.measured);
     piece.kept = std::move(ranking).Kept();
     return piece;
 }
@@ -174,8 +208,20 @@ void RunRank(const RankOptions& options, std::string& out) {
     if (options.json) {
         WriteInPieces(best.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
-                          for (std::size_t i = begin; i < end; ++i)
+                          for (std::size_t i = begin; i < end; ++i) {
+                              // As for the table below, and the date texts too: without it,
+                              // rank --json waited for memory a third of its time.
+                              if (i + 16 < end) {
+                                  lists.nameList.PrefetchOffsets(best[i + 16].position);
+                                  lists.dateList.PrefetchOffsets(best[i + 16].position);
+                              }
+                              if (i + 8 < end) {
+                                  const std::uint32_t ahead = best[i + 8].position;
+                                  __builtin_prefetch(lists.nameList[ahead].data());
+                                  __builtin_prefetch(lists.dateList[ahead].data());
+                              }
                               AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+                          }
                       });
         WriteInPieces(unranked.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
@@ -188,18 +234,24 @@ void RunRank(const RankOptions& options, std::string& out) {
 
     if (!showsAll)
         MeasureInPieces(table, best.size(), [&](std::size_t begin, std::size_t end, Table& piece) {
-            for (std::size_t i = begin; i < end; ++i)
+            MeanRange means;
+            for (std::size_t i = begin; i < end; ++i) {
                 MeasureRanked(piece, lists, best[i]);
+                means.Offer(best[i].Compared());
+            }
+            means.MeasureInto(piece);
         });
     // Every date is ten characters, YYYY-MM-DD.
     if (best.size() > 0)
-        table.Measure(2, IsoDate(RankedDay(mainDay, best[0])));
+        table.Measure(2, IsoDateChars(RankedDay(mainDay, best[0])).View());
     table.WriteHeader();
     WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t i = begin; i < end; ++i) {
             // In the order of the rank, where the names lie and the names themselves are all
             // over memory: each fetched ahead of the next, so that no row waits for memory.
+            // (Written in the loop: GCC drops a function that only prefetches as one without
+            // effects.)
             if (i + 16 < end)
                 lists.nameList.PrefetchOffsets(best[i + 16].position);
             if (i + 8 < end)
@@ -208,7 +260,7 @@ void RunRank(const RankOptions& options, std::string& out) {
             const Comparison comparison = entry.Compared();
             rows.Add(std::int64_t{entry.position});
             rows.Add(lists.nameList[entry.position]);
-            rows.AddPlain(IsoDate(RankedDay(mainDay, entry)));
+            rows.AddPlain(IsoDateChars(RankedDay(mainDay, entry)).View());
             rows.Add(comparison.offset);
             for (const Cycle cycle : AllCycles)
                 rows.Add(comparison.Percentage(cycle));

@@ -7,11 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TextWords.h"
+
+#include <langinfo.h>
+
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,13 +39,60 @@ bool WrittenAsItIs(std::string_view value) {
     return ascii || IsValidUtf8(value);
 }
 
+// What one look at a text tells of it: whether it needs no escape (no control character, quote
+// or backslash), and whether it is all ASCII or else one- and two-byte UTF-8 only.
+struct PlainLook {
+    bool unescaped = false;
+    bool ascii = false;
+    bool twoByteUtf8 = false;
+};
+
+PlainLook LookAt(std::string_view text) {
+    std::uint64_t escaped = 0;
+    std::uint64_t high = 0;
+    words::TwoByteUtf8 utf8;
+    words::EachWord(text, words::EachByte * ' ', [&](std::uint64_t word) {
+        escaped |= words::ControlBytes(word) | words::BytesEqual(word, '"') |
+                   words::BytesEqual(word, '\\');
+        high |= word & words::HighBits;
+        utf8.Look(word);
+    });
+    return {escaped == 0, high == 0, utf8.Holds()};
+}
+
+// Printable ASCII with no quote or backslash, as the program's own keys are.
+bool PlainAscii(std::string_view text) {
+    std::uint64_t wrong = 0;
+    words::EachWord(text, words::EachByte * ' ', [&](std::uint64_t word) {
+        wrong |= words::ControlBytes(word) | words::BytesEqual(word, '"') |
+                 words::BytesEqual(word, '\\') | (word & words::HighBits);
+    });
+    return wrong == 0;
+}
+
+// Whether the locale's texts are UTF-8 as they stand (a UTF-8 locale, or C, whose bytes the lists'
+// readers pass as UTF-8), as JsonUtf8 takes them.
+bool LocaleTextIsUtf8() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+// text between quotes, appended with one growth of out.
+void AppendQuoted(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    to[0] = '"';
+    if (!text.empty())
+        std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+}
+
 } // namespace
 
 void AppendJsonText(std::string& out, std::string_view value) {
     if (WrittenAsItIs(value)) {
-        out += '"';
-        out += value;
-        out += '"';
+        AppendQuoted(out, value);
         return;
     }
     out += nlohmann::json(std::string(value))
@@ -72,17 +124,39 @@ JsonLine::~JsonLine() {
 }
 
 void JsonLine::Key(std::string_view key) {
-    if (out_.size() == start_)
-        out_ += '{';
-    else if (!objectOpened_)
-        out_ += ',';
+    const char before = out_.size() == start_ ? '{' : objectOpened_ ? '\0' : ',';
     objectOpened_ = false;
-    AppendJsonText(out_, key);
-    out_ += ':';
+    if (!PlainAscii(key)) {
+        if (before != '\0')
+            out_ += before;
+        AppendJsonText(out_, key);
+        out_ += ':';
+        return;
+    }
+    // The keys are the program's own words: the separator, the quoted key and the colon at once.
+    const std::size_t at = out_.size();
+    const std::size_t lead = before != '\0' ? 1 : 0;
+    out_.resize(at + lead + key.size() + 3);
+    char* to = out_.data() + at;
+    if (lead != 0)
+        *to++ = before;
+    *to++ = '"';
+    std::memcpy(to, key.data(), key.size());
+    to += key.size();
+    *to++ = '"';
+    *to = ':';
 }
 
 JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
     Key(key);
+    // Nearly every name and date text needs no conversion, escape or check beyond one look at
+    // its bytes: the look, the conversion's and the library's each took a pass of their own, a
+    // third of list --json's time at a million people.
+    if (const PlainLook look = LookAt(value);
+        look.unescaped && (look.ascii || (look.twoByteUtf8 && LocaleTextIsUtf8()))) {
+        AppendQuoted(out_, value);
+        return *this;
+    }
     std::string scratch;
     AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
@@ -100,7 +174,7 @@ JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
     Key(key);
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, written.ptr);
+    out_.append(digits, static_cast<std::size_t>(written.ptr - digits));
     return *this;
 }
 
@@ -131,7 +205,7 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
 
 JsonLine& JsonLine::Null(std::string_view key) {
     Key(key);
-    out_ += "null";
+    out_.append("null", 4);
     return *this;
 }
 
@@ -180,7 +254,10 @@ JsonLine& JsonLine::EndObject() {
 }
 
 void JsonLine::End() {
-    out_ += out_.size() == start_ ? "{}\n" : "}\n";
+    if (out_.size() == start_)
+        out_.append("{}\n", 3);
+    else
+        out_.append("}\n", 2);
     ended_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "SafeText.h"
+#include "TextWords.h"
 #include "Utf8.h"
 
 #include <fmt/format.h>
@@ -87,69 +88,78 @@ private:
 class ByteKinds {
 public:
     explicit ByteKinds(WidthLookup& widths) {
-        kinds_.fill(Other);
-        for (unsigned byte = 0x20; byte < 0x7F; ++byte)
-            kinds_[byte] = Single;
-        for (unsigned byte = 0x80; byte < 0xC0; ++byte)
-            kinds_[byte] = Continuation;
+        std::array<bool, LeadCount> plainLeads{};
         for (unsigned lead = 0xC3; lead <= 0xDF; ++lead) {
             bool allSingle = true;
             for (char32_t low = 0; low < 0x40; ++low)
                 allSingle = allSingle && widths.Width(((lead & 0x1Fu) << 6) | low) == 1;
-            if (allSingle)
-                kinds_[lead] = Lead;
+            plainLeads[lead - 0xC0] = allSingle;
+        }
+        // The plain lead bytes as runs, of which the first two are tested for in every byte of a
+        // word at once: C3 to CB (Latin) and CE to D1 (Greek, Cyrillic) under C.UTF-8. A text with
+        // a lead byte of any other run (D3 to D5, DA there) is measured as any text that is not
+        // plain: seldom, and a test for each further run cost a twentieth of a long table's time.
+        std::size_t runs = 0;
+        for (unsigned lead = 0; lead < LeadCount && runs < runs_.size();) {
+            if (!plainLeads[lead]) {
+                ++lead;
+                continue;
+            }
+            unsigned end = lead;
+            while (end < LeadCount && plainLeads[end])
+                ++end;
+            runs_[runs++] = {lead, end};
+            lead = end;
         }
     }
 
     // The width of a text of such characters only, every one of them valid UTF-8; nothing for
     // any other text. Eight bytes are looked at together: a byte at a time cost a sixth of a long
-    // list's time. Only lead bytes are looked up one by one, as which of them stand for one-column
-    // letters only is the locale's to say.
+    // list's time, and a look-up for each lead byte a tenth.
     std::optional<std::size_t> PlainWidth(std::string_view text) const {
+        using namespace words;
         std::uint64_t wrong = 0;
-        std::uint64_t carried = 0; // a lead byte that ended the word before
         std::size_t continuations = 0;
-        std::size_t pos = 0;
-        const auto look = [&](std::uint64_t word) {
-            const std::uint64_t ascii = ~word & HighBits;
-            // Below 0x20 (the subtraction borrows, wrongly also in the bytes above such a one) or
-            // 0x7F (the addition carries), among the ASCII bytes.
-            wrong |= ((word - EachByte * 0x20) | ((word & ~HighBits) + EachByte)) & ascii;
-            const std::uint64_t continuation = word & ~(word << 1) & HighBits;
-            const std::uint64_t lead = word & (word << 1) & HighBits;
-            // Every lead byte followed by one continuation byte, and no continuation byte else.
-            wrong |= continuation ^ ((lead << 8) | carried);
-            carried = lead >> 56;
-            for (std::uint64_t leads = lead; leads != 0; leads &= leads - 1) {
-                const auto byte =
-                    static_cast<unsigned char>(word >> (std::countr_zero(leads) & ~7));
-                wrong |= kinds_[byte] != Lead;
-            }
-            // The high bits, one per byte, summed into the top byte.
-            continuations += static_cast<std::size_t>(((continuation >> 7) * EachByte) >> 56);
-        };
-        for (; pos + 8 <= text.size(); pos += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + pos, sizeof word);
-            look(word);
-        }
-        if (pos < text.size()) {
-            std::uint64_t word = EachByte * ' '; // the rest as spaces, which are plain
-            for (std::size_t i = 0; pos + i < text.size(); ++i)
-                word = (word & ~(std::uint64_t{0xFF} << (8 * i))) |
-                       std::uint64_t{static_cast<unsigned char>(text[pos + i])} << (8 * i);
-            look(word);
-        }
-        if (wrong != 0 || carried != 0)
+        TwoByteUtf8 utf8;
+        EachWord(
+            text, EachByte * ' ', [&](std::uint64_t word) __attribute__((always_inline)) {
+                const std::uint64_t ascii = ~word & HighBits;
+                // Below 0x20 (the subtraction borrows, wrongly also in the bytes above such a one)
+                // or 0x7F (the addition carries), among the ASCII bytes.
+                wrong |= ((word - EachByte * 0x20) | ((word & ~HighBits) + EachByte)) & ascii;
+                utf8.Look(word);
+                const std::uint64_t lead = word & (word << 1) & HighBits;
+                wrong |= lead & ~PlainLeads(word);
+                const std::uint64_t continuation = word & ~(word << 1) & HighBits;
+                // The high bits, one per byte, summed into the top byte.
+                continuations += static_cast<std::size_t>(((continuation >> 7) * EachByte) >> 56);
+            });
+        if (wrong != 0 || !utf8.Holds())
             return std::nullopt;
         return text.size() - continuations;
     }
 
 private:
-    enum Kind : std::uint8_t { Single, Lead, Continuation, Other };
-    static constexpr std::uint64_t EachByte = 0x0101010101010101;
-    static constexpr std::uint64_t HighBits = EachByte * 0x80;
-    std::array<std::uint8_t, 256> kinds_;
+    static constexpr unsigned LeadCount = 0x40; // lead bytes 0xC0 to 0xFF
+
+    // The high bit of each lead byte of word (those of lead) that stands for one-column letters
+    // only and lies in one of the runs tested for. Each byte's low six bits with the high bit set:
+    // subtracting a bound below 0x80 borrows from no other byte, and leaves the high bit where
+    // the bits reach the bound. An empty run tests true for no byte.
+    std::uint64_t PlainLeads(std::uint64_t word) const {
+        using namespace words;
+        const std::uint64_t low = (word & (EachByte * 0x3F)) | HighBits;
+        std::uint64_t plain = 0;
+        for (const Run& run : runs_)
+            plain |= (low - EachByte * run.first) & ~(low - EachByte * run.end);
+        return plain & HighBits;
+    }
+
+    // The first runs of plain lead bytes, as [first, end) less 0xC0; a run left empty holds none.
+    struct Run {
+        std::uint64_t first = 0, end = 0;
+    };
+    std::array<Run, 2> runs_{};
 };
 
 bool LocaleIsUtf8() {
@@ -242,6 +252,7 @@ Shown ShownCell(std::string_view cell) {
 
 Table::Table(std::vector<Column> columns, std::string& out)
     : columns_(std::move(columns)), out_(&out) {
+    row_.fill(' ');
     for (const Column& column : columns_)
         widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
 }
@@ -250,6 +261,8 @@ Table Table::WritingTo(std::string& out) const {
     Table copy = *this;
     copy.out_ = &out;
     copy.nextColumn_ = 0;
+    copy.row_.fill(' ');
+    copy.rowSize_ = 0;
     return copy;
 }
 
@@ -270,7 +283,13 @@ void Table::Measure(std::size_t column, std::string_view text) {
 }
 
 void Table::Measure(std::size_t column, std::int64_t number) {
-    Widen(column, fmt::format_int(number).size());
+    // The count of digits (and the sign) without writing them: rank measures two numbers a row.
+    std::size_t digits = number < 0 ? 2 : 1;
+    for (std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number)
+                                         : static_cast<std::uint64_t>(number);
+         rest >= 10; rest /= 10)
+        ++digits;
+    Widen(column, digits);
 }
 
 void Table::WriteHeader() {
@@ -292,22 +311,43 @@ void Table::AddPlain(std::string_view cell) {
     AddShown(cell, cell.size());
 }
 
-void Table::AddShown(std::string_view text, std::size_t width) {
+// Inlined into each kind of cell: a call a cell cost as much as the work of a short one.
+[[gnu::always_inline]] inline void Table::AddShown(std::string_view text, std::size_t width) {
     const std::size_t column = nextColumn_;
-    const bool last = column + 1 == columns_.size();
+    const bool last = column + 1 == widths_.size();
     const std::size_t separator = column > 0 ? 2 : 0;
     const std::size_t padding = widths_[column] - std::min(widths_[column], width);
     const bool right = columns_[column].align == Align::Right;
     const std::size_t padded = right || !last ? padding : 0;
-    // The cell grows the output once, by spaces, rather than by a call for each of its pieces: a
-    // long table's rows are mostly these pieces. The text then takes its place among them.
-    const std::size_t at = out_->size();
-    out_->append(separator + padded + text.size() + (last ? 1 : 0), ' ');
-    if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(out_->data() + at + separator + (right ? padded : 0), text.data(), text.size());
-    if (last)
-        out_->back() = '\n';
+    const std::size_t before = separator + (right ? padded : 0);
+    const std::size_t cell = separator + padded + text.size() + (last ? 1 : 0);
     nextColumn_ = last ? 0 : column + 1;
+    if (rowSize_ + cell > row_.size())
+        FlushRow();
+    if (cell > row_.size()) {
+        // A cell longer than the row's room (a very long name) goes straight into out.
+        const std::size_t at = out_->size();
+        out_->append(cell, ' ');
+        if (!text.empty())
+            std::memcpy(out_->data() + at + before, text.data(), text.size());
+        if (last)
+            out_->back() = '\n';
+        return;
+    }
+    // The row's room holds spaces: only the text takes its place among them.
+    if (!text.empty()) // an empty view may have no data at all
+        std::memcpy(row_.data() + rowSize_ + before, text.data(), text.size());
+    rowSize_ += cell;
+    if (last) {
+        row_[rowSize_ - 1] = '\n';
+        FlushRow();
+    }
+}
+
+void Table::FlushRow() {
+    out_->append(row_.data(), rowSize_);
+    std::memset(row_.data(), ' ', rowSize_);
+    rowSize_ = 0;
 }
 
 void WriteTable(std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows,

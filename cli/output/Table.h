@@ -1,6 +1,7 @@
 // Aligned text tables for the terminal, written row by row as the rows are ready.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,11 +51,18 @@ private:
     void Widen(std::size_t column, std::size_t width);
     // The next cell: text as it is shown, in width terminal columns.
     void AddShown(std::string_view text, std::size_t width);
+    // The row so far appended to out, and the row emptied.
+    void FlushRow();
 
     std::vector<Column> columns_;
     std::vector<std::size_t> widths_;
     std::string* out_;
     std::size_t nextColumn_ = 0;
+    // The current row, up to its last cell: out grows once a row rather than once a cell, which
+    // took a fifth of a long table's time. Spaces past rowSize_, so that padding costs nothing.
+    static constexpr std::size_t RowBytes = 256;
+    std::array<char, RowBytes> row_;
+    std::size_t rowSize_ = 0;
 };
 
 // A table of a few rows, each a cell text per column, measured and written at once.

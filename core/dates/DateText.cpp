@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
+#include <optional>
 
 namespace keldora {
 
@@ -174,8 +175,52 @@ DateValue ParseDateText(std::string_view text, const ShortDateFormat& format, in
     return EncodeDateValue(ParseDateTextDay(text, format, currentYear));
 }
 
-year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
-                                int currentYear) {
+namespace {
+
+// The two digits at text[at, at + 2) as a number, or -1 when one of them is no digit.
+int TwoDigits(std::string_view text, std::size_t at) {
+    const auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    const unsigned high = digit(at);
+    const unsigned low = digit(at + 1);
+    return high < 10 && low < 10 ? static_cast<int>(high * 10 + low) : -1;
+}
+
+// A date text as the lists store it, two digits for the day and the month and four for the year
+// with a separator between, that is a valid date: what nearly every entry of a long list is. The
+// general reader below reads such a text as the same date; a million of them read that way took a
+// tenth of list's time. Nothing for any other text, and for a separator that the general reader
+// treats otherwise (a blank, which it skips, or a digit).
+std::optional<year_month_day> StoredDateText(std::string_view text, char separator,
+                                             DateOrder order) {
+    if (text.size() != 10 || separator == ' ' || (separator >= '0' && separator <= '9'))
+        return std::nullopt;
+    const bool yearFirst = order == DateOrder::YearMonthDay;
+    const std::size_t firstSeparator = yearFirst ? 4 : 2;
+    if (text[firstSeparator] != separator || text[firstSeparator + 3] != separator)
+        return std::nullopt;
+    const std::size_t yearAt = yearFirst ? 0 : 6;
+    const int yearHigh = TwoDigits(text, yearAt);
+    const int yearLow = TwoDigits(text, yearAt + 2);
+    const int first = TwoDigits(text, yearFirst ? 5 : 0);
+    const int second = TwoDigits(text, yearFirst ? 8 : 3);
+    if (yearHigh < 0 || yearLow < 0 || first < 0 || second < 0)
+        return std::nullopt;
+    const int y = yearHigh * 100 + yearLow;
+    const int m = order == DateOrder::DayMonthYear ? second : first;
+    const int d = order == DateOrder::DayMonthYear ? first : second;
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return std::nullopt;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
+                              std::chrono::day{static_cast<unsigned>(d)}};
+    if (!date.ok())
+        return std::nullopt;
+    return date;
+}
+
+// Any date text, by the rules that ParseDateText documents. Kept out of ParseDateTextDay, so that a
+// stored date text pays for none of its set-up.
+[[gnu::noinline]] year_month_day ParseAnyDateText(std::string_view text,
+                                                  const ShortDateFormat& format, int currentYear) {
     const auto fail = [&] { return EConvertError::InvalidDate(text); };
     DateTextReader reader(text, format.separator);
 
@@ -231,6 +276,15 @@ year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& fo
     if (!date.ok())
         throw fail();
     return date;
+}
+
+} // namespace
+
+year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
+                                int currentYear) {
+    if (const auto stored = StoredDateText(text, format.separator, DateOrderOf(format.pattern)))
+        return *stored;
+    return ParseAnyDateText(text, format, currentYear);
 }
 
 DateValue ParseDateText(std::string_view text) {

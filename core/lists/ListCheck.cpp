@@ -82,8 +82,9 @@ public:
                                 static_cast<char>(0x80 | (code & 0x3F))};
             const std::string_view character(bytes, sizeof bytes);
             if (SafeDisplayText(character) == character) {
-                const unsigned pair = (static_cast<unsigned char>(bytes[0]) << 8) |
-                                      static_cast<unsigned char>(bytes[1]);
+                const unsigned pair =
+                    static_cast<unsigned>((static_cast<unsigned char>(bytes[0]) << 8) |
+                                          static_cast<unsigned char>(bytes[1]));
                 kept_[pair / 64] |= std::uint64_t{1} << (pair % 64);
             }
         }
@@ -111,7 +112,8 @@ public:
             }
             if (pos + 1 == text.size())
                 return false;
-            const unsigned pair = (byte << 8) | static_cast<unsigned char>(text[pos + 1]);
+            const unsigned pair =
+                static_cast<unsigned>((byte << 8) | static_cast<unsigned char>(text[pos + 1]));
             if ((kept_[pair / 64] >> (pair % 64) & 1) == 0)
                 return false;
             pos += 2;
@@ -284,6 +286,7 @@ ListChecker::~ListChecker() = default;
 namespace {
 
 constexpr std::int32_t NoDay = INT32_MIN;
+constexpr std::size_t NoPosition = SIZE_MAX;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
 // date is the same too.
@@ -530,21 +533,46 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
 
 void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
                              const std::function<void(const PersonProblem&)>& tell) const {
-    const std::size_t names = lists_.nameList.size();
-    const std::size_t dates = lists_.dateList.size();
-    const Messages& messages = *messages_;
     // Kept from one problem to the next: a list that repeats its names has a problem at nearly
     // every position, and a line's texts then cost no allocation of their own.
     std::string message;
+    EachProblem(begin, end,
+                [&](ProblemKind kind, std::size_t position, std::size_t first,
+                    const ReportLines& lines, const SlotValues& values) {
+                    message.clear();
+                    lines.AppendTo(message, kind, values);
+                    tell(PersonProblem{kind, position,
+                                       first == NoPosition ? std::nullopt
+                                                           : std::optional<std::size_t>(first),
+                                       message});
+                });
+}
+
+void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) const {
+    // Each message put together in place: a copy of each, as ProblemsAt tells them, was a tenth
+    // of check's time at a million people.
+    EachProblem(begin, end,
+                [&out](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
+                       const SlotValues& values) {
+                    lines.AppendTo(out, kind, values);
+                    out += '\n';
+                });
+}
+
+// Calls write(kind, position, the earlier position or NoPosition, the lines, the values) for each
+// problem of positions [begin, end), in order.
+template <typename Write>
+void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) const {
+    const std::size_t names = lists_.nameList.size();
+    const std::size_t dates = lists_.dateList.size();
+    const Messages& messages = *messages_;
     std::string shown;
     for (std::size_t position = begin; position < end; ++position) {
         const Decimal digits(position);
         SlotValues values{};
         values[PositionSlot] = digits.Text();
-        const auto told = [&](ProblemKind kind, std::optional<std::size_t> first = {}) {
-            message.clear();
-            messages.lines.AppendTo(message, kind, values);
-            tell(PersonProblem{kind, position, first, message});
+        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition) {
+            write(kind, position, first, messages.lines, values);
         };
         // The entry as the messages show it: itself where nothing in it needs showing otherwise.
         const auto show = [&](std::string_view entry, bool plain) {

@@ -74,9 +74,14 @@ public:
     // written straight from them.
     void ProblemsAt(std::size_t begin, std::size_t end,
                     const std::function<void(const PersonProblem&)>& tell) const;
+    // Only the same problems' messages, each as a line ending in '\n', appended to out: a long
+    // report's text is then put together where it is written.
+    void LinesAt(std::size_t begin, std::size_t end, std::string& out) const;
 
 private:
     struct Messages;
+    template <typename Write>
+    void EachProblem(std::size_t begin, std::size_t end, Write write) const;
 
     const PeopleLists& lists_;
     const ShortDateFormat& format_;

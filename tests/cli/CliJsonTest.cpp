@@ -35,6 +35,13 @@ const std::vector<std::string> OddTexts{
     "/slash",
     "Zo\xc3\xab",
     "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81",
+    // Looked at eight bytes at a time: a character across two words, a lead byte that ends one
+    // word with no continuation after it, an overlong lead, escapes in the second word.
+    "1234567\xc3\xab",
+    "1234567\xc3x",
+    "\xc1\xbf",
+    "12345678\"9",
+    "1234567\x1f",
     "",
 };
 

@@ -47,16 +47,19 @@ TEST_F(CliGermanTest, ListShowsControlsAsQuestionMarksAndLinesUpWhatItShows) {
 
 // Names are measured eight bytes at a time: a letter across the eighth byte, a combining accent
 // (no column of its own), and bytes that are no UTF-8 (a lead byte at the end, a continuation
-// byte first), each of which takes one column as it is shown.
+// byte first), each of which takes one column as it is shown; letters of one column each whose
+// lead bytes (0xD3, 0xD4) are not among the first that are looked for eight bytes at a time.
 TEST_F(CliGermanTest, ListLinesUpLettersAcrossEveryEighthByte) {
     folder.Put("name.txt", "abcdefg\xc3\xbc\r\n"
                            "abcdefgh\xd0\x90\xd0\xb1\xd0\xb2\r\n"
                            "e\xcc\x81te\r\n"
                            "abcdefg\xd0\r\n"
                            "\xbc\xd0\x90\r\n"
-                           "abcdefgh\xc3\r\n");
+                           "abcdefgh\xc3\r\n"
+                           "\xd3\x81\xd4\xb1"
+                           "bc\r\n");
     folder.Put("date.txt", "26.05.1989\r\n26.05.1989\r\n26.05.1989\r\n26.05.1989\r\n"
-                           "26.05.1989\r\n26.05.1989\r\n");
+                           "26.05.1989\r\n26.05.1989\r\n26.05.1989\r\n");
     const CliResult result = RunCli(folder.Path(), {"list"}, German);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "Position  Name         Date text   Reads as\n"
@@ -65,7 +68,9 @@ TEST_F(CliGermanTest, ListLinesUpLettersAcrossEveryEighthByte) {
                           "       2  e\xcc\x81te          26.05.1989  1989-05-26\n"
                           "       3  abcdefg\xd0     26.05.1989  1989-05-26\n"
                           "       4  \xbc\xd0\x90           26.05.1989  1989-05-26\n"
-                          "       5  abcdefgh\xc3    26.05.1989  1989-05-26\n");
+                          "       5  abcdefgh\xc3    26.05.1989  1989-05-26\n"
+                          "       6  \xd3\x81\xd4\xb1"
+                          "bc         26.05.1989  1989-05-26\n");
 }
 
 TEST_F(CliGermanTest, CompatReadsDateArgumentsByTheFormatThenIso) {

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::size_t Count = 20'000;
 constexpr std::size_t WideRanked = Count - 2; // the widest name of the ranked ones
-constexpr std::size_t NoDateText = Count - 1; // past the end of the date list, and wider still
+// Past the end of the date list, and wider still: wider than the room a row is put together in,
+// so that the tables it is in write every row past that room.
+constexpr std::size_t NoDateText = Count - 1;
 
 // Three dates compared with 1990-03-01 (day offset and percentages as the known cases give
 // them), and a date text that does not read.
@@ -48,7 +50,7 @@ std::string NameOf(std::size_t position) {
     if (position == WideRanked)
         return "Wide " + std::string(30, 'w');
     if (position == NoDateText)
-        return "Wider " + std::string(40, 'v');
+        return "Wider " + std::string(300, 'v');
     return "P" + std::to_string(position * 7919 % 100'000); // names of 2 to 6 characters
 }
 

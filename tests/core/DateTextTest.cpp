@@ -191,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"gg ee/mm/dd", '/', 2025, "1989/05/26", Day(1989, 5, 26)},
                       ParseCase{"###", '/', 2025, "5/26/1989", Day(1989, 5, 26)}));
 
+// Two digits, two digits and four, as the lists store dates: read on a short path of their own,
+// which must agree with the general reading, valid or not.
+INSTANTIATE_TEST_SUITE_P(
+    StoredShape, ParseDateTextTest,
+    ::testing::Values(ParseCase{"dd.MM.yyyy", '.', 2025, "31.12.1999", Day(1999, 12, 31)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "31.04.1999", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "00.05.1999", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.00.1999", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.13.1999", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.05.0000", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.05.0001", Day(1, 5, 5)},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.05.19a9", Fails},
+                      ParseCase{"dd.MM.yyyy", '.', 2025, "05.05 1989", Fails},
+                      ParseCase{"MM/dd/yyyy", '/', 2025, "02/29/2000", Day(2000, 2, 29)},
+                      ParseCase{"MM/dd/yyyy", '/', 2025, "02/29/2001", Fails},
+                      ParseCase{"MM/dd/yyyy", '/', 2025, "29/02/2000", Fails},
+                      ParseCase{"MM/dd/yyyy", '/', 2025, "2/29/2000 ", Day(2000, 2, 29)},
+                      ParseCase{"yyyy-MM-dd", '-', 2025, "2000-02-29", Day(2000, 2, 29)},
+                      ParseCase{"yyyy-MM-dd", '-', 2025, "2000-29-02", Fails},
+                      ParseCase{"yyyy-MM-dd", '-', 2025, "20-00-0229", Fails},
+                      // A blank separator is skipped as a blank before it is looked for.
+                      ParseCase{"dd MM yyyy", ' ', 2025, "26 05 1989", Fails},
+                      ParseCase{"dd0MM0yyyy", '0', 2025, "2605051989", Fails}));
+
 TEST(ParseDateText, ReadsBackWhatFormatDateTextWrites) {
     for (const auto& [pattern, separator] :
          {std::pair{"dd.MM.yyyy", '.'}, {"M/d/yyyy", '/'}, {"yyyy-MM-dd", '-'}, {"d/m/yy", '/'}}) {

@@ -110,6 +110,15 @@ TEST(ListChecker, FindsEveryRepeatOfAManyTimesRepeatedNameInOrder) {
         inPieces.emplace_back(problem.kind, problem.position.value(),
                               problem.firstPosition.value_or(0));
     EXPECT_EQ(inPieces, found);
+
+    // As lines, in other pieces, they are the same messages.
+    std::string told;
+    for (std::size_t i = checker.FileProblems().size(); i < pieces.size(); ++i)
+        told += pieces[i].message + "\n";
+    std::string lines = "kept\n";
+    for (std::size_t begin = 0; begin < checker.Positions(); begin += 1000)
+        checker.LinesAt(begin, std::min(checker.Positions(), begin + 1000), lines);
+    EXPECT_EQ(lines, "kept\n" + told);
 }
 
 // Each name twice, so that the second is reported as a repeat with the name as the messages show
