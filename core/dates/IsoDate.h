@@ -10,10 +10,12 @@
 namespace keldora {
 
 inline constexpr std::size_t IsoDateLength = 10;
+inline constexpr std::size_t BasicIsoDateLength = 8;
 
-// The day's YYYY-MM-DD (the last four digits of its year) at to[0, IsoDateLength), two digits at a
-// time: a digit at a time took twice as long.
-inline void WriteIsoDate(std::chrono::year_month_day date, char* to) {
+namespace iso_date {
+// The last two digits of number at to[0, 2), both at once from a table: a digit at a time took
+// twice as long.
+inline void PutPair(char* to, unsigned number) {
     static constexpr auto Pairs = [] {
         std::array<char, 200> pairs{};
         for (std::size_t i = 0; i < 100; ++i) {
@@ -22,17 +24,36 @@ inline void WriteIsoDate(std::chrono::year_month_day date, char* to) {
         }
         return pairs;
     }();
-    const auto put = [&to](std::size_t at, unsigned number) {
-        to[at] = Pairs[2 * (number % 100)];
-        to[at + 1] = Pairs[2 * (number % 100) + 1];
-    };
-    const auto year = static_cast<unsigned>(static_cast<int>(date.year())) % 10000;
-    put(0, year / 100);
-    put(2, year);
-    to[4] = '-';
-    put(5, static_cast<unsigned>(date.month()));
-    to[7] = '-';
-    put(8, static_cast<unsigned>(date.day()));
+    to[0] = Pairs[2 * (number % 100)];
+    to[1] = Pairs[2 * (number % 100) + 1];
+}
+
+// The day's digits (the last four of its year), separated by separator unless it is NUL, at to;
+// returns where they end.
+inline char* PutDate(std::chrono::year_month_day date, char* to, char separator) {
+    const auto year = static_cast<unsigned>(static_cast<int>(date.year()));
+    PutPair(to, year / 100);
+    PutPair(to + 2, year);
+    to += 4;
+    if (separator != '\0')
+        *to++ = separator;
+    PutPair(to, static_cast<unsigned>(date.month()));
+    to += 2;
+    if (separator != '\0')
+        *to++ = separator;
+    PutPair(to, static_cast<unsigned>(date.day()));
+    return to + 2;
+}
+} // namespace iso_date
+
+// The day's YYYY-MM-DD (the last four digits of its year) at to[0, IsoDateLength).
+inline void WriteIsoDate(std::chrono::year_month_day date, char* to) {
+    iso_date::PutDate(date, to, '-');
+}
+
+// The day's YYYYMMDD (ISO 8601's basic form) at to[0, BasicIsoDateLength).
+inline void WriteBasicIsoDate(std::chrono::year_month_day date, char* to) {
+    iso_date::PutDate(date, to, '\0');
 }
 
 // The day's YYYY-MM-DD, held for as long as the object lives.

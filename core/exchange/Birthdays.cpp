@@ -1,4 +1,5 @@
 #include "Birthdays.h"
+#include "IsoDate.h"
 #include "Translate.h"
 
 #include <array>
@@ -148,33 +149,14 @@ IsoBirthday ReadIsoBirthday(std::string_view text) {
 }
 
 namespace {
-// The date's numbers written two digits at a time into ten or eight bytes at to, with hyphens or
-// without: long tables write one such date a row, and snprintf would cost more than reading the
-// date did.
+// The date's numbers, with hyphens or without, at to; their length.
 std::size_t PutDateDigits(char* to, year_month_day date, bool hyphens) {
-    static constexpr auto Pairs = [] {
-        std::array<char, 200> pairs{};
-        for (std::size_t i = 0; i < 100; ++i) {
-            pairs[2 * i] = static_cast<char>('0' + i / 10);
-            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-        return pairs;
-    }();
-    const auto put = [&to](unsigned number) { // its last two digits
-        std::memcpy(to, &Pairs[2 * (number % 100)], 2);
-        to += 2;
-    };
-    const char* const start = to;
-    const auto yearNumber = static_cast<unsigned>(static_cast<int>(date.year()));
-    put(yearNumber / 100);
-    put(yearNumber);
-    if (hyphens)
-        *to++ = '-';
-    put(static_cast<unsigned>(date.month()));
-    if (hyphens)
-        *to++ = '-';
-    put(static_cast<unsigned>(date.day()));
-    return static_cast<std::size_t>(to - start);
+    if (hyphens) {
+        WriteIsoDate(date, to);
+        return IsoDateLength;
+    }
+    WriteBasicIsoDate(date, to);
+    return BasicIsoDateLength;
 }
 } // namespace
 
