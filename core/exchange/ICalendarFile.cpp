@@ -262,15 +262,11 @@ std::string PersonUid(std::string_view name, std::chrono::year_month_day date,
     return uid;
 }
 
-void AppendICalendarEvent(std::string& out, std::string_view name,
-                          std::optional<year_month_day> date, std::size_t occurrence,
-                          std::string_view stamp) {
-    if (date)
-        AppendICalendarEventIfUtf8(out, name, *date, occurrence, stamp);
-}
+namespace {
 
-bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_month_day date,
-                                std::size_t occurrence, std::string_view stamp) {
+// The event, or, when utf8Only and the name is not UTF-8, nothing (false).
+bool AppendEvent(std::string& out, std::string_view name, year_month_day date,
+                 std::size_t occurrence, std::string_view stamp, bool utf8Only) {
     constexpr std::string_view UidName = "UID:";
     constexpr std::string_view Begin = "BEGIN:VEVENT\r\n";
     constexpr std::string_view StampName = "DTSTAMP:";
@@ -315,7 +311,7 @@ bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_mo
         uid.data(), static_cast<std::size_t>(PutPersonUid(Put(uid.data(), UidName), name, date,
                                                           occurrence, escaped, utf8) -
                                              uid.data()));
-    if (!utf8_machine::Ended(utf8))
+    if (utf8Only && !utf8_machine::Ended(utf8))
         return false;
     out += Begin;
     AppendFolded(out, uidLine);
@@ -327,6 +323,20 @@ bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_mo
     AppendFolded(out, line);
     out += End.substr(2);
     return true;
+}
+
+} // namespace
+
+void AppendICalendarEvent(std::string& out, std::string_view name,
+                          std::optional<year_month_day> date, std::size_t occurrence,
+                          std::string_view stamp) {
+    if (date)
+        AppendEvent(out, name, *date, occurrence, stamp, false);
+}
+
+bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name, year_month_day date,
+                                std::size_t occurrence, std::string_view stamp) {
+    return AppendEvent(out, name, date, occurrence, stamp, true);
 }
 
 std::string WriteICalendar(const std::vector<ExportedPerson>& people, std::string_view stamp) {

@@ -127,5 +127,17 @@ TEST(ExportWritersTest, AnEventIsItsEscapedLinesFolded) {
     }
 }
 
+// The writer writes whatever name it is given (a calendar read may hold bytes that are not
+// UTF-8); only the export's own check leaves such a name out, and says so.
+TEST(ExportWritersTest, AnEventIsWrittenForANameThatIsNotUtf8) {
+    std::string event;
+    AppendICalendarEvent(event, "Dora \xff\x11", 1990y / March / 1, 1, "20260101T000000Z");
+    EXPECT_NE(event.find("SUMMARY:Dora \xff\x11\r\n"), std::string::npos) << event;
+    std::string skipped;
+    EXPECT_FALSE(
+        AppendICalendarEventIfUtf8(skipped, "Dora \xff", 1990y / March / 1, 1, "20260101T000000Z"));
+    EXPECT_TRUE(skipped.empty());
+}
+
 } // namespace
 } // namespace keldora::test
