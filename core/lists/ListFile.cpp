@@ -138,14 +138,35 @@ struct ListFileReader {
         };
         try {
             lineEnds.resize(firstEnd.back());
-            ForEachPiece(
-                regular, MinChunksPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
-                    for (std::size_t chunk = begin; chunk < end; ++chunk) {
-                        const auto [from, to] = TextRange(file, chunk);
-                        WriteLineEnds(text.data() + from, to - from, from, chunks[chunk].lineFeeds,
-                                      lineEnds.data() + firstEnd[chunk]);
-                    }
-                });
+            std::atomic<bool> changed{false};
+            ForEachPiece(regular, MinChunksPerThread,
+                         [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                                 const auto [from, to] = TextRange(file, chunk);
+                                 ListLineEnd* const ends = lineEnds.data() + firstEnd[chunk];
+                                 const std::size_t count = chunks[chunk].lineFeeds;
+                                 if (WriteLineEnds(text.data() + from, to - from, from, count,
+                                                   ends) != count ||
+                                     !SpacedApart(ends, count, from))
+                                     changed = true;
+                             }
+                         });
+            for (std::size_t chunk = 0, before = 0; chunk < regular && !changed; ++chunk) {
+                if (firstEnd[chunk] == firstEnd[chunk + 1])
+                    continue;
+                changed = lineEnds[firstEnd[chunk]] < before + 2;
+                before = lineEnds[firstEnd[chunk + 1] - 1];
+            }
+            // A mapped file that another program wrote in place while it was scanned has other
+            // line ends than were counted: it is split again from a copy that nobody else writes,
+            // so that every entry lies within the list, whatever its bytes became.
+            if (changed) {
+                const std::string copy(text.data(), text.size());
+                list = EntryList();
+                made = true;
+                SplitEntriesInto(copy, list);
+                return;
+            }
             found = lineEnds.size();
             const std::string_view bytes(text.data(), text.size());
             std::size_t pos = found == 0 ? 0 : lineEnds.back();
@@ -179,6 +200,16 @@ struct ListFileReader {
     static ListFileBytes ReadChanging(int fd);
 
 private:
+    // Whether each of a chunk's count line ends lies past from, the chunk's start, and at least
+    // two bytes (CR LF) past the one before: with the same across chunks, every entry lies within
+    // the list.
+    static bool SpacedApart(const ListLineEnd* ends, std::size_t count, std::size_t from) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (ends[i] <= from || (i > 0 && ends[i] < ends[i - 1] + 2))
+                return false;
+        return true;
+    }
+
     // Room for the file's bytes without a first pass of zeros; two more, so that the line end a
     // last entry may lack fits without moving the bytes once they are a list, and room beyond
     // that, never touched until used, for the entries a session adds.

@@ -177,13 +177,13 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
 // the list's text. Found one line at a time, short lines cost mostly the processor's guesses of
 // where a line ends: the first two line ends of each eight bytes are written whether or not it
 // has them, and counted only if it has, while two more slots of the chunk's own remain.
-void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
-                   ListLineEnd* ends) {
+std::size_t WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset,
+                          std::size_t count, ListLineEnd* ends) {
     std::size_t written = 0;
     std::size_t pos = 0;
 #if defined(__SSE2__)
     for (; pos + MaskedBytes <= size; pos += MaskedBytes)
-        for (std::uint64_t lf = LineFeedsAt(bytes + pos); lf != 0; lf &= lf - 1)
+        for (std::uint64_t lf = LineFeedsAt(bytes + pos); lf != 0 && written < count; lf &= lf - 1)
             ends[written++] = static_cast<ListLineEnd>(
                 offset + pos + static_cast<std::size_t>(std::countr_zero(lf)) + 1);
 #endif
@@ -200,12 +200,13 @@ void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std:
             write();
             write();
         }
-        while (lf != 0)
+        while (lf != 0 && written < count)
             write();
     }
-    for (; pos < size; ++pos)
+    for (; pos < size && written < count; ++pos)
         if (bytes[pos] == '\n')
             ends[written++] = static_cast<ListLineEnd>(offset + pos + 1);
+    return written;
 }
 
 } // namespace keldora

@@ -24,8 +24,10 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
                bool& nul);
 
 // Writes the end of each of the count lines that end in a chunk's bytes, which lie at offset of
-// the list's text, into ends.
-void WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset, std::size_t count,
-                   ListLineEnd* ends);
+// the list's text, into ends, never more than count; returns how many it wrote. Fewer or more
+// line ends than counted before mean that the bytes changed meanwhile: a mapped file's bytes are
+// those of another program that writes the file in place.
+std::size_t WriteLineEnds(const char* bytes, std::size_t size, std::size_t offset,
+                          std::size_t count, ListLineEnd* ends);
 
 } // namespace keldora

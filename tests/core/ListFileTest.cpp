@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace keldora {
 namespace {
@@ -76,6 +77,27 @@ TEST(SplitEntries, FindsLineEndsAtEveryPlaceOfALongLine) {
                 EXPECT_EQ(read, expected) << "byte " << int(byte) << " at " << at;
             }
         }
+    }
+}
+
+// The line ends of bytes that changed since they were counted: never more than counted are
+// written, and how many were is told, whether the scan takes 64 bytes at a time or fewer.
+TEST(WriteLineEnds, WritesNoMoreThanCountedAndTellsHowMany) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += "ab\n";
+    for (const std::size_t size : {bytes.size(), std::size_t{7}}) {
+        const std::size_t feeds = static_cast<std::size_t>(
+            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size), '\n'));
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, feeds - 1, feeds}) {
+            std::vector<ListLineEnd> ends(count); // AddressSanitizer tells a write past it
+            EXPECT_EQ(WriteLineEnds(bytes.data(), size, 100, count, ends.data()), count);
+            if (count > 0) {
+                EXPECT_EQ(ends[0], 103u);
+            }
+        }
+        std::vector<ListLineEnd> ends(feeds + 5);
+        EXPECT_EQ(WriteLineEnds(bytes.data(), size, 0, feeds + 5, ends.data()), feeds);
     }
 }
 

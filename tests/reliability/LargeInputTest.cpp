@@ -245,5 +245,46 @@ TEST(GrowingFile, EachLoadIsAnOrderedPrefixOfWhatWasWritten) {
     EXPECT_GT(grew, 1u) << "the file did not grow between loads";
 }
 
+// A mapped file is the file's own pages: another program that writes it in place while it is
+// loaded changes the bytes between the scans. The two shapes below have their line ends in other
+// places and in other numbers; each load must be lists whose every entry lies within the list's
+// text (under AddressSanitizer a line end written past the list's offsets fails at once).
+TEST(RewrittenFile, AMappedLoadOfAFileWrittenInPlaceKeepsEveryEntryWithinTheList) {
+    test::TempFolder folder;
+    constexpr std::size_t Size = 4 << 20;
+    std::string wide, narrow;
+    while (wide.size() < Size)
+        wide += "a name of some length\r\n";
+    while (narrow.size() < Size)
+        narrow += "ab\r\n\n";
+    wide.resize(Size);
+    narrow.resize(Size);
+    test::WriteLargeFile("name.txt", Size, [&] { return wide; });
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        test::DieWithParent();
+        const int fd = ::open("name.txt", O_WRONLY | O_CLOEXEC);
+        for (std::size_t round = 0;; ++round) {
+            const std::string& bytes = round % 2 == 0 ? narrow : wide;
+            for (std::size_t at = 0; at < Size; at += 64 * 1024)
+                if (::pwrite(fd, bytes.data() + at, 64 * 1024, static_cast<off_t>(at)) < 0)
+                    std::_Exit(1);
+        }
+    }
+    for (int k = 0; k < 40; ++k) {
+        EntryList entries;
+        ASSERT_NO_THROW(ReadListFile("name.txt", entries, ListFileAccess::Map));
+        const std::string_view text = entries.Text();
+        for (const std::string_view entry : entries)
+            ASSERT_TRUE(entry.data() >= text.data() &&
+                        entry.data() + entry.size() <= text.data() + text.size())
+                << "load " << k;
+    }
+    ::kill(writer, SIGKILL);
+    test::WaitForChild(writer);
+}
+
 } // namespace
 } // namespace keldora
