@@ -19,6 +19,16 @@ namespace {
 // Rows ahead of the one being written whose texts are fetched into the caches.
 constexpr std::size_t FetchAhead = 16;
 
+// The name and date text some rows ahead, asked for before they are needed, so that the row's own
+// reads seldom wait for memory. Always inlined: GCC takes a function that only prefetches for
+// one without effects, and drops its calls.
+[[gnu::always_inline]] inline void FetchAheadOf(const PeopleLists& lists, std::size_t position) {
+    if (position + FetchAhead < lists.nameList.size())
+        lists.nameList.PrefetchEntry(position + FetchAhead);
+    if (position + FetchAhead < lists.dateList.size())
+        lists.dateList.PrefetchEntry(position + FetchAhead);
+}
+
 struct ListOptions {
     bool json = false;
 };
@@ -32,11 +42,7 @@ void RunList(const ListOptions& options, std::string& out) {
     if (options.json) {
         WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
             for (std::size_t position = begin; position < end; ++position) {
-                // As for the table below.
-                if (position + FetchAhead < lists.nameList.size())
-                    __builtin_prefetch(lists.nameList[position + FetchAhead].data());
-                if (position + FetchAhead < lists.dateList.size())
-                    __builtin_prefetch(lists.dateList[position + FetchAhead].data());
+                FetchAheadOf(lists, position);
                 const ListedDate listed = ReadListedDate(lists, position, dates);
                 JsonLine line(piece);
                 line.Integer("position", static_cast<std::int64_t>(position))
@@ -72,13 +78,7 @@ void RunList(const ListOptions& options, std::string& out) {
     WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t position = begin; position < end; ++position) {
-            // The name and date text some rows ahead, asked for before they are needed, so that
-            // the row's own reads seldom wait for memory. (In the loop itself: GCC drops a call
-            // of a function that only prefetches, as one without effects.)
-            if (position + FetchAhead < lists.nameList.size())
-                __builtin_prefetch(lists.nameList[position + FetchAhead].data());
-            if (position + FetchAhead < lists.dateList.size())
-                __builtin_prefetch(lists.dateList[position + FetchAhead].data());
+            FetchAheadOf(lists, position);
             const ListedDate listed = ReadListedDate(lists, position, dates);
             rows.Add(static_cast<std::int64_t>(position));
             rows.Add(lists.nameList[position]);

@@ -217,8 +217,8 @@ void RunRank(const RankOptions& options, std::string& out) {
                               }
                               if (i + 8 < end) {
                                   const std::uint32_t ahead = best[i + 8].position;
-                                  __builtin_prefetch(lists.nameList[ahead].data());
-                                  __builtin_prefetch(lists.dateList[ahead].data());
+                                  lists.nameList.PrefetchEntry(ahead);
+                                  lists.dateList.PrefetchEntry(ahead);
                               }
                               AddRankedLine(lists, best[i], mainDay, i + 1, piece);
                           }
@@ -250,12 +250,10 @@ void RunRank(const RankOptions& options, std::string& out) {
         for (std::size_t i = begin; i < end; ++i) {
             // In the order of the rank, where the names lie and the names themselves are all
             // over memory: each fetched ahead of the next, so that no row waits for memory.
-            // (Written in the loop: GCC drops a function that only prefetches as one without
-            // effects.)
             if (i + 16 < end)
                 lists.nameList.PrefetchOffsets(best[i + 16].position);
             if (i + 8 < end)
-                __builtin_prefetch(lists.nameList[best[i + 8].position].data());
+                lists.nameList.PrefetchEntry(best[i + 8].position);
             const Ranked& entry = best[i];
             const Comparison comparison = entry.Compared();
             rows.Add(std::int64_t{entry.position});

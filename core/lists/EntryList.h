@@ -180,8 +180,14 @@ public:
     // Asks the processor to fetch where the entry at position starts and ends, ahead of a
     // lookup of it in no particular order (each lookup out of order would otherwise wait for
     // memory twice: for its offsets, then for its text).
-    void PrefetchOffsets(std::size_t position) const {
+    // (Always inlined, as the next: GCC takes a function that only prefetches for one without
+    // effects, and drops its calls.)
+    [[gnu::always_inline]] void PrefetchOffsets(std::size_t position) const {
         __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
+    }
+    // The same for the entry's bytes, once its offsets are at hand.
+    [[gnu::always_inline]] void PrefetchEntry(std::size_t position) const {
+        __builtin_prefetch(text_.data() + (position == 0 ? 0 : lineEnds_[position - 1]));
     }
 
     void push_back(std::string_view entry);

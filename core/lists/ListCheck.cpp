@@ -466,7 +466,7 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     __builtin_prefetch(&links_[position], 1);
                 }
                 if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
-                    __builtin_prefetch(nameList[own[i - OffsetsAhead].position].data());
+                    nameList.PrefetchEntry(own[i - OffsetsAhead].position);
                 if (i >= BytesAhead)
                     link(own[i - BytesAhead]);
             }
