@@ -134,9 +134,11 @@ void SplitEntriesInto(std::string_view bytes, EntryList& list) {
 }
 
 // Counts the line feeds of a chunk's bytes and tells whether its lines all end in CR LF, eight
-// bytes at a time.
-void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bool& regular,
-               bool& nul) {
+// bytes at a time. Built twice, for processors with and without a popcount instruction, the
+// right one chosen at start: without it each count of 64 bytes' line feeds was a call (4 % of a
+// load's processor time).
+[[gnu::target_clones("popcnt", "default")]] void
+ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bool& regular, bool& nul) {
     std::uint64_t crBefore = 0; // a CR ended the word before, as the high bit of a first byte
     if (size > 0 && bytes[0] == '\n')
         crBefore = 0x80; // matched, or not, by the chunk before
