@@ -37,7 +37,10 @@ inline std::uint64_t LoadTail(const char* at, std::size_t count, std::uint64_t f
 }
 
 // Calls look(word) for each eight bytes of text in order, the last word filled up with filler.
-template <class Look> void EachWord(std::string_view text, std::uint64_t filler, Look&& look) {
+// Always inlined, so that look's state stays in registers.
+template <class Look>
+[[gnu::always_inline]] inline void EachWord(std::string_view text, std::uint64_t filler,
+                                            Look&& look) {
     std::size_t pos = 0;
     for (; pos + 8 <= text.size(); pos += 8)
         look(Load(text.data() + pos));
