@@ -4,6 +4,7 @@
 #include "Translate.h"
 
 #include <atomic>
+#include <charconv>
 #include <utility>
 
 namespace keldora::cli {
@@ -45,8 +46,12 @@ std::int32_t PercentageByRemainder(std::int64_t offset) {
 } // namespace
 
 Comparison Compare(DateValue main, DateValue other) {
+    return CompareAtOffset(DayOffset(main, other));
+}
+
+Comparison CompareAtOffset(std::int64_t offset) {
     Comparison comparison;
-    comparison.offset = DayOffset(main, other);
+    comparison.offset = offset;
     [&]<std::size_t... i>(std::index_sequence<i...>) {
         ((comparison.percentages[i] =
               PercentageByRemainder<CycleTable[i].cycle, CycleTable[i].period>(comparison.offset)),
@@ -73,14 +78,19 @@ void WriteComparison(JsonLine& line, const Comparison& comparison) {
 }
 
 std::string MeanText(const Comparison& comparison) {
+    return std::string(MeanChars(comparison).View());
+}
+
+MeanChars::MeanChars(const Comparison& comparison) {
     // The mean is a whole number of thirds: ten times it is never a whole number plus one half,
     // so rounding to tenths in integers gives what rounding the double would, at a fraction of
     // the cost over a long list.
     const std::int32_t tenths = (comparison.Sum() * 10 + 1) / 3;
-    std::string text = std::to_string(tenths / 10);
-    text += '.';
-    text += static_cast<char>('0' + tenths % 10);
-    return text;
+    const auto written = std::to_chars(text_, text_ + sizeof text_ - 2, tenths / 10);
+    char* end = written.ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + tenths % 10);
+    size_ = static_cast<std::size_t>(end - text_);
 }
 
 std::vector<Column> ComparisonColumns() {
