@@ -123,10 +123,38 @@ JsonLine::~JsonLine() {
         out_.resize(start_);
 }
 
+void JsonLine::Flush() {
+    out_.append(line_, lineSize_);
+    lineSize_ = 0;
+}
+
+char* JsonLine::Room(std::size_t size) {
+    if (lineSize_ + size > LineBytes) {
+        Flush();
+        if (size > LineBytes)
+            return nullptr;
+    }
+    char* at = line_ + lineSize_;
+    lineSize_ += size;
+    return at;
+}
+
+void JsonLine::Append(std::string_view text) {
+    if (char* at = Room(text.size())) {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+    } else {
+        out_.append(text);
+    }
+}
+
 void JsonLine::Key(std::string_view key) {
-    const char before = out_.size() == start_ ? '{' : objectOpened_ ? '\0' : ',';
+    const char before = out_.size() == start_ && lineSize_ == 0 ? '{' : objectOpened_ ? '\0' : ',';
     objectOpened_ = false;
-    if (!PlainAscii(key)) {
+    const std::size_t lead = before != '\0' ? 1 : 0;
+    char* to = PlainAscii(key) ? Room(lead + key.size() + 3) : nullptr;
+    if (to == nullptr) {
+        Flush();
         if (before != '\0')
             out_ += before;
         AppendJsonText(out_, key);
@@ -134,10 +162,6 @@ void JsonLine::Key(std::string_view key) {
         return;
     }
     // The keys are the program's own words: the separator, the quoted key and the colon at once.
-    const std::size_t at = out_.size();
-    const std::size_t lead = before != '\0' ? 1 : 0;
-    out_.resize(at + lead + key.size() + 3);
-    char* to = out_.data() + at;
     if (lead != 0)
         *to++ = before;
     *to++ = '"';
@@ -154,9 +178,17 @@ JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
     // third of list --json's time at a million people.
     if (const PlainLook look = LookAt(value);
         look.unescaped && (look.ascii || (look.twoByteUtf8 && LocaleTextIsUtf8()))) {
-        AppendQuoted(out_, value);
+        if (char* to = Room(value.size() + 2)) {
+            to[0] = '"';
+            if (!value.empty())
+                std::memcpy(to + 1, value.data(), value.size());
+            to[value.size() + 1] = '"';
+        } else {
+            AppendQuoted(out_, value);
+        }
         return *this;
     }
+    Flush();
     std::string scratch;
     AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
@@ -174,7 +206,7 @@ JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
     Key(key);
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, static_cast<std::size_t>(written.ptr - digits));
+    Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
     return *this;
 }
 
@@ -195,29 +227,30 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
         const long k = std::lround(scaled);
         // The very same double, sign of a zero too; any other goes through the library.
         if (std::bit_cast<std::uint64_t>(third(k)) == std::bit_cast<std::uint64_t>(value)) {
-            out_ += texts[static_cast<std::size_t>(k + Thirds)];
+            Append(texts[static_cast<std::size_t>(k + Thirds)]);
             return *this;
         }
     }
-    out_ += nlohmann::json(value).dump();
+    Append(nlohmann::json(value).dump());
     return *this;
 }
 
 JsonLine& JsonLine::Null(std::string_view key) {
     Key(key);
-    out_.append("null", 4);
+    Append("null");
     return *this;
 }
 
 JsonLine& JsonLine::Boolean(std::string_view key, bool value) {
     Key(key);
-    out_ += value ? "true" : "false";
+    Append(value ? "true" : "false");
     return *this;
 }
 
 JsonLine& JsonLine::TextArray(std::string_view key,
                               std::initializer_list<std::string_view> values) {
     Key(key);
+    Flush();
     out_ += '[';
     for (const std::string_view* value = values.begin(); value != values.end(); ++value) {
         if (value != values.begin())
@@ -230,6 +263,7 @@ JsonLine& JsonLine::TextArray(std::string_view key,
 
 JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<double> values) {
     Key(key);
+    Flush();
     out_ += '[';
     for (const double* value = values.begin(); value != values.end(); ++value) {
         if (value != values.begin())
@@ -242,22 +276,20 @@ JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<doub
 
 JsonLine& JsonLine::Object(std::string_view key) {
     Key(key);
-    out_ += '{';
+    Append("{");
     objectOpened_ = true;
     return *this;
 }
 
 JsonLine& JsonLine::EndObject() {
-    out_ += '}';
+    Append("}");
     objectOpened_ = false;
     return *this;
 }
 
 void JsonLine::End() {
-    if (out_.size() == start_)
-        out_.append("{}\n", 3);
-    else
-        out_.append("}\n", 2);
+    Append(out_.size() == start_ && lineSize_ == 0 ? "{}\n" : "}\n");
+    Flush();
     ended_ = true;
 }
 

@@ -44,11 +44,22 @@ public:
 
 private:
     void Key(std::string_view key);
+    // size bytes of room at the end of the line, or nothing when they are more than the line's
+    // buffer holds: then the line so far is in out_, for the bytes to be appended there.
+    char* Room(std::size_t size);
+    // The line so far appended to out_.
+    void Flush();
+    void Append(std::string_view text);
 
     std::string& out_;
     std::size_t start_; // where the line began in out_
     bool ended_ = false;
     bool objectOpened_ = false; // an object was just opened: its first field has no comma
+    // The line's bytes not yet in out_: out_ grows once a line rather than three times a field
+    // (with each growth filled first), which took a quarter of rank --json's time.
+    static constexpr std::size_t LineBytes = 512;
+    char line_[LineBytes];
+    std::size_t lineSize_ = 0;
 };
 
 // value as a JSON string, quoted, appended to out: what the JSON library writes for it with
