@@ -1,5 +1,6 @@
 #include "Comparison.h"
 
+#include "IsoDate.h"
 #include "JsonLines.h"
 #include "Translate.h"
 
@@ -86,6 +87,19 @@ MeanChars::MeanChars(const Comparison& comparison) {
     // so rounding to tenths in integers gives what rounding the double would, at a fraction of
     // the cost over a long list.
     const std::int32_t tenths = (comparison.Sum() * 10 + 1) / 3;
+    if (tenths >= 0 && tenths < 1000) { // every mean of percentages from 0 to 100
+        const auto whole = static_cast<unsigned>(tenths / 10);
+        if (whole >= 10) {
+            iso_date::PutPair(text_, whole);
+            size_ = 2;
+        } else {
+            text_[0] = static_cast<char>('0' + whole);
+            size_ = 1;
+        }
+        text_[size_++] = '.';
+        text_[size_++] = static_cast<char>('0' + tenths % 10);
+        return;
+    }
     const auto written = std::to_chars(text_, text_ + sizeof text_ - 2, tenths / 10);
     char* end = written.ptr;
     *end++ = '.';

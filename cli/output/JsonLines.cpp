@@ -11,6 +11,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -152,6 +153,33 @@ void JsonLine::Key(std::string_view key) {
     const char before = out_.size() == start_ && lineSize_ == 0 ? '{' : objectOpened_ ? '\0' : ',';
     objectOpened_ = false;
     const std::size_t lead = before != '\0' ? 1 : 0;
+    // The keys are the program's own words, most of them short: tested and copied as two words.
+    // PlainAscii, Room and memcpy took a quarter of rank --json's instructions, 97 a key.
+    if (key.size() <= 16 && lineSize_ + key.size() + 4 <= LineBytes) {
+        using namespace words;
+        constexpr std::uint64_t Filler = EachByte * 'a';
+        const auto load = [&](const char* at, std::size_t count) {
+            return count >= 8 ? Load(at) : LoadTail(at, count, Filler);
+        };
+        const std::uint64_t first = load(key.data(), std::min<std::size_t>(key.size(), 8));
+        const std::uint64_t second = key.size() > 8 ? load(key.data() + 8, key.size() - 8) : Filler;
+        const auto wrong = [](std::uint64_t word) {
+            return ControlBytes(word) | BytesEqual(word, '"') | BytesEqual(word, '\\') |
+                   (word & HighBits);
+        };
+        if ((wrong(first) | wrong(second)) == 0) {
+            char* to = line_ + lineSize_;
+            if (lead != 0)
+                *to++ = before;
+            *to++ = '"';
+            std::memcpy(to, &first, sizeof first);
+            std::memcpy(to + 8, &second, sizeof second);
+            to[key.size()] = '"';
+            to[key.size() + 1] = ':';
+            lineSize_ += lead + key.size() + 3;
+            return;
+        }
+    }
     char* to = PlainAscii(key) ? Room(lead + key.size() + 3) : nullptr;
     if (to == nullptr) {
         Flush();
@@ -204,6 +232,21 @@ JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::st
 
 JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
     Key(key);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // Nearly every number written (positions, ranks, offsets, percentages) has at most eight
+    // digits: all of them made at once and stored as one word.
+    if (magnitude < 100'000'000 && lineSize_ + 9 <= LineBytes) {
+        const std::uint64_t digits = words::EightDigits(magnitude);
+        const unsigned zeros = words::LeadingZeroDigits(digits);
+        const std::uint64_t word = (digits | (words::EachByte * '0')) >> (8 * zeros);
+        char* to = line_ + lineSize_;
+        if (value < 0)
+            *to++ = '-';
+        std::memcpy(to, &word, sizeof word);
+        lineSize_ += (value < 0 ? 1 : 0) + 8 - zeros;
+        return *this;
+    }
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
     Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));

@@ -57,8 +57,10 @@ private:
     bool objectOpened_ = false; // an object was just opened: its first field has no comma
     // The line's bytes not yet in out_: out_ grows once a line rather than three times a field
     // (with each growth filled first), which took a quarter of rank --json's time.
+    // Keys and numbers go in as whole words, which may run up to Slack bytes past the text.
     static constexpr std::size_t LineBytes = 512;
-    char line_[LineBytes];
+    static constexpr std::size_t Slack = 16;
+    char line_[LineBytes + Slack];
     std::size_t lineSize_ = 0;
 };
 

@@ -399,6 +399,26 @@ Shown ShownCell(std::string_view cell) {
     return shown;
 }
 
+// The eight bytes of a number below 10^8 (10^7 when negative) aligned right, spaces before it,
+// and its size.
+std::uint64_t RightAlignedNumber(std::uint64_t magnitude, bool negative, std::size_t& size) {
+    constexpr std::uint64_t Spaces = words::EachByte * ' ';
+    const std::uint64_t digits = words::EightDigits(magnitude);
+    const unsigned zeros = words::LeadingZeroDigits(digits);
+    std::uint64_t word = digits | (words::EachByte * '0');
+    if (zeros > 0) {
+        const std::uint64_t before = ~std::uint64_t{0} >> (64 - 8 * zeros);
+        word = (word & ~before) | (Spaces & before);
+    }
+    size = 8 - zeros;
+    if (negative) {
+        const unsigned shift = 8 * (zeros - 1);
+        word = (word & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{'-'} << shift);
+        ++size;
+    }
+    return word;
+}
+
 // Spaces at to[0, count), eight at a time: there is room up to count rounded up to eight.
 [[gnu::always_inline]] inline void PutSpaces(char* to, std::size_t count) {
     constexpr std::uint64_t Spaces = words::EachByte * ' ';
@@ -470,7 +490,24 @@ void Table::Measure(std::size_t column, std::string_view text) {
 }
 
 void Table::Measure(std::size_t column, std::int64_t number) {
-    // The count of digits (and the sign) without writing them: rank measures two numbers a row.
+    // Rank measures two numbers a row, nearly all of which fit the width already: that is one
+    // comparison with a power of ten.
+    static constexpr auto Powers = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& each : powers) {
+            each = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const std::size_t sign = number < 0 ? 1 : 0;
+    const std::size_t width = places_[column].width;
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    if (width > sign && width - sign < Powers.size() && magnitude < Powers[width - sign])
+        return;
+    // The count of digits (and the sign) without writing them.
     std::size_t digits = number < 0 ? 2 : 1;
     for (std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number)
                                          : static_cast<std::uint64_t>(number);
@@ -492,12 +529,32 @@ void Table::Add(std::string_view cell) {
 }
 
 void Table::Add(std::int64_t number) {
+    const Place& place = places_[nextColumn_];
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    // Most numbers of a long table (positions, offsets, percentages) take at most eight
+    // characters, aligned right: their text is made in the last bytes of a word of spaces and
+    // stored as its cell's end. Rank writes five a row; text, padding and copy apart took 105
+    // instructions a number.
+    if (place.right && magnitude < (number < 0 ? 10'000'000u : 100'000'000u)) {
+        std::size_t size = 0;
+        const std::uint64_t word = RightAlignedNumber(magnitude, number < 0, size);
+        const std::size_t cell = place.separator + std::max(place.width, size);
+        // The word may begin before the cell only at the row's start, in the room before it.
+        if (rowSize_ + cell + 1 <= RowBytes && (cell >= sizeof word || rowSize_ == 0)) {
+            char* at = RowStart() + rowSize_;
+            PutSpaces(at, cell >= sizeof word ? cell - sizeof word : 0);
+            std::memcpy(at + cell - sizeof word, &word, sizeof word);
+            rowSize_ += cell;
+            EndCell(place.last);
+            return;
+        }
+    }
     // Two digits at a time from the back: std::to_chars took 90 instructions a row's position.
     char digits[24];
     char* const end = digits + sizeof digits;
     char* first = end;
-    std::uint64_t rest =
-        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    std::uint64_t rest = magnitude;
     for (; rest >= 100; rest /= 100) {
         first -= 2;
         iso_date::PutPair(first, static_cast<unsigned>(rest % 100));
@@ -525,7 +582,7 @@ void Table::AddPlain(std::string_view cell) {
     // (its bytes and at most its column's width of padding) goes the long way.
     if (place.right || rowSize_ + place.separator + cell.size() + place.width + 1 > RowBytes)
         return false;
-    char* at = row_.data() + rowSize_;
+    char* at = RowStart() + rowSize_;
     PutSpaces(at, place.separator);
     const std::optional<std::size_t> shown = PlainWidth(cell, at + place.separator);
     if (!shown)
@@ -548,7 +605,7 @@ void Table::AddPlain(std::string_view cell) {
         AddLongCell(text, width);
         return;
     }
-    char* at = row_.data() + rowSize_;
+    char* at = RowStart() + rowSize_;
     PutSpaces(at, before);
     PutText(at + before, text);
     PutSpaces(at + before + text.size(), after);
@@ -574,7 +631,7 @@ void Table::AddPlain(std::string_view cell) {
         nextColumn_ = place.last ? 0 : nextColumn_ + 1;
         return;
     }
-    char* at = row_.data() + rowSize_;
+    char* at = RowStart() + rowSize_;
     std::memset(at, ' ', cell);
     if (!text.empty())
         std::memcpy(at + before, text.data(), text.size());
@@ -588,12 +645,12 @@ void Table::AddPlain(std::string_view cell) {
         return;
     }
     nextColumn_ = 0;
-    row_[rowSize_++] = '\n';
+    RowStart()[rowSize_++] = '\n';
     FlushRow();
 }
 
 void Table::FlushRow() {
-    out_->append(row_.data(), rowSize_);
+    out_->append(RowStart(), rowSize_);
     rowSize_ = 0;
 }
 

@@ -77,9 +77,12 @@ private:
     // The current row, up to its last cell: out grows once a row rather than once a cell, which
     // took a fifth of a long table's time. Spaces and texts go in eight or sixteen bytes at a
     // time, and may run up to Slack bytes past the room of RowBytes; nothing past rowSize_ is kept.
+    // A number may be stored as a word that begins up to Headroom bytes before the row.
+    static constexpr std::size_t Headroom = 8;
     static constexpr std::size_t RowBytes = 256;
     static constexpr std::size_t Slack = 16;
-    std::array<char, RowBytes + Slack> row_;
+    char* RowStart() { return row_.data() + Headroom; }
+    std::array<char, Headroom + RowBytes + Slack> row_;
     std::size_t rowSize_ = 0;
 };
 
