@@ -146,7 +146,8 @@ public:
     // list's time, and a look-up for each lead byte a tenth.
     // With a place to copy to, the text's words go there as they are looked at (the last one
     // filled up with spaces, up to seven bytes past the text), whatever the answer.
-    std::optional<std::size_t> PlainWidth(std::string_view text, char* to = nullptr) const {
+    [[gnu::always_inline]] std::optional<std::size_t> PlainWidth(std::string_view text,
+                                                                 char* to = nullptr) const {
 #if defined(__SSE2__)
         return PlainWidthBySixteen(text, to);
 #else
@@ -161,7 +162,8 @@ private:
     // The same sixteen bytes at a time, the last ones filled up with spaces (and copied with
     // them: up to fifteen bytes past the text). Eight at a time took about 250 instructions a
     // name of the made-up lists, a quarter of a long list's.
-    std::optional<std::size_t> PlainWidthBySixteen(std::string_view text, char* to) const {
+    [[gnu::always_inline]] std::optional<std::size_t> PlainWidthBySixteen(std::string_view text,
+                                                                          char* to) const {
         const __m128i zero = _mm_setzero_si128();
         __m128i continuations = zero; // counted in each half
         unsigned wrong = 0;
@@ -201,7 +203,7 @@ private:
 
     // The first sixteen bytes of count (at least one), filled up with spaces; never a byte past
     // the text is read.
-    static __m128i LoadSixteen(const char* at, std::size_t count) {
+    [[gnu::always_inline]] static __m128i LoadSixteen(const char* at, std::size_t count) {
         using namespace words;
         constexpr std::uint64_t Spaces = EachByte * ' ';
         if (count >= 16)

@@ -20,7 +20,8 @@ inline std::uint64_t Load(const char* at) {
 
 // The last count (< 8) bytes from at, the bytes after them filler: two overlapping loads rather
 // than one per byte (which took a tenth of a long table's time for the names' last bytes).
-inline std::uint64_t LoadTail(const char* at, std::size_t count, std::uint64_t filler) {
+[[gnu::always_inline]] inline std::uint64_t LoadTail(const char* at, std::size_t count,
+                                                     std::uint64_t filler) {
     std::uint64_t word = 0;
     if (count >= 4) {
         std::uint32_t low;
