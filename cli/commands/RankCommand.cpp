@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -138,13 +139,19 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     MeanRange means;
     // Looked up once: by its name for each person, a twentieth of the comparing.
     const std::optional<Cycle> by = RankedCycle(options.by);
+    const bool wholeMainDay = std::trunc(mainDate) == mainDate;
+    const std::chrono::sys_days mainDay{DecodeDateValue(mainDate).date};
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
             piece.unranked.push_back(static_cast<std::uint32_t>(position));
             continue;
         }
-        const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
+        // Days at 00:00 lie a whole number of days apart: the listed day's number less the
+        // main one's, without the date values (a twentieth of ranking's instructions).
+        const Comparison comparison =
+            wholeMainDay ? CompareAtOffset((std::chrono::sys_days{*listed.day} - mainDay).count())
+                         : Compare(mainDate, EncodeDateValue(*listed.day));
         const std::int32_t key = RankKey(comparison, by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
         const Ranked entry =
