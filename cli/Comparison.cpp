@@ -72,9 +72,14 @@ std::string CycleTitle(Cycle cycle) {
 }
 
 void WriteComparison(JsonLine& line, const Comparison& comparison) {
+    // The cycles' keys made once: rank --json writes them for every person.
+    static const auto keys = []<std::size_t... i>(std::index_sequence<i...>) {
+        return std::array<JsonKey, CycleCount>{JsonKey(CycleName(AllCycles[i]))...};
+    }
+    (std::make_index_sequence<CycleCount>());
     line.Integer("offset", comparison.offset);
-    for (const Cycle cycle : AllCycles)
-        line.Integer(CycleName(cycle), comparison.Percentage(cycle));
+    for (std::size_t i = 0; i < CycleCount; ++i)
+        line.Integer(keys[i], comparison.Percentage(AllCycles[i]));
     line.Number("mean", comparison.Mean());
 }
 

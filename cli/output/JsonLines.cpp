@@ -149,57 +149,31 @@ void JsonLine::Append(std::string_view text) {
     }
 }
 
-void JsonLine::Key(std::string_view key) {
+JsonKey::JsonKey(std::string_view key) : key_(key) {
+    if (PlainAscii(key_))
+        MakeQuoted();
+}
+
+void JsonLine::Key(const JsonKey& key) {
     const char before = out_.size() == start_ && lineSize_ == 0 ? '{' : objectOpened_ ? '\0' : ',';
     objectOpened_ = false;
     const std::size_t lead = before != '\0' ? 1 : 0;
-    // The keys are the program's own words, most of them short: tested and copied as two words.
-    // PlainAscii, Room and memcpy took a quarter of rank --json's instructions, 97 a key.
-    if (key.size() <= 16 && lineSize_ + key.size() + 4 <= LineBytes) {
-        using namespace words;
-        constexpr std::uint64_t Filler = EachByte * 'a';
-        const auto load = [&](const char* at, std::size_t count) {
-            return count >= 8 ? Load(at) : LoadTail(at, count, Filler);
-        };
-        const std::uint64_t first = load(key.data(), std::min<std::size_t>(key.size(), 8));
-        const std::uint64_t second = key.size() > 8 ? load(key.data() + 8, key.size() - 8) : Filler;
-        const auto wrong = [](std::uint64_t word) {
-            return ControlBytes(word) | BytesEqual(word, '"') | BytesEqual(word, '\\') |
-                   (word & HighBits);
-        };
-        if ((wrong(first) | wrong(second)) == 0) {
-            char* to = line_ + lineSize_;
-            if (lead != 0)
-                *to++ = before;
-            *to++ = '"';
-            std::memcpy(to, &first, sizeof first);
-            std::memcpy(to + 8, &second, sizeof second);
-            to[key.size()] = '"';
-            to[key.size() + 1] = ':';
-            lineSize_ += lead + key.size() + 3;
-            return;
-        }
-    }
-    char* to = PlainAscii(key) ? Room(lead + key.size() + 3) : nullptr;
-    if (to == nullptr) {
-        Flush();
-        if (before != '\0')
-            out_ += before;
-        AppendJsonText(out_, key);
-        out_ += ':';
+    // The separator and the quoted key at once, the key's text copied whole.
+    if (key.Quoted() && lineSize_ + lead + JsonKey::QuotedBytes <= LineBytes) {
+        char* to = line_ + lineSize_;
+        *to = before;
+        std::memcpy(to + lead, key.QuotedText(), JsonKey::QuotedBytes);
+        lineSize_ += lead + key.QuotedSize();
         return;
     }
-    // The keys are the program's own words: the separator, the quoted key and the colon at once.
-    if (lead != 0)
-        *to++ = before;
-    *to++ = '"';
-    std::memcpy(to, key.data(), key.size());
-    to += key.size();
-    *to++ = '"';
-    *to = ':';
+    Flush();
+    if (before != '\0')
+        out_ += before;
+    AppendJsonText(out_, key.Key());
+    out_ += ':';
 }
 
-JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
+JsonLine& JsonLine::Text(const JsonKey& key, std::string_view value) {
     Key(key);
     // Nearly every name and date text needs no conversion, escape or check beyond one look at
     // its bytes: the look, the conversion's and the library's each took a pass of their own, a
@@ -222,15 +196,15 @@ JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
     return *this;
 }
 
-JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::string_view>& value) {
+JsonLine& JsonLine::TextOrNull(const JsonKey& key, const std::optional<std::string_view>& value) {
     return value ? Text(key, *value) : Null(key);
 }
 
-JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::string>& value) {
+JsonLine& JsonLine::TextOrNull(const JsonKey& key, const std::optional<std::string>& value) {
     return value ? Text(key, *value) : Null(key);
 }
 
-JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
+JsonLine& JsonLine::Integer(const JsonKey& key, std::int64_t value) {
     Key(key);
     const std::uint64_t magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -253,7 +227,7 @@ JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
     return *this;
 }
 
-JsonLine& JsonLine::Number(std::string_view key, double value) {
+JsonLine& JsonLine::Number(const JsonKey& key, double value) {
     Key(key);
     // Most numbers written are a mean of three whole percentages, a whole number of thirds from
     // -100 to 100: their texts are the library's, made once and looked up. A library object per
@@ -278,20 +252,19 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
     return *this;
 }
 
-JsonLine& JsonLine::Null(std::string_view key) {
+JsonLine& JsonLine::Null(const JsonKey& key) {
     Key(key);
     Append("null");
     return *this;
 }
 
-JsonLine& JsonLine::Boolean(std::string_view key, bool value) {
+JsonLine& JsonLine::Boolean(const JsonKey& key, bool value) {
     Key(key);
     Append(value ? "true" : "false");
     return *this;
 }
 
-JsonLine& JsonLine::TextArray(std::string_view key,
-                              std::initializer_list<std::string_view> values) {
+JsonLine& JsonLine::TextArray(const JsonKey& key, std::initializer_list<std::string_view> values) {
     Key(key);
     Flush();
     out_ += '[';
@@ -304,7 +277,7 @@ JsonLine& JsonLine::TextArray(std::string_view key,
     return *this;
 }
 
-JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<double> values) {
+JsonLine& JsonLine::NumberArray(const JsonKey& key, std::initializer_list<double> values) {
     Key(key);
     Flush();
     out_ += '[';
@@ -317,7 +290,7 @@ JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<doub
     return *this;
 }
 
-JsonLine& JsonLine::Object(std::string_view key) {
+JsonLine& JsonLine::Object(const JsonKey& key) {
     Key(key);
     Append("{");
     objectOpened_ = true;
