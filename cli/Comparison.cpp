@@ -16,31 +16,29 @@ namespace {
 // days) and is the same for an offset and its negative, and the core's
 // percentages are those of exact arithmetic. So the percentage of an offset is that of its
 // remainder, and a long list needs the core's calculation once per remainder at most: it is
-// slow, at extended precision, against a lookup.
-constexpr std::int8_t NotYetComputed = -1;
+// slow, at extended precision, against a lookup. Each cycle's known percentages by remainder: 0
+// for one not yet computed, else the percentage's byte plus one. Zero-filled before the program
+// starts, so that no call asks whether the table is made yet (a function's own table did, for each
+// cycle: a third of comparing an offset).
+template <Cycle cycle, std::int64_t period>
+constinit std::array<std::atomic<std::uint8_t>, static_cast<std::size_t>(period)>
+    KnownPercentages{};
 
 // The period is a constant so that the remainder takes a multiplication, not a division.
 // A long list is compared in pieces on several threads at once: two that compute the same
 // remainder at once store the same percentage.
 template <Cycle cycle, std::int64_t period>
 std::int32_t PercentageByRemainder(std::int64_t offset) {
-    struct Known {
-        std::array<std::atomic<std::int8_t>, static_cast<std::size_t>(period)> percentages;
-        Known() {
-            for (std::atomic<std::int8_t>& percentage : percentages)
-                percentage.store(NotYetComputed, std::memory_order_relaxed);
-        }
-    };
-    static Known known;
-    const std::int64_t remainder = offset % period;
-    std::atomic<std::int8_t>& slot =
-        known.percentages[static_cast<std::size_t>(remainder < 0 ? -remainder : remainder)];
-    std::int8_t percentage = slot.load(std::memory_order_relaxed);
-    if (percentage == NotYetComputed) {
-        percentage = static_cast<std::int8_t>(
-            CompatibilityPercentage(static_cast<double>(remainder), cycle));
-        slot.store(percentage, std::memory_order_relaxed);
-    }
+    const std::uint64_t distance =
+        offset < 0 ? 0 - static_cast<std::uint64_t>(offset) : static_cast<std::uint64_t>(offset);
+    const std::uint64_t remainder = distance % static_cast<std::uint64_t>(period);
+    std::atomic<std::uint8_t>& slot = KnownPercentages<cycle, period>[remainder];
+    if (const std::uint8_t known = slot.load(std::memory_order_relaxed); known != 0)
+        return static_cast<std::int8_t>(known - 1);
+    const auto percentage =
+        static_cast<std::int8_t>(CompatibilityPercentage(static_cast<double>(remainder), cycle));
+    slot.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(percentage) + 1),
+               std::memory_order_relaxed);
     return percentage;
 }
 

@@ -24,14 +24,14 @@ std::string_view JsonUtf8(std::string_view text, std::string& scratch);
 class JsonKey {
 public:
     template <std::size_t N>
-    consteval JsonKey(const char (&key)[N]) // NOLINT: implicit, as a literal is the usual key
+    consteval JsonKey(const char (&key)[N]) // implicit: a literal is the usual key
         : key_(key, N - 1) {
         for (const char c : key_)
             if (c < ' ' || c > '~' || c == '"' || c == '\\')
                 throw "a key of printable ASCII, without quotes or backslashes";
         MakeQuoted();
     }
-    JsonKey(std::string_view key); // NOLINT: implicit, as CycleName gives a key
+    JsonKey(std::string_view key); // implicit: CycleName gives a key
 
     std::string_view Key() const { return key_; }
     // The quoted key and the colon, at most QuotedBytes of them; nothing for a key that must be

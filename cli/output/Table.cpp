@@ -552,6 +552,13 @@ void Table::Add(std::int64_t number) {
             return;
         }
     }
+    AddLongNumber(number);
+}
+
+// Apart from the short numbers' path, so that theirs saves no registers it does not use.
+[[gnu::noinline]] void Table::AddLongNumber(std::int64_t number) {
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
     // Two digits at a time from the back: std::to_chars took 90 instructions a row's position.
     char digits[24];
     char* const end = digits + sizeof digits;

@@ -60,6 +60,8 @@ private:
     void Widen(std::size_t column, std::size_t width);
     // The next cell: text as it is shown, in width terminal columns.
     void AddShown(std::string_view text, std::size_t width);
+    // A number that is long, or does not fit the row's room.
+    void AddLongNumber(std::int64_t number);
     // The same for a cell that may not fit the row's room, or is long.
     void AddLongCell(std::string_view text, std::size_t width);
     // The next cell, a name that is shown as it is, copied in as it is looked at; false (and
