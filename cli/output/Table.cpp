@@ -75,16 +75,17 @@ private:
     static constexpr std::uint8_t Unknown = 0xFF;
     static constexpr std::uint8_t WidthBits = 0x3F;
 
-    std::uint8_t Known(char32_t code) {
-        std::atomic<std::uint8_t>& known = known_[code];
-        std::uint8_t entry = known.load(std::memory_order_relaxed);
-        if (entry == Unknown) {
-            std::string character;
-            AppendUtf8(character, code);
-            const bool replaced = SafeDisplayText(character) != character;
-            entry = static_cast<std::uint8_t>(Columns(code) | (replaced ? Replaced : 0));
-            known.store(entry, std::memory_order_relaxed);
-        }
+    [[gnu::always_inline]] std::uint8_t Known(char32_t code) {
+        const std::uint8_t entry = known_[code].load(std::memory_order_relaxed);
+        return entry != Unknown ? entry : Learn(code);
+    }
+
+    [[gnu::noinline]] std::uint8_t Learn(char32_t code) {
+        std::string character;
+        AppendUtf8(character, code);
+        const bool replaced = SafeDisplayText(character) != character;
+        const auto entry = static_cast<std::uint8_t>(Columns(code) | (replaced ? Replaced : 0));
+        known_[code].store(entry, std::memory_order_relaxed);
         return entry;
     }
 
@@ -98,7 +99,7 @@ private:
         std::vector<std::atomic<std::uint8_t>>(KnownCodes);
 };
 
-WidthLookup& Widths() {
+[[gnu::always_inline]] inline WidthLookup& Widths() {
     static WidthLookup widths;
     return widths;
 }
@@ -364,7 +365,19 @@ std::optional<std::size_t> KeptUtf8Width(std::string_view text) {
             ++i;
             continue;
         }
-        const Utf8Char character = DecodeUtf8(text.substr(i));
+        Utf8Char character;
+        // Most such names are three-byte letters whose lead byte (E1 to EC, EE, EF) takes any
+        // continuation bytes: decoded here rather than by a call for each.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && i + 2 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+            character = {((lead & 0x0Fu) << 12) |
+                             ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu),
+                         3};
+        } else {
+            character = DecodeUtf8(text.substr(i));
+        }
         if (character.length == 0 || character.code >= WidthLookup::KnownCodes)
             return std::nullopt;
         const std::uint8_t kept = widths.KeptWidth(character.code);
@@ -390,9 +403,11 @@ std::optional<std::size_t> KeptUtf8Width(std::string_view text) {
     return text.size();
 }
 
-Shown ShownCell(std::string_view cell) {
-    if (const auto width = PlainWidth(cell))
-        return {cell, *width, std::nullopt};
+// plainTried: the caller found the cell not plain already.
+Shown ShownCell(std::string_view cell, bool plainTried = false) {
+    if (!plainTried)
+        if (const auto width = PlainWidth(cell))
+            return {cell, *width, std::nullopt};
     if (PlainKinds() != nullptr)
         if (const auto width = KeptUtf8Width(cell))
             return {cell, *width, std::nullopt};
@@ -524,9 +539,10 @@ void Table::WriteHeader() {
 }
 
 void Table::Add(std::string_view cell) {
-    if (AddPlainName(cell))
+    bool plainTried = false;
+    if (AddPlainName(cell, plainTried))
         return;
-    const Shown shown = ShownCell(cell);
+    const Shown shown = ShownCell(cell, plainTried);
     AddShown(shown.Text(), shown.width);
 }
 
@@ -585,7 +601,7 @@ void Table::AddPlain(std::string_view cell) {
 }
 
 // Most cells of a long table are names: each is looked at and copied in one pass over its bytes.
-[[gnu::always_inline]] inline bool Table::AddPlainName(std::string_view cell) {
+[[gnu::always_inline]] inline bool Table::AddPlainName(std::string_view cell, bool& tried) {
     const Place& place = places_[nextColumn_];
     // A cell aligned right is measured before it is placed; one that might not fit the row's room
     // (its bytes and at most its column's width of padding) goes the long way.
@@ -594,6 +610,7 @@ void Table::AddPlain(std::string_view cell) {
     char* at = RowStart() + rowSize_;
     PutSpaces(at, place.separator);
     const std::optional<std::size_t> shown = PlainWidth(cell, at + place.separator);
+    tried = true;
     if (!shown)
         return false;
     const std::size_t padding = place.padded ? place.width - std::min(place.width, *shown) : 0;

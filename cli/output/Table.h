@@ -65,8 +65,8 @@ private:
     // The same for a cell that may not fit the row's room, or is long.
     void AddLongCell(std::string_view text, std::size_t width);
     // The next cell, a name that is shown as it is, copied in as it is looked at; false (and
-    // nothing added) for any other.
-    bool AddPlainName(std::string_view cell);
+    // nothing added) for any other, with tried telling whether it was looked at.
+    bool AddPlainName(std::string_view cell, bool& tried);
     // The column's cell is done: the next column's turn, or the row ends.
     void EndCell(bool last);
     // The row so far appended to out, and the row emptied.
