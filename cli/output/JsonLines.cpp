@@ -48,6 +48,45 @@ struct PlainLook {
     bool twoByteUtf8 = false;
 };
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: eight at a time took about 200 instructions a name or date text, a
+// sixth of rank --json's.
+PlainLook LookAt(std::string_view text) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i escaped = zero;
+    __m128i high = zero;
+    __m128i wrongLeads = zero;
+    unsigned wrongFollowers = 0;
+    unsigned carried = 0; // a lead byte ended the sixteen before
+    for (std::size_t pos = 0; pos < text.size(); pos += 16) {
+        const __m128i bytes =
+            words::LoadSixteen(text.data() + pos, text.size() - pos, words::EachByte * ' ');
+        // As signed bytes: 0x80 and above are negative, 0xC0 is -64.
+        const __m128i above = _mm_cmplt_epi8(bytes, zero);
+        escaped = _mm_or_si128(
+            escaped,
+            _mm_or_si128(_mm_andnot_si128(above, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+        high = _mm_or_si128(high, above);
+        const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+        const __m128i lead = _mm_andnot_si128(continuation, above);
+        // A lead of two bytes is 0xC2 to 0xDF: 0xC0 and 0xC1 are overlong, 0xE0 and above lead
+        // longer sequences.
+        wrongLeads = _mm_or_si128(
+            wrongLeads,
+            _mm_and_si128(lead, _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-62)),
+                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33)))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+        const auto followers = static_cast<unsigned>(_mm_movemask_epi8(continuation));
+        // Each continuation byte right after a lead byte, and only there.
+        wrongFollowers |= followers ^ (((leads << 1) | carried) & 0xFFFFu);
+        carried = leads >> 15;
+    }
+    return {_mm_movemask_epi8(escaped) == 0, _mm_movemask_epi8(high) == 0,
+            _mm_movemask_epi8(wrongLeads) == 0 && wrongFollowers == 0 && carried == 0};
+}
+#else
 PlainLook LookAt(std::string_view text) {
     std::uint64_t escaped = 0;
     std::uint64_t high = 0;
@@ -60,6 +99,7 @@ PlainLook LookAt(std::string_view text) {
     });
     return {escaped == 0, high == 0, utf8.Holds()};
 }
+#endif
 
 // Printable ASCII with no quote or backslash, as the program's own keys are.
 bool PlainAscii(std::string_view text) {

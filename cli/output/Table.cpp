@@ -202,18 +202,8 @@ private:
         return text.size() - counted;
     }
 
-    // The first sixteen bytes of count (at least one), filled up with spaces; never a byte past
-    // the text is read.
     [[gnu::always_inline]] static __m128i LoadSixteen(const char* at, std::size_t count) {
-        using namespace words;
-        constexpr std::uint64_t Spaces = EachByte * ' ';
-        if (count >= 16)
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        if (count >= 8)
-            return _mm_set_epi64x(static_cast<long long>(LoadTail(at + 8, count - 8, Spaces)),
-                                  static_cast<long long>(Load(at)));
-        return _mm_set_epi64x(static_cast<long long>(Spaces),
-                              static_cast<long long>(LoadTail(at, count, Spaces)));
+        return words::LoadSixteen(at, count, words::EachByte * ' ');
     }
 #endif
 

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace keldora::cli::words {
 
 inline constexpr std::uint64_t EachByte = 0x0101010101010101;
@@ -49,6 +53,21 @@ template <class Look>
     if (pos < text.size())
         look(LoadTail(text.data() + pos, text.size() - pos, filler));
 }
+
+#if defined(__SSE2__)
+// The first sixteen bytes of count (at least one), filled up with filler; never a byte past the
+// text is read.
+[[gnu::always_inline]] inline __m128i LoadSixteen(const char* at, std::size_t count,
+                                                  std::uint64_t filler) {
+    if (count >= 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (count >= 8)
+        return _mm_set_epi64x(static_cast<long long>(LoadTail(at + 8, count - 8, filler)),
+                              static_cast<long long>(Load(at)));
+    return _mm_set_epi64x(static_cast<long long>(filler),
+                          static_cast<long long>(LoadTail(at, count, filler)));
+}
+#endif
 
 // The high bit of each byte below 0x20 (and maybe of bytes above such a one: only whether there
 // is any counts), among bytes below 0x80.
