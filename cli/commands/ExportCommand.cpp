@@ -285,19 +285,22 @@ private:
     void FindRepeats() {
         const std::size_t count = lists_.nameList.size();
         days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
-        repeats_ = FindRepeatedPeople(
-            count, [this](std::size_t position) { return lists_.nameList[position]; },
-            [this](std::size_t position) {
-                // A date that does not read is no day (0000-00-00); its reason is found again.
-                std::chrono::year_month_day day{};
-                if (position < lists_.dateList.size()) {
-                    try {
-                        day = dates_.ReadDateTextDay(lists_.dateList[position]);
-                    } catch (const EConvertError&) {
+        repeats_ =
+            FindRepeatedPeople(count, [this](std::size_t begin, std::span<ListedPerson> people) {
+                for (std::size_t i = 0; i < people.size(); ++i) {
+                    const std::size_t position = begin + i;
+                    // A date that does not read is no day (0000-00-00); its reason is found
+                    // again.
+                    std::chrono::year_month_day day{};
+                    if (position < lists_.dateList.size()) {
+                        try {
+                            day = dates_.ReadDateTextDay(lists_.dateList[position]);
+                        } catch (const EConvertError&) {
+                        }
                     }
+                    days_[position] = day;
+                    people[i] = {lists_.nameList[position], day};
                 }
-                days_[position] = day;
-                return day;
             });
     }
 
