@@ -285,23 +285,37 @@ private:
     void FindRepeats() {
         const std::size_t count = lists_.nameList.size();
         days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
-        repeats_ =
-            FindRepeatedPeople(count, [this](std::size_t begin, std::span<ListedPerson> people) {
-                for (std::size_t i = 0; i < people.size(); ++i) {
-                    const std::size_t position = begin + i;
-                    // A date that does not read is no day (0000-00-00); its reason is found
-                    // again.
-                    std::chrono::year_month_day day{};
-                    if (position < lists_.dateList.size()) {
-                        try {
-                            day = dates_.ReadDateTextDay(lists_.dateList[position]);
-                        } catch (const EConvertError&) {
-                        }
-                    }
-                    days_[position] = day;
-                    people[i] = {lists_.nameList[position], day};
+        const auto read = [this](std::span<const std::size_t> positions,
+                                 std::span<ListedPerson> people) {
+            // The positions read again come in no order: each entry's offsets are fetched ahead,
+            // then its bytes, as the list commands do.
+            constexpr std::size_t Ahead = 8;
+            const std::size_t dates = lists_.dateList.size();
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                if (i + 2 * Ahead < positions.size()) {
+                    lists_.nameList.PrefetchOffsets(positions[i + 2 * Ahead]);
+                    if (positions[i + 2 * Ahead] < dates)
+                        lists_.dateList.PrefetchOffsets(positions[i + 2 * Ahead]);
                 }
-            });
+                if (i + Ahead < positions.size()) {
+                    lists_.nameList.PrefetchEntry(positions[i + Ahead]);
+                    if (positions[i + Ahead] < dates)
+                        lists_.dateList.PrefetchEntry(positions[i + Ahead]);
+                }
+                const std::size_t position = positions[i];
+                // A date that does not read is no day (0000-00-00); its reason is found again.
+                std::chrono::year_month_day day{};
+                if (position < dates) {
+                    try {
+                        day = dates_.ReadDateTextDay(lists_.dateList[position]);
+                    } catch (const EConvertError&) {
+                    }
+                }
+                days_[position] = day;
+                people[i] = {lists_.nameList[position], day};
+            }
+        };
+        repeats_ = FindRepeatedPeople(count, read);
     }
 
     const PeopleLists& lists_;

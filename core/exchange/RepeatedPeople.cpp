@@ -32,6 +32,10 @@ constexpr std::size_t Block = 256;
 constexpr int PartBits = 10;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
+// The entries of equal hashes compared without a map: a run longer than this is a person listed
+// many times (or many people whose hashes are equal, which a map keeps from a quadratic count).
+constexpr std::size_t SmallRun = 16;
+
 // A name's last bytes (fewer than eight, at least one) as one word, read without a call to
 // memcpy for a length that is not known.
 std::uint64_t TailWord(const char* at, std::size_t size) {
@@ -93,35 +97,31 @@ std::size_t PartOf(std::uint32_t hash) {
     return hash >> (32 - PartBits);
 }
 
-// The repeats among one part's keys, appended to found. Equal hashes are found by a small open
-// table; only the people whose hash comes again are compared by name and date, in order of
-// position, as equal hashes of different people are possible.
-void FindInPart(std::span<const Key> keys, const ReadListedPeople& read,
-                std::vector<std::array<std::uint32_t, 2>>& table, std::vector<Key>& candidates,
-                std::vector<RepeatedPerson>& found) {
-    std::size_t slots = 16;
-    while (slots < 2 * keys.size())
-        slots *= 2;
-    // A slot holds a hash and 1 + the index of its first key (0 when free), with the top bit set
-    // once that key is a candidate.
-    constexpr std::uint32_t Taken = std::uint32_t{1} << 31;
-    table.assign(slots, {0, 0});
+// The keys of one part whose whole hash comes again in it, appended to runs: each hash's keys
+// together, in order of position. The keys whose hash's low bits come again are told first by two
+// bitmaps, with no branch for each key: an open table's probes, their branches mispredicted, were
+// most of this step.
+void FindEqualHashes(std::span<const Key> keys, std::vector<std::uint64_t>& bits,
+                     std::vector<Key>& candidates, std::vector<Key>& runs) {
+    // At least 64 bits for each key: few keys share their low bits by chance.
+    std::size_t words = 1;
+    while (words < keys.size())
+        words *= 2;
+    bits.assign(2 * words, 0);
+    std::uint64_t* const once = bits.data();
+    std::uint64_t* const again = once + words;
+    const std::size_t mask = 64 * words - 1;
+    for (const Key& key : keys) {
+        const std::size_t bit = key.hash & mask;
+        const std::uint64_t one = std::uint64_t{1} << (bit & 63);
+        again[bit >> 6] |= once[bit >> 6] & one;
+        once[bit >> 6] |= one;
+    }
     candidates.clear();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::uint32_t hash = keys[i].hash;
-        std::size_t slot = hash & (slots - 1);
-        while (table[slot][1] != 0 && table[slot][0] != hash)
-            slot = (slot + 1) & (slots - 1);
-        std::array<std::uint32_t, 2>& entry = table[slot];
-        if (entry[1] == 0) {
-            entry = {hash, static_cast<std::uint32_t>(i + 1)};
-            continue;
-        }
-        if ((entry[1] & Taken) == 0) {
-            candidates.push_back(keys[entry[1] - 1]);
-            entry[1] |= Taken;
-        }
-        candidates.push_back(keys[i]);
+    for (const Key& key : keys) {
+        const std::size_t bit = key.hash & mask;
+        if (((again[bit >> 6] >> (bit & 63)) & 1) != 0)
+            candidates.push_back(key);
     }
     std::sort(candidates.begin(), candidates.end(), [](const Key& a, const Key& b) {
         return std::pair(a.hash, a.position) < std::pair(b.hash, b.position);
@@ -130,13 +130,49 @@ void FindInPart(std::span<const Key> keys, const ReadListedPeople& read,
         auto end = run + 1;
         while (end != candidates.end() && end->hash == run->hash)
             ++end;
-        std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
-        for (auto i = run; i != end; ++i) {
-            ListedPerson person;
-            read(i->position, std::span(&person, 1));
-            const sys_days::rep day = sys_days(person.date).time_since_epoch().count();
-            if (const std::size_t occurrence = ++seen[{person.name, day}]; occurrence > 1)
-                found.push_back({i->position, occurrence});
+        if (end - run > 1)
+            runs.insert(runs.end(), run, end);
+        run = end;
+    }
+}
+
+// The repeats among runs (as FindEqualHashes leaves them; the hashes of different parts differ),
+// appended to found: the people are compared by name and date, as equal hashes of different
+// people are possible. They are read all at once, so that the reader can fetch each ahead: read
+// one at a time, each waited for memory several times, and took two thirds of this step.
+void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
+                  std::vector<RepeatedPerson>& found) {
+    std::vector<std::size_t> positions(runs.size());
+    std::transform(runs.begin(), runs.end(), positions.begin(),
+                   [](const Key& key) { return std::size_t{key.position}; });
+    std::vector<ListedPerson> people(runs.size());
+    read(positions, people);
+    for (std::size_t run = 0; run < runs.size();) {
+        std::size_t end = run + 1;
+        while (end < runs.size() && runs[end].hash == runs[run].hash)
+            ++end;
+        if (end - run <= SmallRun) {
+            // Nearly always one person listed again: counted with no allocation, which a map's
+            // nodes took.
+            std::array<std::pair<const ListedPerson*, std::size_t>, SmallRun> seen;
+            std::size_t distinct = 0;
+            for (std::size_t i = run; i < end; ++i) {
+                std::size_t same = 0;
+                while (same < distinct && (seen[same].first->name != people[i].name ||
+                                           seen[same].first->date != people[i].date))
+                    ++same;
+                if (same == distinct)
+                    seen[distinct++] = {&people[i], 0};
+                if (const std::size_t occurrence = ++seen[same].second; occurrence > 1)
+                    found.push_back({positions[i], occurrence});
+            }
+        } else {
+            std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
+            for (std::size_t i = run; i < end; ++i) {
+                const sys_days::rep day = sys_days(people[i].date).time_since_epoch().count();
+                if (const std::size_t occurrence = ++seen[{people[i].name, day}]; occurrence > 1)
+                    found.push_back({positions[i], occurrence});
+            }
         }
         run = end;
     }
@@ -156,17 +192,22 @@ struct PartedPiece {
 
 void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
                PartedPiece& parted) {
-    // Three standard deviations over the mean: a part rarely needs more.
+    // A standard deviation over the mean: one part in six needs more, and its few more keys cost
+    // less than fresh memory for all of them.
     const double mean = static_cast<double>(end - begin) / Parts;
-    parted.room = static_cast<std::size_t>(mean + 3 * std::sqrt(mean)) + 2;
+    parted.room = static_cast<std::size_t>(mean + std::sqrt(mean)) + 2;
     parted.keys = std::make_unique_for_overwrite<Key[]>(Parts * parted.room);
     Key* const keys = parted.keys.get();
     const std::size_t room = parted.room;
     std::array<std::size_t, Parts>& filled = parted.filled;
+    std::array<std::size_t, Block> positions;
     std::array<ListedPerson, Block> people;
     for (std::size_t at = begin; at < end; at += Block) {
-        const std::span block(people.data(), std::min(Block, end - at));
-        read(at, block);
+        const std::size_t size = std::min(Block, end - at);
+        for (std::size_t i = 0; i < size; ++i)
+            positions[i] = at + i;
+        const std::span block(people.data(), size);
+        read(std::span(positions.data(), size), block);
         for (std::size_t i = 0; i < block.size(); ++i) {
             if (!block[i].date.ok())
                 continue;
@@ -219,8 +260,9 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
                         [](const std::exception_ptr& failure) { return failure != nullptr; }))
             return;
         std::vector<Key> keys;
-        std::vector<std::array<std::uint32_t, 2>> table;
+        std::vector<std::uint64_t> bits;
         std::vector<Key> candidates;
+        std::vector<Key> runs;
         for (std::size_t part; (part = nextPart.fetch_add(1)) < Parts;) {
             keys.clear();
             for (const PartedPiece& piece : parted) {
@@ -230,8 +272,9 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
                     keys.insert(keys.end(), piece.more[part].begin(), piece.more[part].end());
             }
             if (keys.size() > 1)
-                FindInPart(keys, read, table, candidates, found[thread]);
+                FindEqualHashes(keys, bits, candidates, runs);
         }
+        CountRepeats(runs, read, found[thread]);
     });
     for (const std::exception_ptr& failure : failures)
         if (failure)

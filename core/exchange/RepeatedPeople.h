@@ -23,13 +23,15 @@ struct ListedPerson {
     std::chrono::year_month_day date;
 };
 
-// Fills people with the entries at positions [begin, begin + people.size()).
-using ReadListedPeople = std::function<void(std::size_t begin, std::span<ListedPerson> people)>;
+// Fills people[i] with the entry at positions[i]; both are of one size.
+using ReadListedPeople =
+    std::function<void(std::span<const std::size_t> positions, std::span<ListedPerson> people)>;
 
 // The second and later entries of each name and date among positions [0, count), in order of
 // position. Worked on several cores at once: read is called from all of them, a few hundred
-// entries at a time, once for each position and again, one at a time, for the few that may
-// repeat. Throws std::length_error for 2^31 entries or more (a list file holds fewer).
+// positions in a row at a time, once for each position, and again, in no particular order, for
+// the few that may repeat. Throws std::length_error for 2^31 entries or more (a list file holds
+// fewer).
 std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadListedPeople& read);
 
 } // namespace keldora

@@ -22,9 +22,9 @@ struct Listed {
 
 std::vector<std::pair<std::size_t, std::size_t>> Repeats(const std::vector<Listed>& people) {
     std::vector<std::pair<std::size_t, std::size_t>> found;
-    const auto read = [&](std::size_t begin, std::span<ListedPerson> listed) {
+    const auto read = [&](std::span<const std::size_t> positions, std::span<ListedPerson> listed) {
         for (std::size_t i = 0; i < listed.size(); ++i)
-            listed[i] = {people[begin + i].name, people[begin + i].date};
+            listed[i] = {people.at(positions[i]).name, people.at(positions[i]).date};
     };
     for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read))
         found.emplace_back(repeated.position, repeated.occurrence);
