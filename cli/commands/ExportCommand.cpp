@@ -244,6 +244,25 @@ public:
         exported_ += exported;
     }
 
+    // Room in out for people [begin, end) taken at once, by what their names make of a record at
+    // most (nearly always), with some over for the next pieces that a buffer of the output is
+    // used for: grown as the records came, the buffer was copied at each doubling and left the
+    // memory it had before, and half of the fresh memory that a long calendar's output touched
+    // was that.
+    void Reserve(std::size_t begin, std::size_t end, std::string& out) const {
+        std::size_t nameBytes = 0;
+        for (std::size_t position = begin; position < end; ++position)
+            nameBytes += lists_.nameList[position].size();
+        // A UID writes a name's byte in three at most, and the event its text once more.
+        const auto [perByte, perPerson] = csv_        ? std::pair<std::size_t, std::size_t>(1, 16)
+                                          : vcard_    ? std::pair<std::size_t, std::size_t>(2, 80)
+                                          : calendar_ ? std::pair<std::size_t, std::size_t>(5, 256)
+                                                      : std::pair<std::size_t, std::size_t>(1, 64);
+        const std::size_t room = out.size() + perByte * nameBytes + perPerson * (end - begin);
+        if (out.capacity() < room)
+            out.reserve(room + room / 4);
+    }
+
     // The people exported: all but those left out (and, in a calendar, those without a date).
     std::size_t Exported() const { return exported_; }
     std::size_t Incomplete() const {
@@ -341,6 +360,7 @@ void RunExport(const ExportOptions& options, std::string& out) {
     if (options.outputFile.empty()) {
         out += exporter.Head();
         WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            exporter.Reserve(begin, end, piece);
             exporter.Format(begin, end, piece);
         });
         out += exporter.Tail();
