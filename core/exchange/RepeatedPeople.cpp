@@ -87,7 +87,8 @@ std::uint64_t PersonHash(std::string_view name, year_month_day date) {
 
 // A person with a birthday: the top half of their hash, whose top bits are their part, and their
 // position. Eight bytes rather than sixteen: the keys are most of the fresh memory that finding
-// the repeats takes, and on this kind of machine fresh memory is slow.
+// the repeats takes, and fresh memory is slow to touch on a virtual machine whose host takes freed
+// pages back.
 struct Key {
     std::uint32_t hash;
     std::uint32_t position;
@@ -100,7 +101,7 @@ std::size_t PartOf(std::uint32_t hash) {
 // The keys of one part whose whole hash comes again in it, appended to runs: each hash's keys
 // together, in order of position. The keys whose hash's low bits come again are told first by two
 // bitmaps, with no branch for each key: an open table's probes, their branches mispredicted, were
-// most of this step.
+// a third of this step's samples.
 void FindEqualHashes(std::span<const Key> keys, std::vector<std::uint64_t>& bits,
                      std::vector<Key>& candidates, std::vector<Key>& runs) {
     // At least 64 bits for each key: few keys share their low bits by chance.
@@ -180,9 +181,9 @@ void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
 
 // One piece's people with a birthday as keys, put by part: part p's keys are the first filled[p]
 // of its room at keys[p * room], then more[p] when they did not fit there, in no particular order.
-// The room is what a part takes by chance of a uniform hash, and some over: counting the keys of
-// each part first and moving each in place after took half of finding the repeats, in waiting
-// for the memory each move read.
+// The room is what a part takes by chance of a uniform hash, and some over: counting each part's
+// keys first needed their hashes kept apart, in fresh memory of their own, and moving each key
+// into its part in place after waited for the memory each move read (half of this step).
 struct PartedPiece {
     std::unique_ptr<Key[]> keys;
     std::size_t room = 0;
@@ -231,9 +232,9 @@ void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
 std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadListedPeople& read) {
     if (count >= std::size_t{1} << 31)
         throw std::length_error("too many people to find the repeats of");
-    // Both steps on the same threads, each taking the next piece and then the next part as it is
-    // free: a second start of the threads, and the wait for the slowest of them, took a third of
-    // the time on a loaded machine. A part is taken once every piece has been put by part.
+    // Both steps in one hand-out to the threads, each taking the next piece and then the next part
+    // as it is free: with a hand-out for each step, the threads' start and the wait for the
+    // slowest of them came twice. A part is taken once every piece has been put by part.
     const std::size_t pieces = ThreadsFor(count, MinPiece);
     const std::size_t size = (count + pieces - 1) / pieces;
     std::vector<PartedPiece> parted(pieces);
