@@ -338,7 +338,7 @@ bool AppendEvent(std::string& out, std::string_view name, year_month_day date,
 } // namespace
 
 void AppendICalendarEvent(std::string& out, std::string_view name,
-                          std::optional<year_month_day> date, std::size_t occurrence,
+                          const std::optional<year_month_day>& date, std::size_t occurrence,
                           std::string_view stamp) {
     if (date)
         AppendEvent(out, name, *date, occurrence, stamp, false);
