@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <list>
 
 namespace keldora::cli {
 
@@ -58,6 +59,11 @@ PeopleLists LoadLists(bool emptyWhenMissing) {
     lists.LoadPeopleLists();
     WarnIfSavePending(lists);
     return lists;
+}
+
+PeopleLists& KeepUntilExit(PeopleLists lists) {
+    static auto* const kept = new std::list<PeopleLists>;
+    return kept->emplace_back(std::move(lists));
 }
 
 void MapListFiles(PeopleLists& lists) {

@@ -19,6 +19,12 @@ namespace keldora::cli {
 // (MapListFiles), as by ChangeLists.
 PeopleLists LoadLists(bool emptyWhenMissing = false);
 
+// The lists, kept until the program ends, when the system frees them at once: unmapping a long
+// list's files and freeing its line ends while the kept threads still run on other cores took
+// 2 ms of ranking a million people and 1.5 ms of compat. A program runs a command or two, so
+// this holds a list or two. The reference stays valid until the program ends.
+PeopleLists& KeepUntilExit(PeopleLists lists);
+
 // Has the lists' loads and changes map the files, as suits a command that reads or changes them
 // once and ends (a change appends to the mapped bytes in place: at a million people no 37 MB of
 // fresh memory to fill first). Should another program cut a mapped file short before the save

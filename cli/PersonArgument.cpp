@@ -37,7 +37,7 @@ const PeopleLists& ListedPeople::Lists() {
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());
         WarnIfSavePending(lists);
-        lists_ = std::move(lists);
+        lists_ = &KeepUntilExit(std::move(lists));
     }
     return *lists_;
 }

@@ -25,7 +25,7 @@ public:
     const PeopleLists& Lists();
 
 private:
-    std::optional<PeopleLists> lists_;
+    const PeopleLists* lists_ = nullptr; // kept until the program ends (KeepUntilExit)
 };
 
 // A name that is not in the name list: "No person named <name>".

@@ -407,7 +407,7 @@ private:
 };
 
 void RunExport(const ExportOptions& options, std::string& out) {
-    const PeopleLists lists = LoadLists();
+    const PeopleLists& lists = KeepUntilExit(LoadLists());
     Exporter exporter(options, lists);
     const std::size_t count = lists.nameList.size();
     if (options.outputFile.empty()) {
