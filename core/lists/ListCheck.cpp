@@ -295,24 +295,12 @@ constexpr std::size_t MaxLinked = SamePersonBit - 2;
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
-// The names are sorted into parts by their hash's top bits, and each part into small parts by the
-// next bits; each small part is a table of its own that one thread fills, reading the list in
-// order, so that every name finds its group's first position and the first earlier one with the
-// same day. Sorting straight into 256 parts took a tenth more of the check's time on one core
-// (the first pass then writes to 256 places at once).
-constexpr int PartBits = 4;
-constexpr std::size_t Parts = std::size_t{1} << PartBits;
-
-std::size_t PartOf(std::uint32_t hash) {
-    return hash >> (32 - PartBits);
-}
-
-// Small enough for each table to stay in the caches: about 4,000 names each at a million.
-constexpr int SmallPartBits = 4;
-constexpr std::size_t SmallParts = std::size_t{1} << SmallPartBits;
-
-std::size_t SmallPartOf(std::uint32_t hash) {
-    return (hash >> (32 - PartBits - SmallPartBits)) & (SmallParts - 1);
+// The names are sorted into parts by their hash's top bits, each part a table of its own that
+// one thread fills, reading the list in order, so that every name finds its group's first
+// position and the first earlier one with the same day. The parts are small enough for each
+// table to stay in the caches: about 4,000 names each.
+int PartBitsFor(std::size_t names) {
+    return std::clamp(static_cast<int>(std::bit_width(names / 4096)), 4, 12);
 }
 
 std::size_t TableSize(std::size_t entries) {
@@ -320,14 +308,8 @@ std::size_t TableSize(std::size_t entries) {
     return std::bit_ceil(std::max<std::size_t>(16, entries + entries / 2 + entries / 8 + 1));
 }
 
-// A name's position and the hash of its folded text.
-struct Hashed {
-    std::uint32_t position;
-    std::uint32_t hash;
-    std::int32_t day; // the day of its date text, NoDay when it has none that reads
-};
-
-// How many names ahead of the one linked each name's offsets and then its bytes are asked for.
+// How many names ahead of the one linked each name's record and offsets, then its hash's slot
+// and its bytes, are asked for.
 constexpr std::size_t BytesAhead = 48;
 constexpr std::size_t OffsetsAhead = BytesAhead / 2;
 
@@ -363,50 +345,79 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         throw EKeldoraError(
             Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
     const CaseFolding folding;
-    // Every entry of these is set below, once: they are left unset until then, on huge pages.
-    days_.resize(dates);
-    links_.resize(names);
-    // Each position's date and name read in one pass, in pieces on the processor's cores; each
-    // piece sorts its names by part (their hash's top bits), each with its hash, so that each
-    // part's thread reads its own in order and no other.
+    // Every record is set below, once: they are left unset until then, on huge pages. Fresh
+    // memory is what costs most here (the system zeroes each new page), so the passes share
+    // what they can: a name's link holds its hash until it is linked.
+    people_.resize(positions_);
+    const int partBits = PartBitsFor(names);
+    const std::size_t parts = std::size_t{1} << partBits;
+    const auto partOf = [partBits](std::uint32_t hash) {
+        return static_cast<std::size_t>(hash >> (32 - partBits));
+    };
+    // Each position's date and name read in one pass, in pieces on the processor's cores, each
+    // piece counting its names of each part.
     const std::size_t pieces = ThreadsFor(positions_, MinPiece);
     const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
-    std::vector<std::array<std::vector<Hashed>, Parts>> byPart(pieces);
+    std::vector<std::uint32_t> counts(pieces * parts);
     RunAtOnce(pieces, [&](std::size_t piece) {
         const std::size_t begin = std::min(positions_, piece * pieceSize);
         const std::size_t end = std::min(positions_, begin + pieceSize);
         for (std::size_t position = begin; position < std::min(end, dates); ++position) {
             try {
-                days_[position] = static_cast<std::int32_t>(
+                people_[position].day = static_cast<std::int32_t>(
                     sys_days{ParseDateTextDay(lists.dateList[position], format, currentYear)}
                         .time_since_epoch()
                         .count());
             } catch (const EConvertError&) {
-                days_[position] = NoDay;
+                people_[position].day = NoDay;
             }
         }
-        std::array<std::vector<Hashed>, Parts>& parts = byPart[piece];
-        const std::size_t own = std::min(end, names) - std::min(begin, names);
-        for (std::vector<Hashed>& positions : parts)
-            positions.reserve(own / Parts + own / (4 * Parts) + 16);
+        for (std::size_t position = std::max(begin, dates); position < end; ++position)
+            people_[position].day = NoDay;
+        std::uint32_t* const own = counts.data() + piece * parts;
         for (std::size_t position = begin; position < std::min(end, names); ++position) {
             const std::uint32_t hash = folding.Hash(nameList[position]);
-            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash,
-                                           position < dates ? days_[position] : NoDay});
+            people_[position].link = hash;
+            ++own[partOf(hash)];
         }
+        for (std::size_t position = std::max(begin, names); position < end; ++position)
+            people_[position].link = 0;
     });
-    const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
+    // Then every position in one array, by part and in the list's order within each: each piece
+    // writes its own positions where its counts say, part after part.
+    std::vector<std::size_t> partStart(parts + 1);
+    {
+        std::size_t at = 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            partStart[part] = at;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::uint32_t count = counts[piece * parts + part];
+                counts[piece * parts + part] = static_cast<std::uint32_t>(at);
+                at += count;
+            }
+        }
+        partStart[parts] = at;
+    }
+    const auto order = std::make_unique_for_overwrite<std::uint32_t[]>(names);
+    RunAtOnce(pieces, [&](std::size_t piece) {
+        const std::size_t begin = std::min(names, piece * pieceSize);
+        const std::size_t end = std::min(names, begin + pieceSize);
+        std::uint32_t* const next = counts.data() + piece * parts;
+        for (std::size_t position = begin; position < end; ++position)
+            order[next[partOf(people_[position].link)]++] = static_cast<std::uint32_t>(position);
+    });
+    const std::size_t threads = ThreadsFor(names, MinPiece);
     RunAtOnce(threads, [&](std::size_t thread) {
         // Per name: its group's first position plus one and that one's day, by hash (several
         // groups may share one). Per repeat of a group on a day of its own: the group, the day
-        // and the position plus one. Each thread's tables serve each of its small parts in turn.
+        // and the position plus one. Each thread's tables serve each of its parts in turn.
         std::vector<Group> groups;
         std::vector<Repeat> repeats;
         // The bytes of each group's first name, side by side: compared with every repeat, they
         // stay in the caches, where the list's own copies lie far apart.
         EntryList firstNames;
-        const auto linkPart = [&](const std::vector<Hashed>& own) {
-            const std::size_t size = TableSize(own.size());
+        const auto linkPart = [&](const std::uint32_t* own, std::size_t count) {
+            const std::size_t size = TableSize(count);
             const std::size_t mask = size - 1;
             if (groups.size() < size) {
                 groups.resize(size);
@@ -415,32 +426,32 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             std::fill_n(groups.begin(), size, Group{});
             std::fill_n(repeats.begin(), size, Repeat{});
             firstNames.clear();
-            const auto link = [&](Hashed named) {
-                const std::size_t position = named.position;
-                const std::uint32_t hash = named.hash;
+            const auto link = [&](std::size_t position) {
+                Person& person = people_[position];
+                const std::uint32_t hash = person.link;
                 const std::string_view name = nameList[position];
                 std::size_t at = hash & mask;
                 for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask)
                     if (groups[at].hash == hash &&
                         folding.Equal(firstNames[groups[at].firstName], name))
                         break;
-                const std::int32_t day = named.day;
+                const std::int32_t day = person.day;
                 if (groups[at].firstPlusOne == 0) {
                     groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
                                   static_cast<std::uint32_t>(firstNames.size())};
                     firstNames.push_back(name);
-                    links_[position] = 0;
+                    person.link = 0;
                     return;
                 }
                 const std::uint32_t first = groups[at].firstPlusOne - 1;
                 if (day == NoDay) {
-                    links_[position] = first + 1;
+                    person.link = first + 1;
                     return;
                 }
                 // The group's first position is the earliest of all; the table holds the later
                 // ones, each the first of its day.
                 if (groups[at].firstDay == day) {
-                    links_[position] = (first + 1) | SamePersonBit;
+                    person.link = (first + 1) | SamePersonBit;
                     return;
                 }
                 const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
@@ -450,40 +461,33 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     if (repeats[slot].firstPlusOne == first + 1 && repeats[slot].day == day)
                         break;
                 if (repeats[slot].positionPlusOne != 0) {
-                    links_[position] = repeats[slot].positionPlusOne | SamePersonBit;
+                    person.link = repeats[slot].positionPlusOne | SamePersonBit;
                 } else {
                     repeats[slot] = {first + 1, day, static_cast<std::uint32_t>(position + 1)};
-                    links_[position] = first + 1;
+                    person.link = first + 1;
                 }
             };
             // A part's names lie far apart in the list: each is asked for ahead of its turn, its
-            // offsets first and then, once those are in, its bytes.
-            for (std::size_t i = 0; i < own.size() + BytesAhead; ++i) {
-                if (i < own.size()) {
-                    const std::size_t position = own[i].position;
-                    nameList.PrefetchOffsets(position);
-                    __builtin_prefetch(&groups[own[i].hash & mask]);
-                    __builtin_prefetch(&links_[position], 1);
+            // record and offsets first and then, once those are in, its hash's slot and bytes.
+            for (std::size_t i = 0; i < count + BytesAhead; ++i) {
+                if (i < count) {
+                    nameList.PrefetchOffsets(own[i]);
+                    __builtin_prefetch(&people_[own[i]], 1);
                 }
-                if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
-                    nameList.PrefetchEntry(own[i - OffsetsAhead].position);
+                if (i >= OffsetsAhead && i - OffsetsAhead < count) {
+                    const std::size_t position = own[i - OffsetsAhead];
+                    nameList.PrefetchEntry(position);
+                    __builtin_prefetch(&groups[people_[position].link & mask]);
+                }
                 if (i >= BytesAhead)
                     link(own[i - BytesAhead]);
             }
         };
-        // A part's names in the list's order, each in its small part.
-        std::array<std::vector<Hashed>, SmallParts> small;
-        for (std::size_t part = thread; part < Parts; part += threads) {
-            for (std::vector<Hashed>& smallPart : small)
-                smallPart.clear();
-            for (const auto& parts : byPart)
-                for (const Hashed& named : parts[part])
-                    small[SmallPartOf(named.hash)].push_back(named);
-            for (const std::vector<Hashed>& smallPart : small)
-                linkPart(smallPart);
-        }
+        for (std::size_t part = thread; part < parts; part += threads)
+            linkPart(order.get() + partStart[part], partStart[part + 1] - partStart[part]);
     });
 }
+
 
 std::vector<ListProblem> ListChecker::FileProblems() const {
     std::vector<ListProblem> problems;
@@ -605,7 +609,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         }
         if (position < dates) {
             const std::string_view text = lists_.dateList[position];
-            if (days_[position] == NoDay) {
+            if (people_[position].day == NoDay) {
                 try {
                     ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
@@ -613,18 +617,19 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
                     values[ReasonSlot] = reason;
                     told(ProblemKind::DateDoesNotRead);
                 }
-            } else if (sys_days{days{days_[position]}} > today_) {
+            } else if (sys_days{days{people_[position].day}} > today_) {
                 values[EntrySlot] = show(text, messages.plain.Plain(text));
                 told(ProblemKind::DateInFuture);
             }
         }
-        if (!name || links_[position] == 0)
+        const std::uint32_t link = people_[position].link;
+        if (!name || link == 0)
             continue;
-        const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
+        const std::size_t first = (link & ~SamePersonBit) - 1;
         const Decimal firstDigits(first);
         values[EntrySlot] = show(*name, plainName);
         values[OtherSlot] = firstDigits.Text();
-        told((links_[position] & SamePersonBit) != 0 ? ProblemKind::SamePerson
+        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson
                                                      : ProblemKind::SameName,
              first);
     }

@@ -88,10 +88,14 @@ private:
     int currentYear_;
     std::chrono::sys_days today_;
     std::size_t positions_;
-    // Each date text's day (NoDay when it does not read), and each name's link to the earlier
-    // position it repeats (see SamePersonBit).
-    ListBuffer<std::int32_t> days_;
-    ListBuffer<std::uint32_t> links_;
+    // Per position: its date text's day (NoDay when it does not read or there is none), and its
+    // name's link to the earlier position it repeats (see SamePersonBit), side by side: linking
+    // a name reads both.
+    struct Person {
+        std::int32_t day;
+        std::uint32_t link;
+    };
+    ListBuffer<Person> people_;
     std::unique_ptr<const Messages> messages_; // the translated patterns, looked up once
 };
 
