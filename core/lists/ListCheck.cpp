@@ -127,16 +127,66 @@ private:
     std::array<std::uint64_t, 256 * 256 / 64> kept_{};
 };
 
-// A position's digits, without an allocation.
+// Copies count bytes in blocks of 16, reading and writing up to 15 bytes past the end of
+// each: for texts kept with that much room after them, a few moves in place of a call.
+[[gnu::always_inline]] inline void CopyInBlocks(char* to, const char* from, std::size_t count) {
+    for (std::size_t at = 0; at < count; at += 16)
+        std::memcpy(to + at, from + at, 16);
+}
+
+// The room CopyInBlocks needs after a text.
+constexpr std::size_t BlockRoom = 16;
+
+// A position's digits, without an allocation, with BlockRoom after them; Next counts on from
+// there, as a report goes from one position to the next.
 class Decimal {
 public:
-    explicit Decimal(std::size_t number)
-        : end_(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr) {}
-    std::string_view Text() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
+    explicit Decimal(std::size_t number) {
+        char digits[24];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        const auto length = static_cast<std::size_t>(end - digits);
+        begin_ = End - length;
+        std::memcpy(digits_ + begin_, digits, length);
+    }
+    void Next() {
+        std::size_t at = End;
+        while (at > begin_ && digits_[at - 1] == '9')
+            digits_[--at] = '0';
+        if (at > begin_)
+            ++digits_[at - 1];
+        else
+            digits_[--begin_] = '1';
+    }
+    std::string_view Text() const { return {digits_ + begin_, End - begin_}; }
 
 private:
-    char digits_[24];
-    const char* end_;
+    static constexpr std::size_t End = 24;
+    char digits_[End + BlockRoom]{};
+    std::size_t begin_;
+};
+
+// A report's lines written into out's own bytes: out is grown (and filled with zeros) ahead of
+// the lines, a stretch at a time, and cut to what was written when done, so that each line's
+// pieces are moved in without appending each.
+class LineWriter {
+public:
+    explicit LineWriter(std::string& out) : out_(out), used_(out.size()) {}
+    ~LineWriter() { out_.resize(used_); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // Room for count bytes and BlockRoom more.
+    char* Room(std::size_t count) {
+        if (used_ + count + BlockRoom > out_.size())
+            out_.resize(std::max(
+                {out_.capacity(), used_ + count + BlockRoom + (1 << 16), 2 * out_.size()}));
+        return out_.data() + used_;
+    }
+    void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+
+private:
+    std::string& out_;
+    std::size_t used_;
 };
 
 // The values a line of the report leaves room for.
@@ -197,7 +247,40 @@ public:
             out.append(line.literals, piece.start, piece.length);
             out += values[piece.slot];
         }
-        out.append(line.literals, line.tailStart);
+        out.append(line.literals, line.tailStart, line.tailLength);
+    }
+    // The same line and then '\n', written by out. The values in padded slots have BlockRoom
+    // after them.
+    void WriteLine(LineWriter& out, ProblemKind kind, const SlotValues& values,
+                   const std::array<bool, Slots>& padded) const {
+        const std::size_t index = KindIndex(kind);
+        if (!split_) {
+            const std::string whole = Whole(index, values) + '\n';
+            char* const to = out.Room(whole.size());
+            std::memcpy(to, whole.data(), whole.size());
+            out.Wrote(to + whole.size());
+            return;
+        }
+        const Line& line = lines_[index];
+        std::size_t most = line.literals.size();
+        for (const Piece& piece : line.pieces)
+            most += values[piece.slot].size();
+        char* to = out.Room(most + 1);
+        const char* const literals = line.literals.data();
+        for (const Piece& piece : line.pieces) {
+            CopyInBlocks(to, literals + piece.start, piece.length);
+            to += piece.length;
+            const std::string_view value = values[piece.slot];
+            if (padded[piece.slot])
+                CopyInBlocks(to, value.data(), value.size());
+            else
+                std::memcpy(to, value.data(), value.size());
+            to += value.size();
+        }
+        CopyInBlocks(to, literals + line.tailStart, line.tailLength);
+        to += line.tailLength;
+        *to++ = '\n';
+        out.Wrote(to);
     }
 
 private:
@@ -209,9 +292,10 @@ private:
         std::size_t slot; // which value follows it
     };
     struct Line {
-        std::string literals;
+        std::string literals; // with BlockRoom bytes after the last
         std::vector<Piece> pieces;
         std::size_t tailStart = 0; // the literal text after the last value
+        std::size_t tailLength = 0;
     };
 
     static std::size_t KindIndex(ProblemKind kind) {
@@ -264,6 +348,8 @@ private:
         }
         line.tailStart = line.literals.size();
         line.literals.append(marked, start);
+        line.tailLength = line.literals.size() - line.tailStart;
+        line.literals.append(BlockRoom, '\0');
     }
 
     std::array<std::string, 7> patterns_; // position, then one for each kind of line
@@ -285,7 +371,8 @@ ListChecker::~ListChecker() = default;
 
 namespace {
 
-constexpr std::int32_t NoDay = INT32_MIN;
+// Below any day a date text reads as (its year is a short), and small enough to be doubled.
+constexpr std::int32_t NoDay = -(std::int32_t{1} << 30);
 constexpr std::size_t NoPosition = SIZE_MAX;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
@@ -317,7 +404,8 @@ struct Group {
     std::uint32_t hash = 0;
     std::uint32_t firstPlusOne = 0; // 0 for an empty slot
     std::int32_t firstDay = 0;
-    std::uint32_t firstName = 0; // the first name's place in the part's copy of them
+    std::uint32_t firstName : 31 = 0; // the first name's place in the part's copy of them
+    std::uint32_t firstPlain : 1 = 0; // whether the first name is shown as it stands
 };
 
 struct Repeat {
@@ -336,8 +424,7 @@ std::uint32_t Mix(std::uint64_t key) {
 ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
                          year_month_day today)
     : lists_(lists), format_(format), currentYear_(currentYear), today_(today),
-      positions_(std::max(lists.nameList.size(), lists.dateList.size())),
-      messages_(std::make_unique<const Messages>()) {
+      positions_(std::max(lists.nameList.size(), lists.dateList.size())) {
     const EntryList& nameList = lists.nameList;
     const std::size_t names = nameList.size();
     const std::size_t dates = lists.dateList.size();
@@ -359,21 +446,28 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
     const std::size_t pieces = ThreadsFor(positions_, MinPiece);
     const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
     std::vector<std::uint32_t> counts(pieces * parts);
-    RunAtOnce(pieces, [&](std::size_t piece) {
+    // The patterns are looked up meanwhile, on a thread of their own (a millisecond: each
+    // two-byte character is asked of SafeDisplayText).
+    RunAtOnce(pieces + 1, [&](std::size_t piece) {
+        if (piece == pieces) {
+            messages_ = std::make_unique<const Messages>();
+            return;
+        }
         const std::size_t begin = std::min(positions_, piece * pieceSize);
         const std::size_t end = std::min(positions_, begin + pieceSize);
         for (std::size_t position = begin; position < std::min(end, dates); ++position) {
+            std::int32_t day = NoDay;
             try {
-                people_[position].day = static_cast<std::int32_t>(
+                day = static_cast<std::int32_t>(
                     sys_days{ParseDateTextDay(lists.dateList[position], format, currentYear)}
                         .time_since_epoch()
                         .count());
             } catch (const EConvertError&) {
-                people_[position].day = NoDay;
             }
+            people_[position].dayAndPlain = 2 * day;
         }
         for (std::size_t position = std::max(begin, dates); position < end; ++position)
-            people_[position].day = NoDay;
+            people_[position].dayAndPlain = 2 * NoDay;
         std::uint32_t* const own = counts.data() + piece * parts;
         for (std::size_t position = begin; position < std::min(end, names); ++position) {
             const std::uint32_t hash = folding.Hash(nameList[position]);
@@ -398,7 +492,8 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         }
         partStart[parts] = at;
     }
-    const auto order = std::make_unique_for_overwrite<std::uint32_t[]>(names);
+    ListBuffer<std::uint32_t> order;
+    order.resize(names);
     RunAtOnce(pieces, [&](std::size_t piece) {
         const std::size_t begin = std::min(names, piece * pieceSize);
         const std::size_t end = std::min(names, begin + pieceSize);
@@ -431,18 +526,40 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                 const std::uint32_t hash = person.link;
                 const std::string_view name = nameList[position];
                 std::size_t at = hash & mask;
-                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask)
-                    if (groups[at].hash == hash &&
-                        folding.Equal(firstNames[groups[at].firstName], name))
+                // Whether the name is shown as it stands is asked once for each group's bytes
+                // (it was a tenth of the check's time for each name): a repeat written alike is
+                // shown alike.
+                bool plain = false;
+                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask) {
+                    if (groups[at].hash != hash)
+                        continue;
+                    const std::string_view firstName = firstNames[groups[at].firstName];
+                    if (firstName == name) {
+                        plain = groups[at].firstPlain != 0;
                         break;
-                const std::int32_t day = person.day;
+                    }
+                    if (folding.Equal(firstName, name)) {
+                        plain = messages_->plain.Plain(name);
+                        break;
+                    }
+                }
+                const std::int32_t day = person.Day();
                 if (groups[at].firstPlusOne == 0) {
-                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
-                                  static_cast<std::uint32_t>(firstNames.size())};
+                    plain = messages_->plain.Plain(name);
+                    if (plain)
+                        person.dayAndPlain |= 1;
+                    groups[at].hash = hash;
+                    groups[at].firstPlusOne = static_cast<std::uint32_t>(position + 1);
+                    groups[at].firstDay = day;
+                    groups[at].firstName =
+                        static_cast<std::uint32_t>(firstNames.size()) & ~SamePersonBit;
+                    groups[at].firstPlain = plain ? 1 : 0;
                     firstNames.push_back(name);
                     person.link = 0;
                     return;
                 }
+                if (plain)
+                    person.dayAndPlain |= 1;
                 const std::uint32_t first = groups[at].firstPlusOne - 1;
                 if (day == NoDay) {
                     person.link = first + 1;
@@ -476,7 +593,10 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                 }
                 if (i >= OffsetsAhead && i - OffsetsAhead < count) {
                     const std::size_t position = own[i - OffsetsAhead];
-                    nameList.PrefetchEntry(position);
+                    // Both ends: a name often crosses into the next cache line.
+                    const std::string_view name = nameList[position];
+                    __builtin_prefetch(name.data());
+                    __builtin_prefetch(name.data() + name.size());
                     __builtin_prefetch(&groups[people_[position].link & mask]);
                 }
                 if (i >= BytesAhead)
@@ -484,10 +604,9 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             }
         };
         for (std::size_t part = thread; part < parts; part += threads)
-            linkPart(order.get() + partStart[part], partStart[part + 1] - partStart[part]);
+            linkPart(order.data() + partStart[part], partStart[part + 1] - partStart[part]);
     });
 }
-
 
 std::vector<ListProblem> ListChecker::FileProblems() const {
     std::vector<ListProblem> problems;
@@ -555,11 +674,13 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
 void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) const {
     // Each message put together in place: a copy of each, as ProblemsAt tells them, was a tenth
     // of check's time at a million people.
+    LineWriter writer(out);
     EachProblem(begin, end,
-                [&out](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
-                       const SlotValues& values) {
-                    lines.AppendTo(out, kind, values);
-                    out += '\n';
+                [&writer](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
+                          const SlotValues& values) {
+                    constexpr std::array<bool, Slots> padded{true, false, true, false, false};
+                    static_assert(PositionSlot == 0 && OtherSlot == 2);
+                    lines.WriteLine(writer, kind, values, padded);
                 });
 }
 
@@ -571,8 +692,8 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
     const std::size_t dates = lists_.dateList.size();
     const Messages& messages = *messages_;
     std::string shown;
-    for (std::size_t position = begin; position < end; ++position) {
-        const Decimal digits(position);
+    Decimal digits(begin);
+    for (std::size_t position = begin; position < end; ++position, digits.Next()) {
         SlotValues values{};
         values[PositionSlot] = digits.Text();
         const auto told = [&](ProblemKind kind, std::size_t first = NoPosition) {
@@ -594,7 +715,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         if (name) {
             if (name->empty())
                 told(ProblemKind::EmptyName);
-            plainName = messages.plain.Plain(*name);
+            plainName = people_[position].Plain();
             for (std::size_t i = 0; !plainName && i < name->size(); ++i) {
                 const auto byte = static_cast<unsigned char>((*name)[i]);
                 if (byte < 0x20 || byte == 0x7F) {
@@ -609,7 +730,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         }
         if (position < dates) {
             const std::string_view text = lists_.dateList[position];
-            if (people_[position].day == NoDay) {
+            if (people_[position].Day() == NoDay) {
                 try {
                     ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
@@ -617,7 +738,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
                     values[ReasonSlot] = reason;
                     told(ProblemKind::DateDoesNotRead);
                 }
-            } else if (sys_days{days{people_[position].day}} > today_) {
+            } else if (sys_days{days{people_[position].Day()}} > today_) {
                 values[EntrySlot] = show(text, messages.plain.Plain(text));
                 told(ProblemKind::DateInFuture);
             }
@@ -629,9 +750,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         const Decimal firstDigits(first);
         values[EntrySlot] = show(*name, plainName);
         values[OtherSlot] = firstDigits.Text();
-        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson
-                                                     : ProblemKind::SameName,
-             first);
+        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson : ProblemKind::SameName, first);
     }
 }
 

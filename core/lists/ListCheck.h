@@ -92,8 +92,12 @@ private:
     // name's link to the earlier position it repeats (see SamePersonBit), side by side: linking
     // a name reads both.
     struct Person {
-        std::int32_t day;
+        // The day, doubled, and 1 more when the name is shown as it stands (see PlainTexts).
+        std::int32_t dayAndPlain;
         std::uint32_t link;
+
+        std::int32_t Day() const { return dayAndPlain >> 1; }
+        bool Plain() const { return (dayAndPlain & 1) != 0; }
     };
     ListBuffer<Person> people_;
     std::unique_ptr<const Messages> messages_; // the translated patterns, looked up once
