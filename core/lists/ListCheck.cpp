@@ -441,11 +441,15 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
     const auto partOf = [partBits](std::uint32_t hash) {
         return static_cast<std::size_t>(hash >> (32 - partBits));
     };
-    // Each position's date and name read in one pass, in pieces on the processor's cores, each
-    // piece counting its names of each part.
+    // Each position's date and name read in one pass, in pieces on the processor's cores. Each
+    // piece then sorts its names' positions by part, in its own stretch of one array, so that
+    // a part's positions are the pieces' runs of it in turn, in the list's order.
     const std::size_t pieces = ThreadsFor(positions_, MinPiece);
     const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
-    std::vector<std::uint32_t> counts(pieces * parts);
+    // Per piece and part: where the piece's run of the part begins, then where it ends.
+    std::vector<std::uint32_t> runs(pieces * (parts + 1));
+    ListBuffer<std::uint32_t> order;
+    order.resize(names);
     // The patterns are looked up meanwhile, on a thread of their own (a millisecond: each
     // two-byte character is asked of SafeDisplayText).
     RunAtOnce(pieces + 1, [&](std::size_t piece) {
@@ -468,38 +472,22 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         }
         for (std::size_t position = std::max(begin, dates); position < end; ++position)
             people_[position].dayAndPlain = 2 * NoDay;
-        std::uint32_t* const own = counts.data() + piece * parts;
-        for (std::size_t position = begin; position < std::min(end, names); ++position) {
+        std::uint32_t* const run = runs.data() + piece * (parts + 1);
+        const std::size_t ownEnd = std::min(end, names);
+        for (std::size_t position = std::min(begin, names); position < ownEnd; ++position) {
             const std::uint32_t hash = folding.Hash(nameList[position]);
             people_[position].link = hash;
-            ++own[partOf(hash)];
+            ++run[partOf(hash) + 1];
         }
         for (std::size_t position = std::max(begin, names); position < end; ++position)
             people_[position].link = 0;
-    });
-    // Then every position in one array, by part and in the list's order within each: each piece
-    // writes its own positions where its counts say, part after part.
-    std::vector<std::size_t> partStart(parts + 1);
-    {
-        std::size_t at = 0;
-        for (std::size_t part = 0; part < parts; ++part) {
-            partStart[part] = at;
-            for (std::size_t piece = 0; piece < pieces; ++piece) {
-                const std::uint32_t count = counts[piece * parts + part];
-                counts[piece * parts + part] = static_cast<std::uint32_t>(at);
-                at += count;
-            }
-        }
-        partStart[parts] = at;
-    }
-    ListBuffer<std::uint32_t> order;
-    order.resize(names);
-    RunAtOnce(pieces, [&](std::size_t piece) {
-        const std::size_t begin = std::min(names, piece * pieceSize);
-        const std::size_t end = std::min(names, begin + pieceSize);
-        std::uint32_t* const next = counts.data() + piece * parts;
-        for (std::size_t position = begin; position < end; ++position)
-            order[next[partOf(people_[position].link)]++] = static_cast<std::uint32_t>(position);
+        run[0] = static_cast<std::uint32_t>(std::min(begin, names));
+        for (std::size_t part = 0; part < parts; ++part)
+            run[part + 1] += run[part];
+        // run[part] is now where the part's run begins; it is moved on to where it ends (where
+        // the next one began).
+        for (std::size_t position = std::min(begin, names); position < ownEnd; ++position)
+            order[run[partOf(people_[position].link)]++] = static_cast<std::uint32_t>(position);
     });
     const std::size_t threads = ThreadsFor(names, MinPiece);
     RunAtOnce(threads, [&](std::size_t thread) {
@@ -603,8 +591,19 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     link(own[i - BytesAhead]);
             }
         };
-        for (std::size_t part = thread; part < parts; part += threads)
-            linkPart(order.data() + partStart[part], partStart[part + 1] - partStart[part]);
+        // A part's runs side by side, a few thousand positions, in the caches.
+        std::vector<std::uint32_t> own;
+        for (std::size_t part = thread; part < parts; part += threads) {
+            own.clear();
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::uint32_t* const run = runs.data() + piece * (parts + 1);
+                // Each run begins where the one before it ends, the first where the piece does.
+                const std::size_t from =
+                    part == 0 ? std::min(piece * pieceSize, names) : run[part - 1];
+                own.insert(own.end(), order.data() + from, order.data() + run[part]);
+            }
+            linkPart(own.data(), own.size());
+        }
     });
 }
 
