@@ -161,7 +161,7 @@ public:
 
 private:
     static constexpr std::size_t End = 24;
-    char digits_[End + BlockRoom]{};
+    char digits_[End + BlockRoom]; // only those from begin_ to End are ever read as digits
     std::size_t begin_;
 };
 
@@ -230,10 +230,15 @@ public:
         SlotValues marks;
         for (std::size_t slot = 0; slot < Slots; ++slot)
             marks[slot] = std::string_view(&marks_[slot], 1);
-        for (std::size_t kind = 0; kind < Kinds; ++kind)
+        for (std::size_t kind = 0; kind < Kinds; ++kind) {
             Split(kind, Whole(kind, marks));
+            longest_ = std::max(longest_, lines_[kind].literals.size() + 2 * 20 + 1);
+        }
         split_ = true;
     }
+
+    // The most bytes a line of any kind takes but for its values, and two positions' digits.
+    std::size_t LongestLine() const { return longest_; }
 
     // The line of a person's problem (EmptyName to SameName), appended to out.
     void AppendTo(std::string& out, ProblemKind kind, const SlotValues& values) const {
@@ -355,6 +360,8 @@ private:
     std::array<std::string, 7> patterns_; // position, then one for each kind of line
     std::array<char, Slots> marks_{};
     bool split_ = false;
+    std::size_t longest_ = 128; // a guess where the lines are not split
+
     std::array<Line, Kinds> lines_;
 };
 
@@ -673,6 +680,17 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
 void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) const {
     // Each message put together in place: a copy of each, as ProblemsAt tells them, was a tenth
     // of check's time at a million people.
+    // Room for a line of the longest kind at each position, with each name as it stands, made
+    // once: a piece's text grown as it is written was moved two or three times, into new
+    // memory each time.
+    const std::size_t names = lists_.nameList.size();
+    std::size_t nameBytes = 0;
+    if (begin < std::min(end, names)) {
+        const std::string_view first = lists_.nameList[begin];
+        const std::string_view last = lists_.nameList[std::min(end, names) - 1];
+        nameBytes = static_cast<std::size_t>(last.data() + last.size() - first.data());
+    }
+    out.reserve(out.size() + nameBytes + (end - begin) * messages_->lines.LongestLine());
     LineWriter writer(out);
     EachProblem(begin, end,
                 [&writer](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
