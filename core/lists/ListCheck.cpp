@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -450,20 +451,20 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
     };
     // Each position's date and name read in one pass, in pieces on the processor's cores. Each
     // piece then sorts its names' positions by part, in its own stretch of one array, so that
-    // a part's positions are the pieces' runs of it in turn, in the list's order.
-    const std::size_t pieces = ThreadsFor(positions_, MinPiece);
+    // a part's positions are the pieces' runs of it in turn, in the list's order. There are a
+    // few pieces for each thread, each taken by the next thread free: on a busy machine a
+    // thread that waits for its core then holds up only its own piece, not a whole share.
+    const std::size_t readers = ThreadsFor(positions_, MinPiece);
+    const std::size_t pieces = std::max(readers, std::min(4 * readers, positions_ / MinPiece));
     const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
+    std::atomic<std::size_t> nextPiece = 0;
     // Per piece and part: where the piece's run of the part begins, then where it ends.
     std::vector<std::uint32_t> runs(pieces * (parts + 1));
     ListBuffer<std::uint32_t> order;
     order.resize(names);
     // The patterns are looked up meanwhile, on a thread of their own (a millisecond: each
     // two-byte character is asked of SafeDisplayText).
-    RunAtOnce(pieces + 1, [&](std::size_t piece) {
-        if (piece == pieces) {
-            messages_ = std::make_unique<const Messages>();
-            return;
-        }
+    const auto readPiece = [&](std::size_t piece) {
         const std::size_t begin = std::min(positions_, piece * pieceSize);
         const std::size_t end = std::min(positions_, begin + pieceSize);
         for (std::size_t position = begin; position < std::min(end, dates); ++position) {
@@ -495,12 +496,19 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         // the next one began).
         for (std::size_t position = std::min(begin, names); position < ownEnd; ++position)
             order[run[partOf(people_[position].link)]++] = static_cast<std::uint32_t>(position);
+    };
+    RunAtOnce(readers + 1, [&](std::size_t reader) {
+        if (reader == readers)
+            messages_ = std::make_unique<const Messages>();
+        for (std::size_t piece; (piece = nextPiece++) < pieces;)
+            readPiece(piece);
     });
-    const std::size_t threads = ThreadsFor(names, MinPiece);
-    RunAtOnce(threads, [&](std::size_t thread) {
+    // The parts too go to the next thread free.
+    std::atomic<std::size_t> nextPart = 0;
+    RunAtOnce(ThreadsFor(names, MinPiece), [&](std::size_t) {
         // Per name: its group's first position plus one and that one's day, by hash (several
         // groups may share one). Per repeat of a group on a day of its own: the group, the day
-        // and the position plus one. Each thread's tables serve each of its parts in turn.
+        // and the position plus one. Each thread's tables serve each part it takes in turn.
         std::vector<Group> groups;
         std::vector<Repeat> repeats;
         // The bytes of each group's first name, side by side: compared with every repeat, they
@@ -600,7 +608,7 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         };
         // A part's runs side by side, a few thousand positions, in the caches.
         std::vector<std::uint32_t> own;
-        for (std::size_t part = thread; part < parts; part += threads) {
+        for (std::size_t part; (part = nextPart++) < parts;) {
             own.clear();
             for (std::size_t piece = 0; piece < pieces; ++piece) {
                 const std::uint32_t* const run = runs.data() + piece * (parts + 1);
