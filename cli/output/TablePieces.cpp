@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Parallel.h"
+#include "Workers.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +11,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <latch>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace keldora::cli {
@@ -153,20 +153,31 @@ void WriteInPieces(std::size_t count, std::string& out,
     WriteOut(out);
     out.clear();
     OrderedPieces pieces(count, formatters, format);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(formatters);
-        for (std::size_t i = 0; i < formatters; ++i) {
-            try {
-                threads.emplace_back([&pieces] { pieces.FormatPieces(); });
-            } catch (const std::system_error&) {
-                break; // the threads started do the work
-            }
-        }
-        if (threads.empty())
-            return inTurn();
-        pieces.Write();
-    } // joins
+    // The formatters on kept threads (Workers.h); those that could not be started leave their
+    // pieces to the others.
+    struct Formatter {
+        OrderedPieces* pieces;
+        std::latch* done;
+    };
+    std::latch done(static_cast<std::ptrdiff_t>(formatters));
+    Formatter formatter{&pieces, &done};
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < formatters; ++i) {
+        const WorkerTask task{[](void* context) noexcept {
+                                  const auto& mine = *static_cast<const Formatter*>(context);
+                                  mine.pieces->FormatPieces();
+                                  mine.done->count_down();
+                              },
+                              &formatter};
+        if (StartOnWorker(task))
+            ++started;
+        else
+            done.count_down();
+    }
+    if (started == 0)
+        return inTurn();
+    pieces.Write();
+    done.wait();
     if (const std::exception_ptr failure = pieces.Failure())
         std::rethrow_exception(failure);
 }

@@ -27,9 +27,10 @@ namespace {
 // Bytes of room for entries to come, in a list read from a file.
 constexpr std::size_t AppendRoom = 64 * 1024;
 
-// Chunks that a thread takes at least (a megabyte): starting one costs tens of microseconds, up
-// to a hundred on a busy machine, about what reading and digesting a dozen chunks takes.
-constexpr std::size_t MinChunksPerThread = 16;
+// Chunks that a thread takes at least (a quarter of a megabyte): a kept thread takes its piece in
+// microseconds (Workers.h), less than scanning a few chunks takes; at a megabyte a thread,
+// keldora-cli compat with 100,000 people took 1.15 times as long.
+constexpr std::size_t MinChunksPerThread = 4;
 constexpr std::size_t ChunkSize = FileChunks::ChunkSize;
 
 // Reads up to count bytes at offset into bytes; fewer only at the file's end.

@@ -46,22 +46,39 @@ struct ByteMasks {
     std::uint64_t nuls = 0;
 };
 
+__m128i EqualBytes(__m128i bytes, char byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte));
+}
+
+std::uint64_t MaskOf(__m128i equal) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+}
+
 std::uint64_t MaskOf(__m128i bytes, char byte) {
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+    return MaskOf(EqualBytes(bytes, byte));
 }
 
 constexpr std::size_t MaskedBytes = 64;
 
-ByteMasks MasksAt(const char* bytes) {
+// The masks of 64 bytes; each byte of lineFeedCounts counts up the line feeds of its place.
+ByteMasks MasksAt(const char* bytes, __m128i& lineFeedCounts) {
     ByteMasks masks;
     for (int part = 0; part < 4; ++part) {
         const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        masks.lineFeeds |= MaskOf(word, '\n') << (16 * part);
+        const __m128i lineFeeds = EqualBytes(word, '\n');
+        lineFeedCounts = _mm_sub_epi8(lineFeedCounts, lineFeeds); // an equal byte is -1
+        masks.lineFeeds |= MaskOf(lineFeeds) << (16 * part);
         masks.carriageReturns |= MaskOf(word, '\r') << (16 * part);
         masks.nuls |= MaskOf(word, '\0') << (16 * part);
     }
     return masks;
+}
+
+// The sum of the sixteen byte counts.
+std::uint64_t SumOfBytes(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
 std::uint64_t LineFeedsAt(const char* bytes) {
@@ -143,13 +160,24 @@ void ScanLines(const char* bytes, std::size_t size, std::uint64_t& lineFeeds, bo
     std::size_t pos = 0;
 #if defined(__SSE2__)
     std::uint64_t crLastBit = crBefore >> 7; // the same, as the lowest bit
+    // Line feeds counted in the bytes of a vector, each place taking four of 64 bytes, and summed
+    // before a place could pass 255: a popcount of each mask was a call to the compiler's library
+    // on the processors the program is built for (4 % of a load's processor time).
+    constexpr unsigned TurnsPerSum = 255 / 4;
+    __m128i counts = _mm_setzero_si128();
+    unsigned turns = 0;
     for (; pos + MaskedBytes <= size; pos += MaskedBytes) {
-        const ByteMasks masks = MasksAt(bytes + pos);
+        const ByteMasks masks = MasksAt(bytes + pos, counts);
         regular &= ((masks.carriageReturns << 1) | crLastBit) == masks.lineFeeds;
         nul |= masks.nuls != 0;
         crLastBit = masks.carriageReturns >> 63;
-        lineFeeds += static_cast<std::uint64_t>(std::popcount(masks.lineFeeds));
+        if (++turns == TurnsPerSum) {
+            lineFeeds += SumOfBytes(counts);
+            counts = _mm_setzero_si128();
+            turns = 0;
+        }
     }
+    lineFeeds += SumOfBytes(counts);
     crBefore = crLastBit << 7;
 #endif
     for (; pos + 8 <= size; pos += 8) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cwchar>
 #include <memory>
@@ -12,14 +13,38 @@
 
 namespace keldora {
 
+namespace {
+
+// Texts searched on a thread of their own at least: a kept thread takes its piece in microseconds
+// (Workers.h), and this many take about half a millisecond; keldora-cli compat with the last of a
+// million names searched them all on one core, 7 ms of its 20.
+constexpr std::size_t MinSearchPiece = std::size_t{1} << 16;
+// Entries a piece searches between looks at what the pieces before it found.
+constexpr std::size_t SearchedBetweenLooks = 1024;
+
+} // namespace
+
 std::ptrdiff_t FindIgnoringCase(const EntryList& texts, std::string_view text) {
     // Each side is read on its own, so text's characters are the same against every candidate.
     const CaseFolding folding;
     const std::vector<wint_t> wanted = folding.Fold(text);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (folding.Matches(texts[i], wanted))
-            return static_cast<std::ptrdiff_t>(i);
-    return -1;
+    // The first match of the list is the first of the first piece that has one: each piece stops
+    // at its own first, or once a piece before it has found one.
+    std::atomic<std::size_t> first{texts.size()};
+    ForEachPiece(
+        texts.size(), MinSearchPiece, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i % SearchedBetweenLooks == 0 && first.load(std::memory_order_relaxed) < begin)
+                    return;
+                if (!folding.Matches(texts[i], wanted))
+                    continue;
+                std::size_t known = first.load(std::memory_order_relaxed);
+                while (i < known && !first.compare_exchange_weak(known, i))
+                    ;
+                return;
+            }
+        });
+    return first == texts.size() ? -1 : static_cast<std::ptrdiff_t>(first.load());
 }
 
 namespace {

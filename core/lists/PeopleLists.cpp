@@ -66,31 +66,49 @@ void PeopleLists::LoadPeopleLists() {
     // this program may.
     if (!pending)
         RemoveStaleTemporaries({NameFileName, DateFileName});
-    // Both files read at once; a failure with date.txt is reported once the names are taken.
-    std::optional<ListFileBytes> names, dates;
-    std::exception_ptr dateFailure;
-    RunAtOnce(
-        2,
-        [&](std::size_t i) {
-            if (i == 0) {
-                names = ReadListFileBytes(namePath, fileAccess);
+    // Both files read and split into entries at once, each on a thread of its own: the entries'
+    // line ends are fresh memory, which the kernel gives in huge pages, each zeroed by the thread
+    // that first touches it (one after the other, a million people's lists took 2 to 17 ms
+    // longer). What is taken and thrown is as if they were read one after the other: a failure
+    // with date.txt is reported once the names are taken.
+    struct Loaded {
+        EntryList list;
+        ListFileState state;
+        bool found = false; // the file exists and was read
+        bool taken = false; // and is the list, whole
+        std::exception_ptr failure;
+    };
+    Loaded names, dates;
+    const auto load = [&](const std::string& path, Loaded& into) {
+        try {
+            std::optional<ListFileBytes> bytes = ReadListFileBytes(path, fileAccess);
+            if (!bytes)
                 return;
-            }
-            try {
-                dates = ReadListFileBytes(datePath, fileAccess);
-            } catch (...) {
-                dateFailure = std::current_exception();
-            }
-        },
+            into.found = true;
+            TakeListFileBytes(std::move(*bytes), into.list, into.state);
+            into.taken = true;
+        } catch (...) {
+            into.failure = std::current_exception();
+        }
+    };
+    RunAtOnce(
+        2, [&](std::size_t i) { load(i == 0 ? namePath : datePath, i == 0 ? names : dates); },
         WorthAThreadEach({namePath, datePath}));
-    if (!names)
-        throw EFOpenError(NameFileName);
-    TakeListFileBytes(std::move(*names), nameList, nameState_);
-    if (dateFailure)
-        std::rethrow_exception(dateFailure);
-    if (!dates)
-        throw EFOpenError(DateFileName);
-    TakeListFileBytes(std::move(*dates), dateList, dateState_);
+    // A list that could not be taken whole keeps the entries found before it ran out of room.
+    const auto use = [](Loaded& loaded, EntryList& list, ListFileState& state,
+                        const char* fileName) {
+        if (!loaded.found) {
+            if (loaded.failure)
+                std::rethrow_exception(loaded.failure);
+            throw EFOpenError(fileName);
+        }
+        list = std::move(loaded.list);
+        if (!loaded.taken)
+            std::rethrow_exception(loaded.failure);
+        state = loaded.state;
+    };
+    use(names, nameList, nameState_, NameFileName);
+    use(dates, dateList, dateState_, DateFileName);
     beforeFailedSave_.reset();
     savePending_ = pending;
 }

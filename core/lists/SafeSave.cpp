@@ -129,8 +129,15 @@ void Prepare(const FileToSave& file, Prepared& prepared) {
         // Held open across the rename, see SaveFilesTogether; only read access is asked for,
         // and where it is refused the rename just takes longer.
         FileDescriptor old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (old.Get() >= 0)
+        if (old.Get() >= 0) {
+            // Its cached pages serve no one once the new file replaces it, and given back now
+            // they are the memory the new file is written into. Left, they are freed only after
+            // the save, and the new file takes fresh memory, which is slow where freed memory
+            // goes back to a virtual machine's host (a save of a million people 1.8 times
+            // slower). Pages in use (a list mapped for the save's own bytes) stay.
+            ::posix_fadvise(old.Get(), 0, 0, POSIX_FADV_DONTNEED);
             prepared.old.emplace(std::move(old));
+        }
     }
 
     std::string temporary = (FolderOf(target) / ("." + target.filename().string() +

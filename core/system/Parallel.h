@@ -1,12 +1,14 @@
 // Work over a long list split into pieces that the processor's cores take at once.
 #pragma once
 
+#include "Workers.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <system_error>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -41,11 +43,14 @@ inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
 inline constexpr std::size_t BytesWorthAThread = 1 << 20;
 
 // Calls work(i) for each i of [0, count), each on a thread of its own whatever the number of cores
-// (the calling thread takes the first): for work that mostly waits, as for a disk. Returns once
-// all have returned; the first exception in order of i is thrown then. A thread that cannot be
-// started leaves its work to the calling thread; with threads false, the calling thread does all
-// of it, in order (work too small to be worth a thread).
+// (the calling thread takes the first): for work that mostly waits, as for a disk. The threads are
+// kept ones (Workers.h). Returns once all have returned; the first exception in order of i is
+// thrown then. A thread that cannot be started leaves its work to the calling thread; with
+// threads false, the calling thread does all of it, in order (work too small to be worth a
+// thread).
 template <typename Work> void RunAtOnce(std::size_t count, const Work& work, bool threads = true) {
+    if (count == 0)
+        return;
     std::vector<std::exception_ptr> failures(count);
     const auto run = [&](std::size_t i) {
         try {
@@ -54,26 +59,36 @@ template <typename Work> void RunAtOnce(std::size_t count, const Work& work, boo
             failures[i] = std::current_exception();
         }
     };
-    std::vector<std::jthread> started;
-    started.reserve(threads ? count : 0);
+    struct Task {
+        const decltype(run)* work;
+        std::size_t i;
+        std::latch* done;
+    };
+    std::latch done(static_cast<std::ptrdiff_t>(count - 1));
+    std::vector<Task> tasks;
+    tasks.reserve(threads ? count : 0);
     std::vector<std::size_t> leftOver;
     leftOver.reserve(count);
     for (std::size_t i = 1; i < count; ++i) {
-        if (!threads) {
-            leftOver.push_back(i);
-            continue;
+        if (threads) {
+            Task& task = tasks.emplace_back(Task{&run, i, &done});
+            const WorkerTask started{[](void* context) noexcept {
+                                         const Task& mine = *static_cast<Task*>(context);
+                                         (*mine.work)(mine.i);
+                                         mine.done->count_down();
+                                     },
+                                     &task};
+            if (StartOnWorker(started))
+                continue;
         }
-        try {
-            started.emplace_back(run, i);
-        } catch (const std::system_error&) {
-            leftOver.push_back(i);
-        }
+        leftOver.push_back(i);
     }
-    if (count > 0)
-        run(0);
-    for (const std::size_t i : leftOver)
+    run(0);
+    for (const std::size_t i : leftOver) {
         run(i);
-    started.clear(); // joins
+        done.count_down();
+    }
+    done.wait();
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

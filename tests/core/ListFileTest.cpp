@@ -101,6 +101,32 @@ TEST(WriteLineEnds, WritesNoMoreThanCountedAndTellsHowMany) {
     }
 }
 
+// Line feeds counted whatever their density, over short chunks and long ones (a place of the
+// 64-byte scan counts four of them a turn, and must be summed before it could pass 255).
+TEST(ScanLines, CountsEveryLineFeedAndTellsWhetherAllEndInCrLf) {
+    for (const std::string_view unit : {"\n", "\r\n", "abc\r\n", "\r\n\n"}) {
+        for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 4032u, 4096u, 16397u, 70000u}) {
+            std::string bytes;
+            while (bytes.size() < size)
+                bytes += unit;
+            bytes.resize(size);
+            std::uint64_t lineFeeds = 0;
+            bool regular = true, nul = false;
+            ScanLines(bytes.data(), bytes.size(), lineFeeds, regular, nul);
+            EXPECT_EQ(lineFeeds,
+                      static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')))
+                << unit.size() << " " << size;
+            // A first LF and a last CR are left to the chunks beside.
+            bool crLf = true;
+            for (std::size_t i = 1; i < bytes.size(); ++i)
+                crLf = crLf && (bytes[i] != '\n' || bytes[i - 1] == '\r') &&
+                       (bytes[i - 1] != '\r' || bytes[i] == '\n');
+            EXPECT_EQ(regular, crLf) << unit.size() << " " << size;
+            EXPECT_FALSE(nul);
+        }
+    }
+}
+
 // A change anywhere changes the digest; the same bytes given in pieces, split at any place, give
 // the same digest as given whole.
 TEST(DigestOf, TellsEveryChangedByteAndIgnoresHowTheBytesArePieced) {

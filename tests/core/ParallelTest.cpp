@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -73,6 +78,63 @@ TEST(ParallelTest, RunAtOnceRunsEachOnAThreadOfItsOwnAndThrowsTheFirstFailure) {
         EXPECT_STREQ(failure.what(), "1");
     }
     EXPECT_EQ(metAll, count);
+}
+
+// Every one of count pieces waits, a bounded time, for all to have started: true when they met.
+bool AllMeet(std::size_t count) {
+    std::atomic<std::size_t> started{0}, metAll{0};
+    RunAtOnce(count, [&](std::size_t) {
+        ++started;
+        for (int wait = 0; started < count && wait < 10'000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        metAll += started == count;
+    });
+    return metAll == count;
+}
+
+// Kept threads are handed out again, but never one that is still at work: work nested in work
+// (the two lists loaded at once, each in pieces) still gets a thread of its own for each piece.
+TEST(ParallelTest, WorkInsideWorkStillRunsEachOnAThreadOfItsOwn) {
+    EXPECT_TRUE(AllMeet(3)); // some threads kept, now waiting for work
+    std::atomic<std::size_t> innerMet{0};
+    RunAtOnce(3, [&](std::size_t) { innerMet += AllMeet(5); });
+    EXPECT_EQ(innerMet, 3u);
+}
+
+TEST(ParallelTest, ASecondRoundRunsOnTheThreadsOfTheFirst) {
+    const auto threadsOf = [] {
+        std::mutex mutex;
+        std::vector<std::thread::id> ids;
+        std::atomic<std::size_t> started{0};
+        RunAtOnce(4, [&](std::size_t) {
+            ++started;
+            for (int wait = 0; started < 4 && wait < 10'000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::lock_guard lock(mutex);
+            ids.push_back(std::this_thread::get_id());
+        });
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<std::thread::id> first = threadsOf();
+    // Time for each to be back among the waiting ones.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<std::thread::id> second = threadsOf();
+    EXPECT_EQ(second, first);
+}
+
+// A child of fork has none of its parent's kept threads, and must not wait for them.
+TEST(ParallelTest, AForkedChildStartsThreadsOfItsOwn) {
+    ASSERT_TRUE(AllMeet(4));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20); // a child that waits for threads it does not have ends, and fails
+        ::_exit(AllMeet(4) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -33,6 +35,27 @@ TEST(FindName, FindsTheFirstWholeEntryInAnyLetterCase) {
     EXPECT_EQ(FindName(names, "Annabel "), -1);
     EXPECT_EQ(FindName(names, ""), 3);
     EXPECT_EQ(FindName({}, ""), -1);
+}
+
+// A long list is searched in pieces on several cores: the first match is still the one found,
+// wherever the matches lie among the pieces.
+TEST(FindName, FindsTheFirstMatchOfALongList) {
+    constexpr std::size_t count = 600'000;
+    struct Case {
+        std::vector<std::size_t> matches;
+        std::ptrdiff_t first;
+    };
+    for (const Case& c :
+         {Case{{}, -1}, Case{{count - 1}, count - 1}, Case{{0, 400'000}, 0},
+          Case{{599'000, 150'001, 300'000}, 150'001}, Case{{70'000, 65'536}, 65'536}}) {
+        EntryList names;
+        names.reserve(count, count * 6);
+        for (std::size_t i = 0; i < count; ++i)
+            names.push_back(std::find(c.matches.begin(), c.matches.end(), i) != c.matches.end()
+                                ? "Zoe"
+                                : "Zoa");
+        EXPECT_EQ(FindName(names, "ZOE"), c.first);
+    }
 }
 
 struct SafeTextCase {
