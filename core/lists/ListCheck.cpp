@@ -6,6 +6,7 @@
 #include "Parallel.h"
 #include "SafeText.h"
 #include "Translate.h"
+#include "Utf8.h"
 
 #include <langinfo.h>
 
@@ -238,6 +239,9 @@ public:
         split_ = true;
     }
 
+    // Whether the line's own text, all but its values, is valid UTF-8.
+    bool Utf8(ProblemKind kind) const { return split_ && lines_[KindIndex(kind)].utf8; }
+
     // The most bytes a line of any kind takes but for its values, and two positions' digits.
     std::size_t LongestLine() const { return longest_; }
 
@@ -302,6 +306,7 @@ private:
         std::vector<Piece> pieces;
         std::size_t tailStart = 0; // the literal text after the last value
         std::size_t tailLength = 0;
+        bool utf8 = false;
     };
 
     static std::size_t KindIndex(ProblemKind kind) {
@@ -342,6 +347,8 @@ private:
 
     void Split(std::size_t kind, const std::string& marked) {
         Line& line = lines_[kind];
+        // Split at ASCII marks, each literal is valid where the whole is.
+        line.utf8 = IsValidUtf8(marked);
         std::size_t start = 0;
         for (std::size_t at; (at = marked.find_first_of(std::string_view(marks_.data(), Slots),
                                                         start)) != std::string::npos;
@@ -675,13 +682,15 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
     std::string message;
     EachProblem(begin, end,
                 [&](ProblemKind kind, std::size_t position, std::size_t first,
-                    const ReportLines& lines, const SlotValues& values) {
+                    const ReportLines& lines, const SlotValues& values, bool asItStands) {
                     message.clear();
                     lines.AppendTo(message, kind, values);
+                    // A plain entry is printable ASCII and whole two-byte characters, the
+                    // positions are digits: the message is UTF-8 where its pattern is.
                     tell(PersonProblem{kind, position,
                                        first == NoPosition ? std::nullopt
                                                            : std::optional<std::size_t>(first),
-                                       message});
+                                       message, asItStands && lines.Utf8(kind)});
                 });
 }
 
@@ -702,15 +711,15 @@ void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) 
     LineWriter writer(out);
     EachProblem(begin, end,
                 [&writer](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
-                          const SlotValues& values) {
+                          const SlotValues& values, bool) {
                     constexpr std::array<bool, Slots> padded{true, false, true, false, false};
                     static_assert(PositionSlot == 0 && OtherSlot == 2);
                     lines.WriteLine(writer, kind, values, padded);
                 });
 }
 
-// Calls write(kind, position, the earlier position or NoPosition, the lines, the values) for each
-// problem of positions [begin, end), in order.
+// Calls write(kind, position, the earlier position or NoPosition, the lines, the values, whether
+// the entry among them is plain) for each problem of positions [begin, end), in order.
 template <typename Write>
 void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) const {
     const std::size_t names = lists_.nameList.size();
@@ -721,8 +730,10 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
     for (std::size_t position = begin; position < end; ++position, digits.Next()) {
         SlotValues values{};
         values[PositionSlot] = digits.Text();
-        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition) {
-            write(kind, position, first, messages.lines, values);
+        // asItStands: the line's entry, if any, is as it stands in the list, plain.
+        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition,
+                              bool asItStands = true) {
+            write(kind, position, first, messages.lines, values, asItStands);
         };
         // The entry as the messages show it: itself where nothing in it needs showing otherwise.
         const auto show = [&](std::string_view entry, bool plain) {
@@ -748,7 +759,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     values[EntrySlot] = show(*name, false);
                     values[CodeSlot] = code;
-                    told(ProblemKind::ControlCharacter);
+                    told(ProblemKind::ControlCharacter, NoPosition, false);
                     break;
                 }
             }
@@ -761,11 +772,12 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
                 } catch (const EConvertError& error) {
                     const std::string reason = ShownEntry(error.what());
                     values[ReasonSlot] = reason;
-                    told(ProblemKind::DateDoesNotRead);
+                    told(ProblemKind::DateDoesNotRead, NoPosition, false);
                 }
             } else if (sys_days{days{people_[position].Day()}} > today_) {
-                values[EntrySlot] = show(text, messages.plain.Plain(text));
-                told(ProblemKind::DateInFuture);
+                const bool plainText = messages.plain.Plain(text);
+                values[EntrySlot] = show(text, plainText);
+                told(ProblemKind::DateInFuture, NoPosition, plainText);
             }
         }
         const std::uint32_t link = people_[position].link;
@@ -775,7 +787,8 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         const Decimal firstDigits(first);
         values[EntrySlot] = show(*name, plainName);
         values[OtherSlot] = firstDigits.Text();
-        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson : ProblemKind::SameName, first);
+        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson : ProblemKind::SameName, first,
+             plainName);
     }
 }
 

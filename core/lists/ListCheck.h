@@ -48,6 +48,7 @@ struct PersonProblem {
     std::size_t position;
     std::optional<std::size_t> firstPosition; // for a repeat: where it stood first
     std::string_view message;
+    bool utf8 = false; // the message is known to be valid UTF-8 (it may be so otherwise too)
 };
 
 // The checks of one pair of lists, looked for once and then told position by position, so that a
