@@ -177,16 +177,25 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    // Room for count bytes and BlockRoom more.
+    // Room for count bytes and BlockRoom more: grown a stretch at a time, within the capacity
+    // where it will do, so that the zeros are written just before the lines and no more of
+    // them than the lines need.
     char* Room(std::size_t count) {
-        if (used_ + count + BlockRoom > out_.size())
-            out_.resize(std::max(
-                {out_.capacity(), used_ + count + BlockRoom + (1 << 16), 2 * out_.size()}));
+        if (used_ + count + BlockRoom > out_.size()) {
+            const std::size_t needed = used_ + count + BlockRoom;
+            std::size_t size = std::max(needed, out_.size() + Stretch);
+            if (size > out_.capacity())
+                size =
+                    needed <= out_.capacity() ? out_.capacity() : std::max(needed, 2 * out_.size());
+            out_.resize(size);
+        }
         return out_.data() + used_;
     }
     void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
 private:
+    static constexpr std::size_t Stretch = std::size_t{1} << 14;
+
     std::string& out_;
     std::size_t used_;
 };
