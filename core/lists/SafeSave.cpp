@@ -272,30 +272,36 @@ SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
     outcome.saved.resize(files.size());
     std::vector<FileDigest> old(files.size());
     const std::size_t n = files.size();
-    // Small files are flushed one after the other as well: a second flush of a few bytes waits
-    // for little more than the first one's journal commit (keldora-cli add on five people: 0.96×
-    // the wall time and 0.83× the processor time of flushing each on a thread of its own).
-    RunAtOnce(
-        3 * n,
-        [&](std::size_t i) {
-            if (i < n)
-                Flush(prepared.files[i]);
-            else if (i < 2 * n)
-                outcome.saved[i - n] = DigestOfPieces(files[i - n].pieces);
-            else {
-                const FileToSave& file = files[i - 2 * n];
-                if (file.onDisk)
-                    old[i - 2 * n] = *file.onDisk;
-                else if (commit) {
-                    const std::optional<ListFileSummary> summary =
-                        SummarizeListFile(prepared.files[i - 2 * n].target);
-                    old[i - 2 * n] = summary ? summary->digest : MissingFile;
-                }
-            }
-        },
-        threads);
+    // The digests of the new bytes and of what each file holds now, for the commit's record.
+    const auto digest = [&](std::size_t i) {
+        if (i < n) {
+            outcome.saved[i] = DigestOfPieces(files[i].pieces);
+            return;
+        }
+        const FileToSave& file = files[i - n];
+        if (file.onDisk)
+            old[i - n] = *file.onDisk;
+        else if (commit) {
+            const std::optional<ListFileSummary> summary =
+                SummarizeListFile(prepared.files[i - n].target);
+            old[i - n] = summary ? summary->digest : MissingFile;
+        }
+    };
 
     if (!commit) {
+        // Small files are flushed one after the other as well: a second flush of a few bytes
+        // waits for little more than the first one's journal commit (keldora-cli add on five
+        // people: 0.96× the wall time and 0.83× the processor time of flushing each on a thread
+        // of its own).
+        RunAtOnce(
+            3 * n,
+            [&](std::size_t i) {
+                if (i < n)
+                    Flush(prepared.files[i]);
+                else
+                    digest(i - n);
+            },
+            threads);
         Prepared& file = prepared.files.front();
         if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
             throw EFCreateError(file.fileName);
@@ -304,16 +310,36 @@ SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
         return outcome;
     }
 
-    const CommitRecord record = RecordOf(prepared.files, old, outcome.saved);
-    WriteCommitRecord(record);
+    // The record is written and flushed while the temporaries are, each on a thread of its own
+    // however small: the disk then commits them together, one wait instead of two (AddPerson at
+    // 100,000 people took 1.5 to 1.8 times writing both files, now 1.25 to 1.4). No target
+    // changes before all are on the disk; a crash before that leaves a record whose new bytes
+    // are not all at hand, which the next program undoes, the targets holding their old bytes.
+    std::optional<CommitRecord> record;
+    try {
+        RunAtOnce(n + 1, [&](std::size_t i) {
+            if (i < n) {
+                Flush(prepared.files[i]);
+                return;
+            }
+            RunAtOnce(2 * n, digest, threads);
+            CommitRecord made = RecordOf(prepared.files, old, outcome.saved);
+            WriteCommitRecord(made);
+            record = std::move(made);
+        });
+    } catch (...) {
+        if (record)
+            RemoveCommitRecord(); // and the temporaries, by PreparedFiles
+        throw;
+    }
     std::vector<Replacement> done;
-    for (const CommittedFile& file : record.files) {
+    for (const CommittedFile& file : record->files) {
         try {
             done.push_back(ReplaceCommitted(file));
         } catch (const EFCreateError&) {
             bool undone = true;
             for (std::size_t j = done.size(); j-- > 0;)
-                undone = UndoReplacement(record.files[j], done[j]) && undone;
+                undone = UndoReplacement(record->files[j], done[j]) && undone;
             if (undone)
                 RemoveCommitRecord(); // and the temporaries, by PreparedFiles
             else
@@ -325,14 +351,14 @@ SaveOutcome SaveFilesTogether(const std::vector<FileToSave>& files) {
     }
     for (Prepared& file : prepared.files)
         file.renamed = true;
-    outcome.durable = SyncCommitFolders(record);
+    outcome.durable = SyncCommitFolders(*record);
     // The old bytes are let go only now that the new ones are durable; the replaced files were
     // held open till here, so that the kernel frees their blocks only once the save is done.
-    for (std::size_t i = 0; i < record.files.size(); ++i) {
+    for (std::size_t i = 0; i < record->files.size(); ++i) {
         if (done[i] == Replacement::Exchanged)
-            ::unlink(record.files[i].temporary.c_str());
+            ::unlink(record->files[i].temporary.c_str());
         else if (done[i] == Replacement::Linked)
-            ::unlink(record.files[i].backup.c_str());
+            ::unlink(record->files[i].backup.c_str());
     }
     RemoveCommitRecord();
     return outcome;

@@ -70,13 +70,12 @@ std::string ReplaceableTarget(const std::string& fileName);
 // Replaces every file with its new bytes, or none of them. Before anything is written every
 // target is checked (ReplaceableTarget). Each is written to a temporary file beside its target
 // and flushed. One file is then renamed over its target. Several are committed as one
-// (ListsCommit.h): a record of the commit is flushed first, then each temporary is exchanged with
-// its target, so that the old bytes stay at hand; when a later file cannot be replaced, the
-// earlier ones are put back and the record removed. Once the files are in place the folders are
-// flushed and the old bytes and the record removed. A commit that a crash cut off is finished or
-// undone first (RecoverInterruptedCommit).
-// The new file keeps the old one's mode, its owner where this user may give it, and otherwise at
-// least its group.
+// (ListsCommit.h): a record of the commit is flushed while the temporaries are, and once all are
+// on the disk each temporary is exchanged with its target, so that the old bytes stay at hand; when
+// a later file cannot be replaced, the earlier ones are put back and the record removed. Once the
+// files are in place the folders are flushed and the old bytes and the record removed. A commit
+// that a crash cut off is finished or undone first (RecoverInterruptedCommit). The new file keeps
+// the old one's mode, its owner where this user may give it, and otherwise at least its group.
 // Throws EFCreateError(fileName) when a file may not be replaced, EWriteError when writing or
 // flushing the bytes or the record fails; either way every file is as it was. A failed flush of
 // the folders after the files were replaced is no failure: the outcome says so. A save of the

@@ -187,9 +187,16 @@ TEST(CrashPointRecovery, LeavesAFileChangedSinceTheCrashAsItIs) {
     for (const auto& [at, size] : recordSizes) {
         if (size != wholeSize)
             continue;
-        ++tried;
         restore();
         ASSERT_EQ(RunWriter(add, CrashAt(at)).end.signal, SIGKILL);
+        // The save flushes its files and its record at once, on threads of their own: the same
+        // call may be another one in another run. Only a crash that left the record whole counts.
+        bool whole = false;
+        for (const auto& [name, bytes] : test::FolderFiles("."))
+            whole = whole || (IsRecord(name) && bytes.size() == wholeSize);
+        if (!whole)
+            continue;
+        ++tried;
         test::WriteBytes("name.txt", "Changed by hand\r\n" + test::ReadBytes("name.txt"));
         const auto files = test::FolderFiles(".");
         const test::ProgramRun next = test::RunProgram(test::CliProgram(), {"list"});
@@ -197,6 +204,7 @@ TEST(CrashPointRecovery, LeavesAFileChangedSinceTheCrashAsItIs) {
         EXPECT_NE(next.err, "") << "killed at call " << at;
         EXPECT_EQ(test::FolderFiles("."), files) << "killed at call " << at;
     }
+    EXPECT_GT(tried, 0) << "no crash left a whole commit record twice";
     std::printf("%d crash points with a whole commit record in the folder\n", tried);
 }
 
