@@ -26,6 +26,8 @@ struct Comparison {
 };
 
 Comparison Compare(DateValue main, DateValue other);
+// The comparison of two days offset days apart (other minus main).
+Comparison CompareAtOffset(std::int64_t offset);
 
 // "physical", "emotional", "intellectual": the names the options and the JSON fields use.
 std::string_view CycleName(Cycle cycle);
@@ -39,6 +41,17 @@ void WriteComparison(JsonLine& line, const Comparison& comparison);
 
 // The mean as a table shows it: rounded to one decimal, with a decimal point in every locale.
 std::string MeanText(const Comparison& comparison);
+
+// The same text, held for as long as the object lives: a long table writes one a row.
+class MeanChars {
+public:
+    explicit MeanChars(const Comparison& comparison);
+    std::string_view View() const { return {text_, size_}; }
+
+private:
+    char text_[16];
+    std::size_t size_ = 0;
+};
 
 // The columns of a table of comparisons, each row a person: Name, Date, Offset, the three
 // cycles and Mean.

@@ -1,6 +1,7 @@
 // list: the people lists as loaded, and whether each date text reads.
 #include "Birthdays.h"
 #include "Commands.h"
+#include "Errors.h"
 #include "Help.h"
 #include "IsoDate.h"
 #include "JsonLines.h"
@@ -79,18 +80,25 @@ void RunList(const ListOptions& options, std::string& out) {
         Table rows = table.WritingTo(piece);
         for (std::size_t position = begin; position < end; ++position) {
             FetchAheadOf(lists, position);
-            const ListedDate listed = ReadListedDate(lists, position, dates);
             rows.Add(static_cast<std::int64_t>(position));
             rows.Add(lists.nameList[position]);
-            const std::string_view dateText = listed.dateText.value_or(std::string_view());
-            if (listed.day && readTextsPlain)
+            // As ReadListedDate reads it, without its record of copies: a twelfth of the rows'
+            // instructions. Past the end of the date list the date text is empty.
+            const std::string_view dateText =
+                position < lists.dateList.size() ? lists.dateList[position] : std::string_view();
+            std::chrono::year_month_day day;
+            try {
+                day = dates.ReadDateTextDay(dateText);
+            } catch (const EConvertError& error) {
+                rows.Add(dateText);
+                rows.Add(std::string_view(error.what()));
+                continue;
+            }
+            if (readTextsPlain)
                 rows.AddPlain(dateText);
             else
                 rows.Add(dateText);
-            if (listed.day)
-                rows.AddPlain(IsoDateChars(*listed.day).View());
-            else
-                rows.Add(listed.error);
+            rows.AddPlain(IsoDateChars(day).View());
         }
     });
 }

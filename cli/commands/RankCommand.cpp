@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -71,7 +72,7 @@ struct RankedPiece {
 void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) {
     table.Measure(0, std::int64_t{entry.position});
     table.Measure(1, lists.nameList[entry.position]);
-    table.Measure(3, std::int64_t{entry.offset});
+    table.Measure(3, std::int64_t{entry.Offset()});
 }
 
 // The widest mean text of some entries is that of the lowest or the highest sum of percentages:
@@ -98,7 +99,7 @@ private:
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
 std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
-    return std::chrono::year_month_day{mainDay + std::chrono::days{entry.offset}};
+    return std::chrono::year_month_day{mainDay + std::chrono::days{entry.Offset()}};
 }
 
 void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::sys_days mainDay,
@@ -138,16 +139,23 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     MeanRange means;
     // Looked up once: by its name for each person, a twentieth of the comparing.
     const std::optional<Cycle> by = RankedCycle(options.by);
+    const bool wholeMainDay = std::trunc(mainDate) == mainDate;
+    const std::chrono::sys_days mainDay{DecodeDateValue(mainDate).date};
     for (std::size_t position = begin; position < end; ++position) {
         const ListedDate listed = ReadListedDate(lists, position, dates);
         if (!listed.day) {
             piece.unranked.push_back(static_cast<std::uint32_t>(position));
             continue;
         }
-        const Comparison comparison = Compare(mainDate, EncodeDateValue(*listed.day));
+        // Days at 00:00 lie a whole number of days apart: the listed day's number less the
+        // main one's, without the date values (a twentieth of ranking's instructions).
+        const Comparison comparison =
+            wholeMainDay ? CompareAtOffset((std::chrono::sys_days{*listed.day} - mainDay).count())
+                         : Compare(mainDate, EncodeDateValue(*listed.day));
         const std::int32_t key = RankKey(comparison, by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
-        const Ranked entry = Ranked::Of(static_cast<std::uint32_t>(position), comparison, key);
+        const Ranked entry =
+            Ranked::Of(static_cast<std::uint32_t>(position), comparison.offset, key);
         ranking.Offer(entry);
         // When every entry is shown, its cells are measured here, in list order: in the order of
         // the rank the names lie all over memory.
@@ -262,7 +270,7 @@ void RunRank(const RankOptions& options, std::string& out) {
             rows.Add(comparison.offset);
             for (const Cycle cycle : AllCycles)
                 rows.Add(comparison.Percentage(cycle));
-            rows.AddPlain(MeanText(comparison));
+            rows.AddPlain(MeanChars(comparison).View());
         }
     });
     if (unranked.empty())

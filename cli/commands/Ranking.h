@@ -1,7 +1,7 @@
-// How rank orders a long list, apart from what it shows: a record of 16 bytes a person (with three
-// cycles), each piece of the list keeping all of them or its K best, and the pieces put best
-// first together by a counting sort on the threads. The command says what it ranks by (the key);
-// this says how the ranking is kept and sorted.
+// How rank orders a long list, apart from what it shows: a record of 8 bytes a person, each piece
+// of the list keeping all of them or its K best, and the pieces put best first together by a
+// counting sort on the threads. The command says what it ranks by (the key); this says how the
+// ranking is kept and sorted.
 #pragma once
 
 #include "Comparison.h"
@@ -17,40 +17,38 @@
 
 namespace keldora::cli {
 
-// Small, as a long list makes many and orders them all: 16 bytes with three cycles. The date is
-// the main person's day and the offset.
-struct Ranked {
-    std::uint32_t position;
-    std::int32_t offset;                             // days: dates lie less than 3,652,060 apart
-    std::array<std::int8_t, CycleCount> percentages; // by Cycle
-    std::int16_t key;                                // larger is better, from 0 to MaxKey
-
-    static Ranked Of(std::uint32_t at, const Comparison& comparison, std::int32_t rankKey) {
-        Ranked ranked{at,
-                      static_cast<std::int32_t>(comparison.offset),
-                      {},
-                      static_cast<std::int16_t>(rankKey)};
-        for (std::size_t i = 0; i < CycleCount; ++i)
-            ranked.percentages[i] = static_cast<std::int8_t>(comparison.percentages[i]);
-        return ranked;
-    }
-    Comparison Compared() const {
-        Comparison comparison{offset, {}};
-        for (std::size_t i = 0; i < CycleCount; ++i)
-            comparison.percentages[i] = percentages[i];
-        return comparison;
-    }
-};
-
 inline constexpr std::int32_t MaxKey =
     100 * static_cast<std::int32_t>(CycleCount); // every cycle at 100
+
+// Small, as a long list makes many and orders them all, in memory nothing has touched before
+// (which the system must clear first): 8 bytes. The percentages are the offset's, looked up again
+// when shown; the date is the main person's day and the offset.
+struct Ranked {
+    // The offset in the 23 bits above the key's 9: signed 23 bits and 9 bits are enough.
+    static constexpr unsigned KeyBits = 9;
+    static constexpr std::uint32_t KeyMask = (1u << KeyBits) - 1;
+    static_assert(MaxKey <= static_cast<std::int32_t>(KeyMask));
+
+    std::uint32_t position;
+    std::uint32_t offsetAndKey;
+
+    static Ranked Of(std::uint32_t at, std::int64_t offset, std::int32_t rankKey) {
+        return {at, (static_cast<std::uint32_t>(offset) << KeyBits) |
+                        static_cast<std::uint32_t>(rankKey)};
+    }
+    // Days: dates lie less than 3,652,060 apart.
+    std::int32_t Offset() const { return static_cast<std::int32_t>(offsetAndKey) >> KeyBits; }
+    // Larger is better, from 0 to MaxKey.
+    std::int32_t Key() const { return static_cast<std::int32_t>(offsetAndKey & KeyMask); }
+    Comparison Compared() const { return CompareAtOffset(Offset()); }
+};
 
 // How many entries of a piece have each key.
 using KeyCounts = std::array<std::size_t, MaxKey + 1>;
 
 // Better: the higher key, or at equal keys the earlier position.
 inline bool Better(const Ranked& a, const Ranked& b) {
-    return a.key != b.key ? a.key > b.key : a.position < b.position;
+    return a.Key() != b.Key() ? a.Key() > b.Key() : a.position < b.position;
 }
 
 // The entries to show, best first. Made without writing them first, so that the threads that
@@ -126,7 +124,7 @@ template <class Pieces> RankedOrder BestFirst(const Pieces& pieces) {
     ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t piece = first; piece < last; ++piece)
             for (const Ranked& entry : pieces[piece].kept)
-                best[next[piece][static_cast<std::size_t>(entry.key)]++] = entry;
+                best[next[piece][static_cast<std::size_t>(entry.Key())]++] = entry;
     });
     return best;
 }

@@ -11,6 +11,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -47,6 +48,45 @@ struct PlainLook {
     bool twoByteUtf8 = false;
 };
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: eight at a time took about 200 instructions a name or date text, a
+// sixth of rank --json's.
+PlainLook LookAt(std::string_view text) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i escaped = zero;
+    __m128i high = zero;
+    __m128i wrongLeads = zero;
+    unsigned wrongFollowers = 0;
+    unsigned carried = 0; // a lead byte ended the sixteen before
+    for (std::size_t pos = 0; pos < text.size(); pos += 16) {
+        const __m128i bytes =
+            words::LoadSixteen(text.data() + pos, text.size() - pos, words::EachByte * ' ');
+        // As signed bytes: 0x80 and above are negative, 0xC0 is -64.
+        const __m128i above = _mm_cmplt_epi8(bytes, zero);
+        escaped = _mm_or_si128(
+            escaped,
+            _mm_or_si128(_mm_andnot_si128(above, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+        high = _mm_or_si128(high, above);
+        const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+        const __m128i lead = _mm_andnot_si128(continuation, above);
+        // A lead of two bytes is 0xC2 to 0xDF: 0xC0 and 0xC1 are overlong, 0xE0 and above lead
+        // longer sequences.
+        wrongLeads = _mm_or_si128(
+            wrongLeads,
+            _mm_and_si128(lead, _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-62)),
+                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33)))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+        const auto followers = static_cast<unsigned>(_mm_movemask_epi8(continuation));
+        // Each continuation byte right after a lead byte, and only there.
+        wrongFollowers |= followers ^ (((leads << 1) | carried) & 0xFFFFu);
+        carried = leads >> 15;
+    }
+    return {_mm_movemask_epi8(escaped) == 0, _mm_movemask_epi8(high) == 0,
+            _mm_movemask_epi8(wrongLeads) == 0 && wrongFollowers == 0 && carried == 0};
+}
+#else
 PlainLook LookAt(std::string_view text) {
     std::uint64_t escaped = 0;
     std::uint64_t high = 0;
@@ -59,6 +99,7 @@ PlainLook LookAt(std::string_view text) {
     });
     return {escaped == 0, high == 0, utf8.Holds()};
 }
+#endif
 
 // Printable ASCII with no quote or backslash, as the program's own keys are.
 bool PlainAscii(std::string_view text) {
@@ -123,62 +164,110 @@ JsonLine::~JsonLine() {
         out_.resize(start_);
 }
 
-void JsonLine::Key(std::string_view key) {
-    const char before = out_.size() == start_ ? '{' : objectOpened_ ? '\0' : ',';
-    objectOpened_ = false;
-    if (!PlainAscii(key)) {
-        if (before != '\0')
-            out_ += before;
-        AppendJsonText(out_, key);
-        out_ += ':';
-        return;
-    }
-    // The keys are the program's own words: the separator, the quoted key and the colon at once.
-    const std::size_t at = out_.size();
-    const std::size_t lead = before != '\0' ? 1 : 0;
-    out_.resize(at + lead + key.size() + 3);
-    char* to = out_.data() + at;
-    if (lead != 0)
-        *to++ = before;
-    *to++ = '"';
-    std::memcpy(to, key.data(), key.size());
-    to += key.size();
-    *to++ = '"';
-    *to = ':';
+void JsonLine::Flush() {
+    out_.append(line_, lineSize_);
+    lineSize_ = 0;
 }
 
-JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
+char* JsonLine::Room(std::size_t size) {
+    if (lineSize_ + size > LineBytes) {
+        Flush();
+        if (size > LineBytes)
+            return nullptr;
+    }
+    char* at = line_ + lineSize_;
+    lineSize_ += size;
+    return at;
+}
+
+void JsonLine::Append(std::string_view text) {
+    if (char* at = Room(text.size())) {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+    } else {
+        out_.append(text);
+    }
+}
+
+JsonKey::JsonKey(std::string_view key) : key_(key) {
+    if (PlainAscii(key_))
+        MakeQuoted();
+}
+
+void JsonLine::Key(const JsonKey& key) {
+    const char before = out_.size() == start_ && lineSize_ == 0 ? '{' : objectOpened_ ? '\0' : ',';
+    objectOpened_ = false;
+    const std::size_t lead = before != '\0' ? 1 : 0;
+    // The separator and the quoted key at once, the key's text copied whole.
+    if (key.Quoted() && lineSize_ + lead + JsonKey::QuotedBytes <= LineBytes) {
+        char* to = line_ + lineSize_;
+        *to = before;
+        std::memcpy(to + lead, key.QuotedText(), JsonKey::QuotedBytes);
+        lineSize_ += lead + key.QuotedSize();
+        return;
+    }
+    Flush();
+    if (before != '\0')
+        out_ += before;
+    AppendJsonText(out_, key.Key());
+    out_ += ':';
+}
+
+JsonLine& JsonLine::Text(const JsonKey& key, std::string_view value) {
     Key(key);
     // Nearly every name and date text needs no conversion, escape or check beyond one look at
     // its bytes: the look, the conversion's and the library's each took a pass of their own, a
     // third of list --json's time at a million people.
     if (const PlainLook look = LookAt(value);
         look.unescaped && (look.ascii || (look.twoByteUtf8 && LocaleTextIsUtf8()))) {
-        AppendQuoted(out_, value);
+        if (char* to = Room(value.size() + 2)) {
+            to[0] = '"';
+            if (!value.empty())
+                std::memcpy(to + 1, value.data(), value.size());
+            to[value.size() + 1] = '"';
+        } else {
+            AppendQuoted(out_, value);
+        }
         return *this;
     }
+    Flush();
     std::string scratch;
     AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
 }
 
-JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::string_view>& value) {
+JsonLine& JsonLine::TextOrNull(const JsonKey& key, const std::optional<std::string_view>& value) {
     return value ? Text(key, *value) : Null(key);
 }
 
-JsonLine& JsonLine::TextOrNull(std::string_view key, const std::optional<std::string>& value) {
+JsonLine& JsonLine::TextOrNull(const JsonKey& key, const std::optional<std::string>& value) {
     return value ? Text(key, *value) : Null(key);
 }
 
-JsonLine& JsonLine::Integer(std::string_view key, std::int64_t value) {
+JsonLine& JsonLine::Integer(const JsonKey& key, std::int64_t value) {
     Key(key);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // Nearly every number written (positions, ranks, offsets, percentages) has at most eight
+    // digits: all of them made at once and stored as one word.
+    if (magnitude < 100'000'000 && lineSize_ + 9 <= LineBytes) {
+        const std::uint64_t digits = words::EightDigits(magnitude);
+        const unsigned zeros = words::LeadingZeroDigits(digits);
+        const std::uint64_t word = (digits | (words::EachByte * '0')) >> (8 * zeros);
+        char* to = line_ + lineSize_;
+        if (value < 0)
+            *to++ = '-';
+        std::memcpy(to, &word, sizeof word);
+        lineSize_ += (value < 0 ? 1 : 0) + 8 - zeros;
+        return *this;
+    }
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, static_cast<std::size_t>(written.ptr - digits));
+    Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
     return *this;
 }
 
-JsonLine& JsonLine::Number(std::string_view key, double value) {
+JsonLine& JsonLine::Number(const JsonKey& key, double value) {
     Key(key);
     // Most numbers written are a mean of three whole percentages, a whole number of thirds from
     // -100 to 100: their texts are the library's, made once and looked up. A library object per
@@ -195,29 +284,29 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
         const long k = std::lround(scaled);
         // The very same double, sign of a zero too; any other goes through the library.
         if (std::bit_cast<std::uint64_t>(third(k)) == std::bit_cast<std::uint64_t>(value)) {
-            out_ += texts[static_cast<std::size_t>(k + Thirds)];
+            Append(texts[static_cast<std::size_t>(k + Thirds)]);
             return *this;
         }
     }
-    out_ += nlohmann::json(value).dump();
+    Append(nlohmann::json(value).dump());
     return *this;
 }
 
-JsonLine& JsonLine::Null(std::string_view key) {
+JsonLine& JsonLine::Null(const JsonKey& key) {
     Key(key);
-    out_.append("null", 4);
+    Append("null");
     return *this;
 }
 
-JsonLine& JsonLine::Boolean(std::string_view key, bool value) {
+JsonLine& JsonLine::Boolean(const JsonKey& key, bool value) {
     Key(key);
-    out_ += value ? "true" : "false";
+    Append(value ? "true" : "false");
     return *this;
 }
 
-JsonLine& JsonLine::TextArray(std::string_view key,
-                              std::initializer_list<std::string_view> values) {
+JsonLine& JsonLine::TextArray(const JsonKey& key, std::initializer_list<std::string_view> values) {
     Key(key);
+    Flush();
     out_ += '[';
     for (const std::string_view* value = values.begin(); value != values.end(); ++value) {
         if (value != values.begin())
@@ -228,8 +317,9 @@ JsonLine& JsonLine::TextArray(std::string_view key,
     return *this;
 }
 
-JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<double> values) {
+JsonLine& JsonLine::NumberArray(const JsonKey& key, std::initializer_list<double> values) {
     Key(key);
+    Flush();
     out_ += '[';
     for (const double* value = values.begin(); value != values.end(); ++value) {
         if (value != values.begin())
@@ -240,24 +330,22 @@ JsonLine& JsonLine::NumberArray(std::string_view key, std::initializer_list<doub
     return *this;
 }
 
-JsonLine& JsonLine::Object(std::string_view key) {
+JsonLine& JsonLine::Object(const JsonKey& key) {
     Key(key);
-    out_ += '{';
+    Append("{");
     objectOpened_ = true;
     return *this;
 }
 
 JsonLine& JsonLine::EndObject() {
-    out_ += '}';
+    Append("}");
     objectOpened_ = false;
     return *this;
 }
 
 void JsonLine::End() {
-    if (out_.size() == start_)
-        out_.append("{}\n", 3);
-    else
-        out_.append("}\n", 2);
+    Append(out_.size() == start_ && lineSize_ == 0 ? "{}\n" : "}\n");
+    Flush();
     ended_ = true;
 }
 

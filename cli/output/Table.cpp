@@ -1,12 +1,16 @@
 #include "Table.h"
 
 #include "Errors.h"
+#include "IsoDate.h"
 #include "SafeText.h"
 #include "TextWords.h"
 #include "Utf8.h"
 
-#include <fmt/format.h>
 #include <langinfo.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -57,18 +61,33 @@ public:
     std::size_t Width(char32_t code) {
         if (code >= KnownCodes)
             return Columns(code);
-        std::atomic<std::uint8_t>& known = known_[code];
-        std::uint8_t width = known.load(std::memory_order_relaxed);
-        if (width == Unknown) {
-            width = static_cast<std::uint8_t>(Columns(code));
-            known.store(width, std::memory_order_relaxed);
-        }
-        return width;
+        return Known(code) & WidthBits;
     }
+
+    // The width of a character of the first plane, or Replaced for one that SafeDisplayText
+    // shows as '?' (in a UTF-8 locale, where it decides by the character alone).
+    std::uint8_t KeptWidth(char32_t code) { return Known(code) & (WidthBits | Replaced); }
+
+    static constexpr std::uint8_t Replaced = 0x40;
+    static constexpr char32_t KnownCodes = 0x10000; // the first plane: all but the rarest
 
 private:
     static constexpr std::uint8_t Unknown = 0xFF;
-    static constexpr char32_t KnownCodes = 0x10000; // the first plane: all but the rarest
+    static constexpr std::uint8_t WidthBits = 0x3F;
+
+    [[gnu::always_inline]] std::uint8_t Known(char32_t code) {
+        const std::uint8_t entry = known_[code].load(std::memory_order_relaxed);
+        return entry != Unknown ? entry : Learn(code);
+    }
+
+    [[gnu::noinline]] std::uint8_t Learn(char32_t code) {
+        std::string character;
+        AppendUtf8(character, code);
+        const bool replaced = SafeDisplayText(character) != character;
+        const auto entry = static_cast<std::uint8_t>(Columns(code) | (replaced ? Replaced : 0));
+        known_[code].store(entry, std::memory_order_relaxed);
+        return entry;
+    }
 
     // A character that has no width of its own (wcwidth -1) takes one column, as a '?' would.
     static std::size_t Columns(char32_t code) {
@@ -79,6 +98,11 @@ private:
     std::vector<std::atomic<std::uint8_t>> known_ =
         std::vector<std::atomic<std::uint8_t>>(KnownCodes);
 };
+
+[[gnu::always_inline]] inline WidthLookup& Widths() {
+    static WidthLookup widths;
+    return widths;
+}
 
 // Most names are printable ASCII and two-byte letters one column wide each (accented Latin,
 // Cyrillic, Greek): such a text is shown as it is and its width is its count of characters, which
@@ -111,18 +135,89 @@ public:
             runs_[runs++] = {lead, end};
             lead = end;
         }
+#if defined(__SSE2__)
+        for (std::size_t run = 0; run < runs_.size(); ++run)
+            sixteenRuns_[run] = {_mm_set1_epi8(static_cast<char>(0xC0 + runs_[run].first - 1)),
+                                 _mm_set1_epi8(static_cast<char>(0xC0 + runs_[run].end))};
+#endif
     }
 
     // The width of a text of such characters only, every one of them valid UTF-8; nothing for
     // any other text. Eight bytes are looked at together: a byte at a time cost a sixth of a long
     // list's time, and a look-up for each lead byte a tenth.
-    std::optional<std::size_t> PlainWidth(std::string_view text) const {
+    // With a place to copy to, the text's words go there as they are looked at (the last one
+    // filled up with spaces, up to seven bytes past the text), whatever the answer.
+    [[gnu::always_inline]] std::optional<std::size_t> PlainWidth(std::string_view text,
+                                                                 char* to = nullptr) const {
+#if defined(__SSE2__)
+        return PlainWidthBySixteen(text, to);
+#else
+        return PlainWidthByWords(text, to);
+#endif
+    }
+
+private:
+    static constexpr unsigned LeadCount = 0x40; // lead bytes 0xC0 to 0xFF
+
+#if defined(__SSE2__)
+    // The same sixteen bytes at a time, the last ones filled up with spaces (and copied with
+    // them: up to fifteen bytes past the text). Eight at a time took about 250 instructions a
+    // name of the made-up lists, a quarter of a long list's.
+    [[gnu::always_inline]] std::optional<std::size_t> PlainWidthBySixteen(std::string_view text,
+                                                                          char* to) const {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i continuations = zero; // counted in each half
+        unsigned wrong = 0;
+        unsigned carried = 0; // a lead byte ended the sixteen before
+        for (std::size_t pos = 0; pos < text.size(); pos += 16) {
+            const __m128i bytes = LoadSixteen(text.data() + pos, text.size() - pos);
+            if (to != nullptr)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + pos), bytes);
+            // As signed bytes: 0x80 and above are negative, 0xC0 is -64.
+            const __m128i high = _mm_cmplt_epi8(bytes, zero);
+            const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+            const __m128i lead = _mm_andnot_si128(continuation, high);
+            const __m128i control =
+                _mm_or_si128(_mm_andnot_si128(high, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+            __m128i plain = zero;
+            for (const SixteenRun& run : sixteenRuns_)
+                plain = _mm_or_si128(plain, _mm_and_si128(_mm_cmpgt_epi8(bytes, run.below),
+                                                          _mm_cmplt_epi8(bytes, run.end)));
+            const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+            const auto followers = static_cast<unsigned>(_mm_movemask_epi8(continuation));
+            wrong |= static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(control, _mm_andnot_si128(plain, lead))));
+            // Each continuation byte right after a lead byte, and only there.
+            wrong |= followers ^ (((leads << 1) | carried) & 0xFFFFu);
+            carried = leads >> 15;
+            continuations = _mm_add_epi64(
+                continuations, _mm_sad_epu8(_mm_and_si128(continuation, _mm_set1_epi8(1)), zero));
+        }
+        if (wrong != 0 || carried != 0)
+            return std::nullopt;
+        const auto counted = static_cast<std::uint64_t>(_mm_cvtsi128_si64(continuations)) +
+                             static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+                                 _mm_unpackhi_epi64(continuations, continuations)));
+        return text.size() - counted;
+    }
+
+    [[gnu::always_inline]] static __m128i LoadSixteen(const char* at, std::size_t count) {
+        return words::LoadSixteen(at, count, words::EachByte * ' ');
+    }
+#endif
+
+    std::optional<std::size_t> PlainWidthByWords(std::string_view text, char* to) const {
         using namespace words;
         std::uint64_t wrong = 0;
         std::size_t continuations = 0;
         TwoByteUtf8 utf8;
         EachWord(
             text, EachByte * ' ', [&](std::uint64_t word) __attribute__((always_inline)) {
+                if (to != nullptr) {
+                    std::memcpy(to, &word, sizeof word);
+                    to += sizeof word;
+                }
                 const std::uint64_t ascii = ~word & HighBits;
                 // Below 0x20 (the subtraction borrows, wrongly also in the bytes above such a one)
                 // or 0x7F (the addition carries), among the ASCII bytes.
@@ -138,9 +233,6 @@ public:
             return std::nullopt;
         return text.size() - continuations;
     }
-
-private:
-    static constexpr unsigned LeadCount = 0x40; // lead bytes 0xC0 to 0xFF
 
     // The high bit of each lead byte of word (those of lead) that stands for one-column letters
     // only and lies in one of the runs tested for. Each byte's low six bits with the high bit set:
@@ -160,6 +252,14 @@ private:
         std::uint64_t first = 0, end = 0;
     };
     std::array<Run, 2> runs_{};
+#if defined(__SSE2__)
+    // The same runs as signed bytes: a lead byte of the run lies above below and under end.
+    struct SixteenRun {
+        __m128i below;
+        __m128i end;
+    };
+    std::array<SixteenRun, 2> sixteenRuns_{};
+#endif
 };
 
 bool LocaleIsUtf8() {
@@ -201,7 +301,7 @@ std::size_t DisplayWidth(std::string_view text) {
     static const bool utf8 = LocaleIsUtf8();
     if (!utf8)
         return WidthByLocale(text);
-    static WidthLookup widths;
+    WidthLookup& widths = Widths();
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -233,57 +333,188 @@ struct Shown {
     std::string_view Text() const { return safe ? std::string_view(*safe) : cell; }
 };
 
-Shown ShownCell(std::string_view cell) {
-    static const bool utf8 = LocaleIsUtf8();
-    if (utf8) {
-        static WidthLookup widths;
-        static const ByteKinds kinds(widths);
-        if (const auto width = kinds.PlainWidth(cell))
-            return {cell, *width, std::nullopt};
-    } else if (IsPrintableAscii(cell)) {
-        return {cell, cell.size(), std::nullopt};
+// The byte kinds of the locale's plain names, or nothing where its charset is not UTF-8.
+[[gnu::always_inline]] inline const ByteKinds* PlainKinds() {
+    static const std::optional<ByteKinds> kinds =
+        LocaleIsUtf8() ? std::optional<ByteKinds>(std::in_place, Widths()) : std::nullopt;
+    return kinds ? &*kinds : nullptr;
+}
+
+// The width of a text of valid UTF-8 that SafeDisplayText keeps as it is, each character of the
+// first plane; nothing for any other. CJK and Hangul names (a twentieth of the made-up lists) took
+// the safe copy and a second decoding to measure it, more than the plain names' test altogether.
+std::optional<std::size_t> KeptUtf8Width(std::string_view text) {
+    WidthLookup& widths = Widths();
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (IsControl(lead))
+                return std::nullopt;
+            ++width;
+            ++i;
+            continue;
+        }
+        Utf8Char character;
+        // Most such names are three-byte letters whose lead byte (E1 to EC, EE, EF) takes any
+        // continuation bytes: decoded here rather than by a call for each.
+        if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && i + 2 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+            character = {((lead & 0x0Fu) << 12) |
+                             ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu),
+                         3};
+        } else {
+            character = DecodeUtf8(text.substr(i));
+        }
+        if (character.length == 0 || character.code >= WidthLookup::KnownCodes)
+            return std::nullopt;
+        const std::uint8_t kept = widths.KeptWidth(character.code);
+        if ((kept & WidthLookup::Replaced) != 0)
+            return std::nullopt;
+        width += kept;
+        i += character.length;
     }
+    return width;
+}
+
+// The width of a text shown as it is, found with at most one look at each byte; nothing for any
+// other. With a place to copy to, the text (and up to seven spaces after it) goes there too, in
+// whole words, whatever the answer.
+[[gnu::always_inline]] inline std::optional<std::size_t> PlainWidth(std::string_view text,
+                                                                    char* to = nullptr) {
+    if (const ByteKinds* kinds = PlainKinds())
+        return kinds->PlainWidth(text, to);
+    if (!IsPrintableAscii(text))
+        return std::nullopt;
+    if (to != nullptr && !text.empty())
+        std::memcpy(to, text.data(), text.size());
+    return text.size();
+}
+
+// plainTried: the caller found the cell not plain already.
+Shown ShownCell(std::string_view cell, bool plainTried = false) {
+    if (!plainTried)
+        if (const auto width = PlainWidth(cell))
+            return {cell, *width, std::nullopt};
+    if (PlainKinds() != nullptr)
+        if (const auto width = KeptUtf8Width(cell))
+            return {cell, *width, std::nullopt};
     Shown shown{cell, 0, SafeDisplayText(cell)};
     shown.width = DisplayWidth(*shown.safe);
     return shown;
+}
+
+// The eight bytes of a number below 10^8 (10^7 when negative) aligned right, spaces before it,
+// and its size.
+std::uint64_t RightAlignedNumber(std::uint64_t magnitude, bool negative, std::size_t& size) {
+    constexpr std::uint64_t Spaces = words::EachByte * ' ';
+    const std::uint64_t digits = words::EightDigits(magnitude);
+    const unsigned zeros = words::LeadingZeroDigits(digits);
+    std::uint64_t word = digits | (words::EachByte * '0');
+    if (zeros > 0) {
+        const std::uint64_t before = ~std::uint64_t{0} >> (64 - 8 * zeros);
+        word = (word & ~before) | (Spaces & before);
+    }
+    size = 8 - zeros;
+    if (negative) {
+        const unsigned shift = 8 * (zeros - 1);
+        word = (word & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{'-'} << shift);
+        ++size;
+    }
+    return word;
+}
+
+// Spaces at to[0, count), eight at a time: there is room up to count rounded up to eight.
+[[gnu::always_inline]] inline void PutSpaces(char* to, std::size_t count) {
+    constexpr std::uint64_t Spaces = words::EachByte * ' ';
+    for (std::size_t i = 0; i < count; i += sizeof Spaces)
+        std::memcpy(to + i, &Spaces, sizeof Spaces);
+}
+
+// text of at most sixteen bytes at to, exactly: by two overlapping loads and stores rather than a
+// call to memcpy, which cost a table as much as the rest of a short cell's work.
+[[gnu::always_inline]] inline void PutText(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        const std::uint64_t first = words::Load(from);
+        const std::uint64_t last = words::Load(from + size - 8);
+        std::memcpy(to, &first, sizeof first);
+        std::memcpy(to + size - 8, &last, sizeof last);
+    } else if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, from, sizeof first);
+        std::memcpy(&last, from + size - 4, sizeof last);
+        std::memcpy(to, &first, sizeof first);
+        std::memcpy(to + size - 4, &last, sizeof last);
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
 }
 
 } // namespace
 
 Table::Table(std::vector<Column> columns, std::string& out)
     : columns_(std::move(columns)), out_(&out) {
-    row_.fill(' ');
-    for (const Column& column : columns_)
-        widths_.push_back(std::max(column.minWidth, ShownCell(column.header).width));
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        Place place;
+        place.width = std::max(columns_[column].minWidth, ShownCell(columns_[column].header).width);
+        place.separator = column > 0 ? 2 : 0;
+        place.right = columns_[column].align == Align::Right;
+        place.last = column + 1 == columns_.size();
+        place.padded = !place.right && !place.last;
+        places_.push_back(place);
+    }
 }
 
 Table Table::WritingTo(std::string& out) const {
     Table copy = *this;
     copy.out_ = &out;
     copy.nextColumn_ = 0;
-    copy.row_.fill(' ');
     copy.rowSize_ = 0;
     return copy;
 }
 
 void Table::Widen(const Table& other) {
-    for (std::size_t column = 0; column < widths_.size(); ++column)
-        Widen(column, other.widths_[column]);
+    for (std::size_t column = 0; column < places_.size(); ++column)
+        Widen(column, other.places_[column].width);
 }
 
 void Table::Widen(std::size_t column, std::size_t width) {
-    widths_[column] = std::max(widths_[column], width);
+    places_[column].width = std::max(places_[column].width, width);
 }
 
 void Table::Measure(std::size_t column, std::string_view text) {
     // No character is shown in more columns than it has bytes: most cells of a long column need
     // no measuring once its widest is known.
-    if (text.size() > widths_[column])
+    if (text.size() > places_[column].width)
         Widen(column, ShownCell(text).width);
 }
 
 void Table::Measure(std::size_t column, std::int64_t number) {
-    // The count of digits (and the sign) without writing them: rank measures two numbers a row.
+    // Rank measures two numbers a row, nearly all of which fit the width already: that is one
+    // comparison with a power of ten.
+    static constexpr auto Powers = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& each : powers) {
+            each = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const std::size_t sign = number < 0 ? 1 : 0;
+    const std::size_t width = places_[column].width;
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    if (width > sign && width - sign < Powers.size() && magnitude < Powers[width - sign])
+        return;
+    // The count of digits (and the sign) without writing them.
     std::size_t digits = number < 0 ? 2 : 1;
     for (std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number)
                                          : static_cast<std::uint64_t>(number);
@@ -298,55 +529,144 @@ void Table::WriteHeader() {
 }
 
 void Table::Add(std::string_view cell) {
-    const Shown shown = ShownCell(cell);
+    bool plainTried = false;
+    if (AddPlainName(cell, plainTried))
+        return;
+    const Shown shown = ShownCell(cell, plainTried);
     AddShown(shown.Text(), shown.width);
 }
 
 void Table::Add(std::int64_t number) {
-    const fmt::format_int digits(number);
-    AddPlain(std::string_view(digits.data(), digits.size()));
+    const Place& place = places_[nextColumn_];
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    // Most numbers of a long table (positions, offsets, percentages) take at most eight
+    // characters, aligned right: their text is made in the last bytes of a word of spaces and
+    // stored as its cell's end. Rank writes five a row; text, padding and copy apart took 105
+    // instructions a number.
+    if (place.right && magnitude < (number < 0 ? 10'000'000u : 100'000'000u)) {
+        std::size_t size = 0;
+        const std::uint64_t word = RightAlignedNumber(magnitude, number < 0, size);
+        const std::size_t cell = place.separator + std::max(place.width, size);
+        // The word may begin before the cell only at the row's start, in the room before it.
+        if (rowSize_ + cell + 1 <= RowBytes && (cell >= sizeof word || rowSize_ == 0)) {
+            char* at = RowStart() + rowSize_;
+            PutSpaces(at, cell >= sizeof word ? cell - sizeof word : 0);
+            std::memcpy(at + cell - sizeof word, &word, sizeof word);
+            rowSize_ += cell;
+            EndCell(place.last);
+            return;
+        }
+    }
+    AddLongNumber(number);
+}
+
+// Apart from the short numbers' path, so that theirs saves no registers it does not use.
+[[gnu::noinline]] void Table::AddLongNumber(std::int64_t number) {
+    const std::uint64_t magnitude =
+        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    // Two digits at a time from the back: std::to_chars took 90 instructions a row's position.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    std::uint64_t rest = magnitude;
+    for (; rest >= 100; rest /= 100) {
+        first -= 2;
+        iso_date::PutPair(first, static_cast<unsigned>(rest % 100));
+    }
+    if (rest >= 10) {
+        first -= 2;
+        iso_date::PutPair(first, static_cast<unsigned>(rest));
+    } else {
+        *--first = static_cast<char>('0' + rest);
+    }
+    if (number < 0)
+        *--first = '-';
+    const auto size = static_cast<std::size_t>(end - first);
+    AddShown(std::string_view(first, size), size);
 }
 
 void Table::AddPlain(std::string_view cell) {
     AddShown(cell, cell.size());
 }
 
+// Most cells of a long table are names: each is looked at and copied in one pass over its bytes.
+[[gnu::always_inline]] inline bool Table::AddPlainName(std::string_view cell, bool& tried) {
+    const Place& place = places_[nextColumn_];
+    // A cell aligned right is measured before it is placed; one that might not fit the row's room
+    // (its bytes and at most its column's width of padding) goes the long way.
+    if (place.right || rowSize_ + place.separator + cell.size() + place.width + 1 > RowBytes)
+        return false;
+    char* at = RowStart() + rowSize_;
+    PutSpaces(at, place.separator);
+    const std::optional<std::size_t> shown = PlainWidth(cell, at + place.separator);
+    tried = true;
+    if (!shown)
+        return false;
+    const std::size_t padding = place.padded ? place.width - std::min(place.width, *shown) : 0;
+    PutSpaces(at + place.separator + cell.size(), padding);
+    rowSize_ += place.separator + cell.size() + padding;
+    EndCell(place.last);
+    return true;
+}
+
 // Inlined into each kind of cell: a call a cell cost as much as the work of a short one.
 [[gnu::always_inline]] inline void Table::AddShown(std::string_view text, std::size_t width) {
-    const std::size_t column = nextColumn_;
-    const bool last = column + 1 == widths_.size();
-    const std::size_t separator = column > 0 ? 2 : 0;
-    const std::size_t padding = widths_[column] - std::min(widths_[column], width);
-    const bool right = columns_[column].align == Align::Right;
-    const std::size_t padded = right || !last ? padding : 0;
-    const std::size_t before = separator + (right ? padded : 0);
-    const std::size_t cell = separator + padded + text.size() + (last ? 1 : 0);
-    nextColumn_ = last ? 0 : column + 1;
-    if (rowSize_ + cell > row_.size())
+    const Place& place = places_[nextColumn_];
+    const std::size_t padding = place.width - std::min(place.width, width);
+    const std::size_t before = place.separator + (place.right ? padding : 0);
+    const std::size_t after = place.padded ? padding : 0;
+    const std::size_t end = rowSize_ + before + text.size() + after;
+    if (end + 1 > RowBytes || text.size() > 16) [[unlikely]] {
+        AddLongCell(text, width);
+        return;
+    }
+    char* at = RowStart() + rowSize_;
+    PutSpaces(at, before);
+    PutText(at + before, text);
+    PutSpaces(at + before + text.size(), after);
+    rowSize_ = end;
+    EndCell(place.last);
+}
+
+[[gnu::noinline]] void Table::AddLongCell(std::string_view text, std::size_t width) {
+    const Place& place = places_[nextColumn_];
+    const std::size_t padding = place.width - std::min(place.width, width);
+    const std::size_t before = place.separator + (place.right ? padding : 0);
+    const std::size_t cell = before + text.size() + (place.padded ? padding : 0);
+    if (rowSize_ + cell + 1 > RowBytes)
         FlushRow();
-    if (cell > row_.size()) {
+    if (cell + 1 > RowBytes) {
         // A cell longer than the row's room (a very long name) goes straight into out.
         const std::size_t at = out_->size();
         out_->append(cell, ' ');
         if (!text.empty())
             std::memcpy(out_->data() + at + before, text.data(), text.size());
-        if (last)
-            out_->back() = '\n';
+        if (place.last)
+            *out_ += '\n';
+        nextColumn_ = place.last ? 0 : nextColumn_ + 1;
         return;
     }
-    // The row's room holds spaces: only the text takes its place among them.
-    if (!text.empty()) // an empty view may have no data at all
-        std::memcpy(row_.data() + rowSize_ + before, text.data(), text.size());
+    char* at = RowStart() + rowSize_;
+    std::memset(at, ' ', cell);
+    if (!text.empty())
+        std::memcpy(at + before, text.data(), text.size());
     rowSize_ += cell;
-    if (last) {
-        row_[rowSize_ - 1] = '\n';
-        FlushRow();
+    EndCell(place.last);
+}
+
+[[gnu::always_inline]] inline void Table::EndCell(bool last) {
+    if (!last) {
+        ++nextColumn_;
+        return;
     }
+    nextColumn_ = 0;
+    RowStart()[rowSize_++] = '\n';
+    FlushRow();
 }
 
 void Table::FlushRow() {
-    out_->append(row_.data(), rowSize_);
-    std::memset(row_.data(), ' ', rowSize_);
+    out_->append(RowStart(), rowSize_);
     rowSize_ = 0;
 }
 

@@ -48,20 +48,43 @@ public:
     void AddPlain(std::string_view cell);
 
 private:
+    // Where a column's cells go in a row: measured, and made ready for writing them.
+    struct Place {
+        std::size_t width = 0;     // in terminal columns
+        std::size_t separator = 0; // spaces before the cell
+        bool right = false;        // padded before the text
+        bool padded = false;       // padded after the text: aligned left, and not the last
+        bool last = false;
+    };
+
     void Widen(std::size_t column, std::size_t width);
     // The next cell: text as it is shown, in width terminal columns.
     void AddShown(std::string_view text, std::size_t width);
+    // A number that is long, or does not fit the row's room.
+    void AddLongNumber(std::int64_t number);
+    // The same for a cell that may not fit the row's room, or is long.
+    void AddLongCell(std::string_view text, std::size_t width);
+    // The next cell, a name that is shown as it is, copied in as it is looked at; false (and
+    // nothing added) for any other, with tried telling whether it was looked at.
+    bool AddPlainName(std::string_view cell, bool& tried);
+    // The column's cell is done: the next column's turn, or the row ends.
+    void EndCell(bool last);
     // The row so far appended to out, and the row emptied.
     void FlushRow();
 
     std::vector<Column> columns_;
-    std::vector<std::size_t> widths_;
+    std::vector<Place> places_;
     std::string* out_;
     std::size_t nextColumn_ = 0;
     // The current row, up to its last cell: out grows once a row rather than once a cell, which
-    // took a fifth of a long table's time. Spaces past rowSize_, so that padding costs nothing.
+    // took a fifth of a long table's time. Spaces and texts go in eight or sixteen bytes at a
+    // time, and may run up to Slack bytes past the room of RowBytes; nothing past rowSize_ is kept.
+    // A number may be stored as a word that begins up to Headroom bytes before the row.
+    static constexpr std::size_t Headroom = 8;
     static constexpr std::size_t RowBytes = 256;
-    std::array<char, RowBytes> row_;
+    static constexpr std::size_t Slack = 16;
+    char* RowStart() { return row_.data() + Headroom; }
+    std::array<char, Headroom + RowBytes + Slack> row_;
     std::size_t rowSize_ = 0;
 };
 

@@ -2,9 +2,14 @@
 // date text for, a million times over in a long list.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace keldora::cli::words {
 
@@ -19,7 +24,8 @@ inline std::uint64_t Load(const char* at) {
 
 // The last count (< 8) bytes from at, the bytes after them filler: two overlapping loads rather
 // than one per byte (which took a tenth of a long table's time for the names' last bytes).
-inline std::uint64_t LoadTail(const char* at, std::size_t count, std::uint64_t filler) {
+[[gnu::always_inline]] inline std::uint64_t LoadTail(const char* at, std::size_t count,
+                                                     std::uint64_t filler) {
     std::uint64_t word = 0;
     if (count >= 4) {
         std::uint32_t low;
@@ -37,13 +43,31 @@ inline std::uint64_t LoadTail(const char* at, std::size_t count, std::uint64_t f
 }
 
 // Calls look(word) for each eight bytes of text in order, the last word filled up with filler.
-template <class Look> void EachWord(std::string_view text, std::uint64_t filler, Look&& look) {
+// Always inlined, so that look's state stays in registers.
+template <class Look>
+[[gnu::always_inline]] inline void EachWord(std::string_view text, std::uint64_t filler,
+                                            Look&& look) {
     std::size_t pos = 0;
     for (; pos + 8 <= text.size(); pos += 8)
         look(Load(text.data() + pos));
     if (pos < text.size())
         look(LoadTail(text.data() + pos, text.size() - pos, filler));
 }
+
+#if defined(__SSE2__)
+// The first sixteen bytes of count (at least one), filled up with filler; never a byte past the
+// text is read.
+[[gnu::always_inline]] inline __m128i LoadSixteen(const char* at, std::size_t count,
+                                                  std::uint64_t filler) {
+    if (count >= 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (count >= 8)
+        return _mm_set_epi64x(static_cast<long long>(LoadTail(at + 8, count - 8, filler)),
+                              static_cast<long long>(Load(at)));
+    return _mm_set_epi64x(static_cast<long long>(filler),
+                          static_cast<long long>(LoadTail(at, count, filler)));
+}
+#endif
 
 // The high bit of each byte below 0x20 (and maybe of bytes above such a one: only whether there
 // is any counts), among bytes below 0x80.
@@ -77,5 +101,21 @@ private:
     std::uint64_t wrong_ = 0;
     std::uint64_t carried_ = 0; // a lead byte that ended the word before
 };
+
+// The eight decimal digits of a number below 10^8 as bytes of 0 to 9, the first digit in the lowest
+// byte (first in memory): each 32-bit half holds four digits, then each 16-bit quarter two, split
+// by multiplications that are exact for such numbers, rather than a division for each digit.
+inline std::uint64_t EightDigits(std::uint64_t number) {
+    std::uint64_t digits = (number / 10000) | ((number % 10000) << 32);
+    const std::uint64_t hundreds = ((digits * 10486) >> 20) & 0x0000007F0000007F;
+    digits = hundreds | ((digits - hundreds * 100) << 16);
+    const std::uint64_t tens = ((digits * 103) >> 10) & 0x000F000F000F000F;
+    return tens | ((digits - tens * 10) << 8);
+}
+
+// The leading zeros of EightDigits, all but the last digit of 0.
+inline unsigned LeadingZeroDigits(std::uint64_t digits) {
+    return digits == 0 ? 7 : static_cast<unsigned>(std::countr_zero(digits)) / 8;
+}
 
 } // namespace keldora::cli::words

@@ -79,6 +79,20 @@ std::function<void(const fs::path&)> Put(std::string file, std::string bytes) {
     return [=](const fs::path& folder) { WriteBytes(folder / file, bytes); };
 }
 
+// A name of each kind a table measures its own way: printable ASCII, letters of two bytes, wide
+// CJK and Hangul, a combining mark, a bidirectional override and a line separator (shown as '?'),
+// names that fill sixteen bytes or cut a letter or a lead byte at the sixteenth, a C1 control, an
+// emoji, and two-byte letters of another script.
+const Lists EveryWidth{
+    "Anna\r\nZo\xc3\xab\r\n\xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x8d\r\n"
+    "\xea\xb9\x80\xeb\xaf\xbc\xec\xa4\x80\r\ne\xcc\x81\r\na\xe2\x80\xae"
+    "b\r\n"
+    "x\xe2\x80\xa8y\r\n1234567890123456\r\n123456789012345\xd0\x96\r\n"
+    "123456789012345\xd0\r\nC1 \xc2\x85\r\n\xf0\x9f\x98\x80\r\n\xd8\xb9\xd9\x84\xd9\x8a\r\n",
+    "03/01/1990\r\n11/20/1985\r\n03/01/1991\r\n03/01/1990\r\n11/20/1985\r\n03/01/1991\r\n"
+    "03/01/1990\r\n11/20/1985\r\n03/01/1991\r\n03/01/1990\r\n11/20/1985\r\n03/01/1991\r\n"
+    "13/45/1990\r\n"};
+
 const HostileCase Cases[] = {
     // Output files never land on the lists, whatever path, link or hard link leads there.
     {"chart_svg_through_a_link_onto_date_txt",
@@ -260,6 +274,62 @@ const HostileCase Cases[] = {
      "",
      std::nullopt,
      "ru_RU.CP1251"},
+
+    {"list_lines_up_names_of_every_width",
+     EveryWidth,
+     {"list"},
+     0,
+     "Position  Name              Date text   Reads as\n"
+     "       0  Anna              03/01/1990  1990-03-01\n"
+     "       1  Zo\xc3\xab               11/20/1985  1985-11-20\n"
+     "       2  \xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x8d            03/01/1991  1991-03-01\n"
+     "       3  \xea\xb9\x80\xeb\xaf\xbc\xec\xa4\x80            03/01/1990  1990-03-01\n"
+     "       4  e\xcc\x81                 11/20/1985  1985-11-20\n"
+     "       5  a?b               03/01/1991  1991-03-01\n"
+     "       6  x?y               03/01/1990  1990-03-01\n"
+     "       7  1234567890123456  11/20/1985  1985-11-20\n"
+     "       8  123456789012345\xd0\x96  03/01/1991  1991-03-01\n"
+     "       9  123456789012345\xd0  03/01/1990  1990-03-01\n"
+     "      10  C1 ?              11/20/1985  1985-11-20\n"
+     "      11  \xf0\x9f\x98\x80                03/01/1991  1991-03-01\n"
+     "      12  \xd8\xb9\xd9\x84\xd9\x8a               13/45/1990  '13/45/1990' is not a valid "
+     "date\n",
+     "",
+     std::nullopt,
+     "C.UTF-8"},
+    {"rank_lines_up_names_of_every_width_and_numbers_of_each_sign",
+     EveryWidth,
+     {"rank", "1990-03-01"},
+     0,
+     "Position  Name              Date        Offset  Physical  Emotional  Intellectual   Mean\n"
+     "       0  Anna              1990-03-01       0       100        100           100  100.0\n"
+     "       3  \xea\xb9\x80\xeb\xaf\xbc\xec\xa4\x80            1990-03-01       0       100       "
+     " 100"
+     "           100  100.0\n"
+     "       6  x?y               1990-03-01       0       100        100           100  100.0\n"
+     "       9  123456789012345\xd0  1990-03-01       0       100        100           100  100.0\n"
+     "       1  Zo\xc3\xab               1985-11-20   -1562        86         88            80   "
+     "84.7\n"
+     "       4  e\xcc\x81                 1985-11-20   -1562        86         88            80   "
+     "84.7\n"
+     "       7  1234567890123456  1985-11-20   -1562        86         88            80   84.7\n"
+     "      10  C1 ?              1985-11-20   -1562        86         88            80   84.7\n"
+     "       2  \xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x8d            1991-03-01     365        18       "
+     "  68"
+     "            98   61.3\n"
+     "       5  a?b               1991-03-01     365        18         68            98   61.3\n"
+     "       8  123456789012345\xd0\x96  1991-03-01     365        18         68            98   "
+     "61.3\n"
+     "      11  \xf0\x9f\x98\x80                1991-03-01     365        18         68            "
+     "98"
+     "   61.3\n"
+     "\n"
+     "Not ranked, their date text does not read:\n"
+     "Position  Name  Date text   Reason\n"
+     "      12  \xd8\xb9\xd9\x84\xd9\x8a   13/45/1990  '13/45/1990' is not a valid date\n",
+     "",
+     std::nullopt,
+     "C.UTF-8"},
 
     // Every reader is bounded, and every field of a date is checked.
     {"import_a_csv_header_of_commas_only",
