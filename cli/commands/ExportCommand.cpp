@@ -7,6 +7,7 @@
 #include "DateValue.h"
 #include "Help.h"
 #include "ICalendarFile.h"
+#include "IsoDate.h"
 #include "JsonLines.h"
 #include "ListAccess.h"
 #include "OutputFile.h"
@@ -17,6 +18,7 @@
 #include "SafeText.h"
 #include "TablePieces.h"
 #include "Translate.h"
+#include "Utf8.h"
 #include "VCardFile.h"
 
 #include <algorithm>
@@ -57,37 +59,75 @@ std::string UtcStamp() {
     return text;
 }
 
-// A text that JSON holds as it stands, between quotes, as AppendJsonText would write it: valid
-// UTF-8 with no control character, quote or backslash.
-bool JsonAsItIs(std::string_view text) {
-    return !HoldsAny<true, '"', '\\'>(text) && IsValidUtf8(text);
+// What the JSON export must know of a text, told in one pass of eight bytes at a time (the
+// name's UTF-8 check and its test for bytes to escape, each a loop of its own, were a fifth of
+// the export): whether it is UTF-8, and whether JSON holds it as it stands between quotes, as
+// AppendJsonText would write it (no control character, quote or backslash).
+struct JsonTextCheck {
+    bool utf8 = false;
+    bool asItIs = false;
+};
+
+JsonTextCheck CheckJsonText(std::string_view text) {
+    using namespace byte_scan;
+    std::uint64_t marked = 0;
+    std::uint64_t high = 0;
+    if (text.size() < 8) {
+        // Filled up with 'A', which is neither marked nor high.
+        char filled[8] = {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'};
+        if (!text.empty())
+            std::memcpy(filled, text.data(), text.size());
+        marked = Marked<true, '"', '\\'>(Word(filled));
+        high = Word(filled);
+    } else {
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            const std::uint64_t word = Word(text.data() + at);
+            marked |= Marked<true, '"', '\\'>(word);
+            high |= word;
+        }
+        // The last bytes in a word that overlaps the one before.
+        if (at < text.size()) {
+            const std::uint64_t word = Word(text.data() + text.size() - 8);
+            marked |= Marked<true, '"', '\\'>(word);
+            high |= word;
+        }
+    }
+    bool utf8 = (high & Highs) == 0;
+    if (!utf8) {
+        std::uint64_t state = utf8_machine::Start;
+        for (const char c : text)
+            state = utf8_machine::Step(state, static_cast<unsigned char>(c));
+        utf8 = utf8_machine::Ended(state);
+    }
+    return {utf8, marked == 0 && utf8};
 }
 
-// The fields export --format json writes of one person, as the JSON library would write them.
-// The name is UTF-8 already.
-void AppendJsonPerson(std::string& out, std::string_view name,
-                      std::optional<std::chrono::year_month_day> date,
-                      std::optional<std::string_view> dateText) {
+// The fields export --format json writes of one person, as the JSON library would write them,
+// after separator. The name is UTF-8 already; nameAsItIs is CheckJsonText's of it.
+void AppendJsonPerson(std::string& out, std::string_view separator, std::string_view name,
+                      bool nameAsItIs, const std::optional<std::chrono::year_month_day>& date,
+                      const std::optional<std::string_view>& dateText) {
     constexpr std::string_view Name = "{\"name\":\"";
     constexpr std::string_view Date = "\",\"date\":\"";
     constexpr std::string_view DateText = "\",\"date_text\":\"";
     constexpr std::string_view End = "\"}";
-    if (date && dateText && !HoldsAny<true, '"', '\\'>(name) && JsonAsItIs(*dateText)) {
+    if (date && dateText && nameAsItIs && CheckJsonText(*dateText).asItIs) {
         // Nearly every person: the object is written in place at once. A call to append each
         // piece was a third of the export's time.
         const std::size_t at = out.size();
-        out.resize(at + Name.size() + name.size() + Date.size() + 10 + DateText.size() +
-                   dateText->size() + End.size());
+        out.resize(at + separator.size() + Name.size() + name.size() + Date.size() + IsoDateLength +
+                   DateText.size() + dateText->size() + End.size());
         const auto put = [&out](std::size_t to, std::string_view text) {
             std::memcpy(out.data() + to, text.data(), text.size());
             return to + text.size();
         };
-        std::size_t to = put(put(put(at, Name), name), Date);
-        char iso[10];
-        const std::string_view isoDate(iso, static_cast<std::size_t>(PutIsoDate(iso, *date) - iso));
-        put(put(put(put(to, isoDate), DateText), *dateText), End);
+        std::size_t to = put(put(put(put(at, separator), Name), name), Date);
+        WriteIsoDate(*date, out.data() + to);
+        put(put(put(to + IsoDateLength, DateText), *dateText), End);
         return;
     }
+    out.append(separator);
     out.append("{\"name\":");
     AppendJsonText(out, name);
     out.append(",\"date\":");
@@ -204,25 +244,38 @@ public:
                 ++exported;
                 continue;
             }
+            bool nameAsItIs = false;
             try {
-                name = ExportedName(text, listedName, scratch);
+                if (json_) {
+                    // The name's UTF-8 told with what JSON makes of it.
+                    name = text.ToUtf8(listedName, scratch);
+                    const JsonTextCheck check = CheckJsonText(name);
+                    if (!check.utf8)
+                        throw NotUtf8Error();
+                    nameAsItIs = check.asItIs;
+                } else {
+                    name = ExportedName(text, listedName, scratch);
+                }
             } catch (const ECharsetError& error) {
                 notExported(position, listedName, error);
                 continue;
             }
-            std::optional<std::chrono::year_month_day> date;
-            std::optional<std::string_view> dateText;
             // A calendar's dates were read to find the repeats; one that did not read is read
-            // again here for its reason.
-            const ListedDate listed = ReadListedDate(lists_, position, dates_);
-            dateText = listed.dateText;
-            if (listed.day) {
-                date = *listed.day;
-            } else {
+            // again here for its reason. The date is read as ReadListedDate reads it, into the
+            // optional at once, and the optionals passed on by reference: copied, the day was
+            // stored a field at a time and then loaded whole, and each person waited for the
+            // store (a sixth of a JSON export's time).
+            std::optional<std::string_view> dateText;
+            if (position < lists_.dateList.size())
+                dateText = lists_.dateList[position];
+            std::optional<std::chrono::year_month_day> date;
+            try {
+                date = dates_.ReadDateTextDay(dateText ? *dateText : std::string_view());
+            } catch (const EConvertError& error) {
                 warnings +=
                     Fill(calendar_ ? _("Not exported: position %s '%s': %s")
                                    : _("Exported without a birth date: position %s '%s': %s"),
-                         {std::to_string(position), Shown(listedName), listed.error}) +
+                         {std::to_string(position), Shown(listedName), error.what()}) +
                     "\n";
                 ++incomplete;
             }
@@ -234,14 +287,33 @@ public:
             } else if (calendar_) {
                 AppendICalendarEvent(out, name, date, occurrence, stamp_);
             } else {
-                out += position == firstExported_ ? "\n" : ",\n";
-                AppendJsonPerson(out, name, date, dateText);
+                AppendJsonPerson(out, position == firstExported_ ? "\n"sv : ",\n"sv, name,
+                                 nameAsItIs, date, dateText);
             }
         }
         const std::lock_guard lock(mutex_);
         warnings_.emplace(begin, std::move(warnings));
         incomplete_ += incomplete;
         exported_ += exported;
+    }
+
+    // Room in out for people [begin, end) taken at once, by what their names make of a record at
+    // most (nearly always), with some over for the next pieces that a buffer of the output is
+    // used for: grown as the records came, the buffer was copied at each doubling and left the
+    // memory it had before, and half of the fresh memory that a long calendar's output touched
+    // was that.
+    void Reserve(std::size_t begin, std::size_t end, std::string& out) const {
+        std::size_t nameBytes = 0;
+        for (std::size_t position = begin; position < end; ++position)
+            nameBytes += lists_.nameList[position].size();
+        // A UID writes a name's byte in three at most, and the event its text once more.
+        const auto [perByte, perPerson] = csv_        ? std::pair<std::size_t, std::size_t>(1, 16)
+                                          : vcard_    ? std::pair<std::size_t, std::size_t>(2, 80)
+                                          : calendar_ ? std::pair<std::size_t, std::size_t>(5, 256)
+                                                      : std::pair<std::size_t, std::size_t>(1, 64);
+        const std::size_t room = out.size() + perByte * nameBytes + perPerson * (end - begin);
+        if (out.capacity() < room)
+            out.reserve(room + room / 4);
     }
 
     // The people exported: all but those left out (and, in a calendar, those without a date).
@@ -285,20 +357,37 @@ private:
     void FindRepeats() {
         const std::size_t count = lists_.nameList.size();
         days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
-        repeats_ = FindRepeatedPeople(
-            count, [this](std::size_t position) { return lists_.nameList[position]; },
-            [this](std::size_t position) {
+        const auto read = [this](std::span<const std::size_t> positions,
+                                 std::span<ListedPerson> people) {
+            // The positions read again come in no order: each entry's offsets are fetched ahead,
+            // then its bytes, as the list commands do.
+            constexpr std::size_t Ahead = 8;
+            const std::size_t dates = lists_.dateList.size();
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                if (i + 2 * Ahead < positions.size()) {
+                    lists_.nameList.PrefetchOffsets(positions[i + 2 * Ahead]);
+                    if (positions[i + 2 * Ahead] < dates)
+                        lists_.dateList.PrefetchOffsets(positions[i + 2 * Ahead]);
+                }
+                if (i + Ahead < positions.size()) {
+                    lists_.nameList.PrefetchEntry(positions[i + Ahead]);
+                    if (positions[i + Ahead] < dates)
+                        lists_.dateList.PrefetchEntry(positions[i + Ahead]);
+                }
+                const std::size_t position = positions[i];
                 // A date that does not read is no day (0000-00-00); its reason is found again.
                 std::chrono::year_month_day day{};
-                if (position < lists_.dateList.size()) {
+                if (position < dates) {
                     try {
                         day = dates_.ReadDateTextDay(lists_.dateList[position]);
                     } catch (const EConvertError&) {
                     }
                 }
                 days_[position] = day;
-                return day;
-            });
+                people[i] = {lists_.nameList[position], day};
+            }
+        };
+        repeats_ = FindRepeatedPeople(count, read);
     }
 
     const PeopleLists& lists_;
@@ -324,6 +413,7 @@ void RunExport(const ExportOptions& options, std::string& out) {
     if (options.outputFile.empty()) {
         out += exporter.Head();
         WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
+            exporter.Reserve(begin, end, piece);
             exporter.Format(begin, end, piece);
         });
         out += exporter.Tail();

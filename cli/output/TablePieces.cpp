@@ -22,6 +22,9 @@ namespace {
 // Rows a thread measures or formats at a time: enough that handing out pieces costs nothing
 // against them, few enough that a piece's buffer (160 to 250 KB of rows) stays in the caches.
 constexpr std::size_t RowsPerPiece = 2048;
+// Bytes of room each buffer of pieces takes at once: more than the rows of a piece take but for
+// very long names (a piece of the longest rows, rank --json, holds about 450 KB).
+constexpr std::size_t PieceRoom = 1 << 20;
 
 void WriteOut(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
@@ -52,6 +55,13 @@ public:
             lock.unlock();
             try {
                 buffer.text.clear();
+                // Room for a piece taken once, before a byte is written: grown by doubling, the
+                // buffers were copied and their old memory given back a few times over, each
+                // time stopping every core of the process (a million people's list, profiled,
+                // started its output on three cores instead of eight for 6 ms; 0.92 to 1.01 times
+                // as long now). Untouched room costs nothing.
+                if (buffer.text.capacity() < PieceRoom)
+                    buffer.text.reserve(PieceRoom);
                 const std::size_t begin = piece * RowsPerPiece;
                 format_(begin, std::min(count_, begin + RowsPerPiece), buffer.text);
             } catch (...) {

@@ -340,7 +340,7 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
 }
 
 void AppendCsvRecord(std::string& out, std::string_view name,
-                     std::optional<std::chrono::year_month_day> date) {
+                     const std::optional<std::chrono::year_month_day>& date) {
     if (HoldsAny<false, ',', '"', '\r', '\n'>(name)) {
         out += '"';
         for (const char c : name) {

@@ -62,7 +62,11 @@ BirthdayRecords ReadCsv(std::string_view text, const CsvColumns& columns,
 std::string WriteCsv(const std::vector<ExportedPerson>& people);
 // The same in parts, for a long list written as it is read: the header, then each record.
 inline constexpr std::string_view CsvHeader = "name,date\r\n";
+// The date is taken by reference, as by AppendVCard and AppendICalendarEvent: passed by value
+// from a date just stored, it was loaded in parts that the processor could not forward from the
+// store, and each record waited for it (the export loop's own samples at a million people: 11 %
+// by value, 6 % by reference).
 void AppendCsvRecord(std::string& out, std::string_view name,
-                     std::optional<std::chrono::year_month_day> date);
+                     const std::optional<std::chrono::year_month_day>& date);
 
 } // namespace keldora

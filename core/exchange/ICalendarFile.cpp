@@ -6,6 +6,7 @@
 #include "Utf8.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -182,42 +183,51 @@ char* PutPersonUid(char* to, std::string_view name, year_month_day date, std::si
                    bool& escaped, std::uint64_t& utf8) {
     // Letters, digits and "-._~" stand as they are, every other byte as %XX: the name can be told
     // back from the UID, so different people never share one, and the UID holds nothing that a
-    // calendar would have to escape or that a server's file name or address could not.
-    struct Written {
-        char text[3];
-        std::uint8_t size;
-    };
-    struct Byte {
-        Written written;
-        bool escaped; // in a text value
-    };
+    // calendar would have to escape or that a server's file name or address could not. A byte's
+    // entry is one word: the four bytes written (its text and what the next byte's overwrites),
+    // the text's length, and whether a text value escapes the byte.
+    constexpr int SizeShift = 32;
+    constexpr std::uint64_t Escaped = std::uint64_t{1} << 40;
     static constexpr auto Bytes = [] {
         constexpr char Hex[] = "0123456789ABCDEF";
-        std::array<Byte, 256> bytes{};
-        for (int c = 0; c < 256; ++c) {
+        std::array<std::uint64_t, 256> bytes{};
+        for (unsigned c = 0; c < 256; ++c) {
             const bool stands = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                                 (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
                                 c == '~';
-            bytes[static_cast<std::size_t>(c)] = {
-                stands ? Written{{static_cast<char>(c), 0, 0}, 1}
-                       : Written{{'%', Hex[c >> 4], Hex[c & 0xF]}, 3},
-                c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'};
+            // The bytes in the order they are stored.
+            const auto at = [](unsigned byte, unsigned place) {
+                return std::uint64_t{byte}
+                       << (std::endian::native == std::endian::little ? 8 * place
+                                                                      : 8 * (3 - place));
+            };
+            const std::uint64_t written =
+                stands ? at(c, 0)
+                       : at('%', 0) | at(static_cast<unsigned char>(Hex[c >> 4]), 1) |
+                             at(static_cast<unsigned char>(Hex[c & 0xF]), 2);
+            const bool escapes = c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
+            bytes[c] =
+                written | (std::uint64_t{stands ? 1u : 3u} << SizeShift) | (escapes ? Escaped : 0);
         }
         return bytes;
     }();
     to = PutBasicIsoDate(to, date);
     *to++ = '-';
-    escaped = false;
     // The UTF-8 check waits on nothing the writing does: checked apart, it was a tenth of a long
-    // calendar's time, which the writing of each byte now hides.
+    // calendar's time, which the writing of each byte now hides. What is told of every byte is
+    // gathered in locals, kept in registers: through the references, each byte waited for the
+    // one before to be stored.
+    std::uint64_t any = 0;
     std::uint64_t state = utf8_machine::Start;
     for (const char c : name) {
-        const Byte& byte = Bytes[static_cast<unsigned char>(c)];
-        std::memcpy(to, &byte.written, sizeof byte.written);
-        to += byte.written.size;
-        escaped |= byte.escaped;
+        const std::uint64_t byte = Bytes[static_cast<unsigned char>(c)];
+        const auto written = static_cast<std::uint32_t>(byte);
+        std::memcpy(to, &written, sizeof written);
+        to += (byte >> SizeShift) & 3;
+        any |= byte;
         state = utf8_machine::Step(state, static_cast<unsigned char>(c));
     }
+    escaped = (any & Escaped) != 0;
     utf8 = state;
     // '+' never stands bare in the name's part, so "Anna" twice is not "Anna+2".
     if (occurrence > 1) {
@@ -328,7 +338,7 @@ bool AppendEvent(std::string& out, std::string_view name, year_month_day date,
 } // namespace
 
 void AppendICalendarEvent(std::string& out, std::string_view name,
-                          std::optional<year_month_day> date, std::size_t occurrence,
+                          const std::optional<year_month_day>& date, std::size_t occurrence,
                           std::string_view stamp) {
     if (date)
         AppendEvent(out, name, *date, occurrence, stamp, false);

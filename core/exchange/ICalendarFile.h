@@ -40,8 +40,8 @@ inline constexpr std::string_view ICalendarHead =
     "EN\r\nCALSCALE:GREGORIAN\r\n";
 inline constexpr std::string_view ICalendarTail = "END:VCALENDAR\r\n";
 void AppendICalendarEvent(std::string& out, std::string_view name,
-                          std::optional<std::chrono::year_month_day> date, std::size_t occurrence,
-                          std::string_view stamp);
+                          const std::optional<std::chrono::year_month_day>& date,
+                          std::size_t occurrence, std::string_view stamp);
 // The same for a name that may not be UTF-8, told while its UID is written, which reads each of
 // its bytes anyway: nothing is appended, and false returned, when it is not.
 bool AppendICalendarEventIfUtf8(std::string& out, std::string_view name,

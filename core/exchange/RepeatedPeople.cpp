@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 namespace keldora {
@@ -19,14 +23,37 @@ namespace {
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
+// Entries asked of the reader at a time: one call for each, through std::function, was a twentieth
+// of a long calendar's time.
+constexpr std::size_t Block = 256;
+
 // Positions are spread over parts by their hash's top bits, each part small enough that its
 // table stays in a core's first cache: a part of a million people holds about a thousand.
 constexpr int PartBits = 10;
 constexpr std::size_t Parts = std::size_t{1} << PartBits;
 
-// The hash of a name and date, never 0: 0 marks a position with no birthday. The name is taken
-// eight bytes at a time, each word mixed in by a multiplication: the library's string hash, a
-// call for each name, was a quarter of finding the repeats.
+// The entries of equal hashes compared without a map: a run longer than this is a person listed
+// many times (or many people whose hashes are equal, which a map keeps from a quadratic count).
+constexpr std::size_t SmallRun = 16;
+
+// A name's last bytes (fewer than eight, at least one) as one word, read without a call to
+// memcpy for a length that is not known.
+std::uint64_t TailWord(const char* at, std::size_t size) {
+    if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, at, sizeof first);
+        std::memcpy(&last, at + size - 4, sizeof last);
+        return (std::uint64_t{first} << 32) | last;
+    }
+    return (std::uint64_t{static_cast<unsigned char>(at[0])} << 16) |
+           (std::uint64_t{static_cast<unsigned char>(at[size / 2])} << 8) |
+           static_cast<unsigned char>(at[size - 1]);
+}
+
+// The hash of a name and date. The name is taken eight bytes at a time, each word mixed in by a
+// multiplication (the last one overlapping the one before): the library's string hash, a call for
+// each name, was a quarter of finding the repeats.
 std::uint64_t PersonHash(std::string_view name, year_month_day date) {
     constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15;
     const auto mix = [](std::uint64_t hash, std::uint64_t word) {
@@ -37,62 +64,65 @@ std::uint64_t PersonHash(std::string_view name, year_month_day date) {
                           (static_cast<unsigned>(date.month()) << 5) |
                           static_cast<unsigned>(date.day());
     std::uint64_t hash = mix(dateBits, name.size());
-    std::size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, name.data() + at, sizeof word);
-        hash = mix(hash, word);
-    }
-    if (at < name.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, name.size() - at);
-        hash = mix(hash, word);
+    if (name.size() >= 8) {
+        std::size_t at = 0;
+        for (; at + 8 <= name.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + at, sizeof word);
+            hash = mix(hash, word);
+        }
+        if (at < name.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + name.size() - 8, sizeof word);
+            hash = mix(hash, word);
+        }
+    } else if (!name.empty()) {
+        hash = mix(hash, TailWord(name.data(), name.size()));
     }
     // splitmix64's finish, so that the top bits that choose a part depend on every byte.
     hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9;
     hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EB;
-    hash ^= hash >> 31;
-    return hash == 0 ? 1 : hash;
+    return hash ^ (hash >> 31);
 }
 
-std::size_t PartOf(std::uint64_t hash) {
-    return static_cast<std::size_t>(hash >> (64 - PartBits));
-}
-
+// A person with a birthday: the top half of their hash, whose top bits are their part, and their
+// position. Eight bytes rather than sixteen: the keys are most of the fresh memory that finding
+// the repeats takes, and fresh memory is slow to touch on a virtual machine whose host takes freed
+// pages back.
 struct Key {
-    std::uint64_t hash;
-    std::size_t position;
+    std::uint32_t hash;
+    std::uint32_t position;
 };
 
-// The repeats among one part's keys (in order of position), appended to found. Equal hashes are
-// found by a small open table; only the people whose hash comes again are compared by name and
-// date, as equal hashes of different people are possible.
-void FindInPart(std::span<const Key> keys,
-                const std::function<std::string_view(std::size_t)>& nameAt,
-                const std::function<year_month_day(std::size_t)>& dateAt, std::vector<Key>& table,
-                std::vector<Key>& candidates, std::vector<RepeatedPerson>& found) {
-    std::size_t slots = 16;
-    while (slots < 2 * keys.size())
-        slots *= 2;
-    // A slot holds a hash and the index of its first key, with the top bit set once that key is
-    // a candidate.
-    constexpr std::size_t Taken = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
-    table.assign(slots, Key{0, 0});
+std::size_t PartOf(std::uint32_t hash) {
+    return hash >> (32 - PartBits);
+}
+
+// The keys of one part whose whole hash comes again in it, appended to runs: each hash's keys
+// together, in order of position. The keys whose hash's low bits come again are told first by two
+// bitmaps, with no branch for each key: an open table's probes, their branches mispredicted, were
+// a third of this step's samples.
+void FindEqualHashes(std::span<const Key> keys, std::vector<std::uint64_t>& bits,
+                     std::vector<Key>& candidates, std::vector<Key>& runs) {
+    // At least 64 bits for each key: few keys share their low bits by chance.
+    std::size_t words = 1;
+    while (words < keys.size())
+        words *= 2;
+    bits.assign(2 * words, 0);
+    std::uint64_t* const once = bits.data();
+    std::uint64_t* const again = once + words;
+    const std::size_t mask = 64 * words - 1;
+    for (const Key& key : keys) {
+        const std::size_t bit = key.hash & mask;
+        const std::uint64_t one = std::uint64_t{1} << (bit & 63);
+        again[bit >> 6] |= once[bit >> 6] & one;
+        once[bit >> 6] |= one;
+    }
     candidates.clear();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::size_t slot = static_cast<std::size_t>(keys[i].hash) & (slots - 1);
-        while (table[slot].hash != 0 && table[slot].hash != keys[i].hash)
-            slot = (slot + 1) & (slots - 1);
-        Key& entry = table[slot];
-        if (entry.hash == 0) {
-            entry = {keys[i].hash, i};
-            continue;
-        }
-        if ((entry.position & Taken) == 0) {
-            candidates.push_back(keys[entry.position]);
-            entry.position |= Taken;
-        }
-        candidates.push_back(keys[i]);
+    for (const Key& key : keys) {
+        const std::size_t bit = key.hash & mask;
+        if (((again[bit >> 6] >> (bit & 63)) & 1) != 0)
+            candidates.push_back(key);
     }
     std::sort(candidates.begin(), candidates.end(), [](const Key& a, const Key& b) {
         return std::pair(a.hash, a.position) < std::pair(b.hash, b.position);
@@ -101,73 +131,155 @@ void FindInPart(std::span<const Key> keys,
         auto end = run + 1;
         while (end != candidates.end() && end->hash == run->hash)
             ++end;
-        // In order of position within a run of equal hashes.
-        std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
-        for (auto i = run; i != end; ++i) {
-            const sys_days::rep day = sys_days(dateAt(i->position)).time_since_epoch().count();
-            if (const std::size_t occurrence = ++seen[{nameAt(i->position), day}]; occurrence > 1)
-                found.push_back({i->position, occurrence});
+        if (end - run > 1)
+            runs.insert(runs.end(), run, end);
+        run = end;
+    }
+}
+
+// The repeats among runs (as FindEqualHashes leaves them; the hashes of different parts differ),
+// appended to found: the people are compared by name and date, as equal hashes of different
+// people are possible. They are read all at once, so that the reader can fetch each ahead: read
+// one at a time, each waited for memory several times, and took two thirds of this step.
+void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
+                  std::vector<RepeatedPerson>& found) {
+    std::vector<std::size_t> positions(runs.size());
+    std::transform(runs.begin(), runs.end(), positions.begin(),
+                   [](const Key& key) { return std::size_t{key.position}; });
+    std::vector<ListedPerson> people(runs.size());
+    read(positions, people);
+    for (std::size_t run = 0; run < runs.size();) {
+        std::size_t end = run + 1;
+        while (end < runs.size() && runs[end].hash == runs[run].hash)
+            ++end;
+        if (end - run <= SmallRun) {
+            // Nearly always one person listed again: counted with no allocation, which a map's
+            // nodes took.
+            std::array<std::pair<const ListedPerson*, std::size_t>, SmallRun> seen;
+            std::size_t distinct = 0;
+            for (std::size_t i = run; i < end; ++i) {
+                std::size_t same = 0;
+                while (same < distinct && (seen[same].first->name != people[i].name ||
+                                           seen[same].first->date != people[i].date))
+                    ++same;
+                if (same == distinct)
+                    seen[distinct++] = {&people[i], 0};
+                if (const std::size_t occurrence = ++seen[same].second; occurrence > 1)
+                    found.push_back({positions[i], occurrence});
+            }
+        } else {
+            std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
+            for (std::size_t i = run; i < end; ++i) {
+                const sys_days::rep day = sys_days(people[i].date).time_since_epoch().count();
+                if (const std::size_t occurrence = ++seen[{people[i].name, day}]; occurrence > 1)
+                    found.push_back({positions[i], occurrence});
+            }
         }
         run = end;
     }
 }
 
-// One piece's people with a birthday as keys, sorted by part: the keys of part p stand at
-// [starts[p], starts[p + 1]), in order of position.
+// One piece's people with a birthday as keys, put by part: part p's keys are the first filled[p]
+// of its room at keys[p * room], then more[p] when they did not fit there, in no particular order.
+// The room is what a part takes by chance of a uniform hash, and some over: counting each part's
+// keys first needed their hashes kept apart, in fresh memory of their own, and moving each key
+// into its part in place after waited for the memory each move read (half of this step).
 struct PartedPiece {
     std::unique_ptr<Key[]> keys;
-    std::array<std::size_t, Parts + 1> starts{};
+    std::size_t room = 0;
+    std::array<std::size_t, Parts> filled{};
+    std::vector<std::vector<Key>> more; // Parts of them, once a part's room is full
 };
 
-void PartPiece(std::size_t begin, std::size_t end,
-               const std::function<std::string_view(std::size_t)>& nameAt,
-               const std::function<year_month_day(std::size_t)>& dateAt, PartedPiece& parted) {
-    // Two arrays of the piece's length, each taken in one piece of memory: a vector for each
-    // part, grown as keys came, took more time in the allocator (and the kernel's lock on the
-    // memory map that its growing takes) than all the hashing.
-    const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(end - begin);
-    std::array<std::size_t, Parts + 1>& starts = parted.starts;
-    for (std::size_t position = begin; position < end; ++position) {
-        const year_month_day date = dateAt(position);
-        const std::uint64_t hash = date.ok() ? PersonHash(nameAt(position), date) : 0;
-        hashes[position - begin] = hash;
-        if (hash != 0)
-            ++starts[PartOf(hash) + 1];
+void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
+               PartedPiece& parted) {
+    // A standard deviation over the mean: one part in six needs more, and its few more keys cost
+    // less than fresh memory for all of them.
+    const double mean = static_cast<double>(end - begin) / Parts;
+    parted.room = static_cast<std::size_t>(mean + std::sqrt(mean)) + 2;
+    parted.keys = std::make_unique_for_overwrite<Key[]>(Parts * parted.room);
+    Key* const keys = parted.keys.get();
+    const std::size_t room = parted.room;
+    std::array<std::size_t, Parts>& filled = parted.filled;
+    std::array<std::size_t, Block> positions;
+    std::array<ListedPerson, Block> people;
+    for (std::size_t at = begin; at < end; at += Block) {
+        const std::size_t size = std::min(Block, end - at);
+        for (std::size_t i = 0; i < size; ++i)
+            positions[i] = at + i;
+        const std::span block(people.data(), size);
+        read(std::span(positions.data(), size), block);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            if (!block[i].date.ok())
+                continue;
+            const auto hash =
+                static_cast<std::uint32_t>(PersonHash(block[i].name, block[i].date) >> 32);
+            const Key key{hash, static_cast<std::uint32_t>(at + i)};
+            const std::size_t part = PartOf(hash);
+            if (filled[part] < room) {
+                keys[part * room + filled[part]++] = key;
+                continue;
+            }
+            if (parted.more.empty())
+                parted.more.resize(Parts);
+            parted.more[part].push_back(key);
+        }
     }
-    for (std::size_t part = 0; part < Parts; ++part)
-        starts[part + 1] += starts[part];
-    parted.keys = std::make_unique_for_overwrite<Key[]>(starts[Parts]);
-    std::array<std::size_t, Parts> next;
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    for (std::size_t position = begin; position < end; ++position)
-        if (const std::uint64_t hash = hashes[position - begin]; hash != 0)
-            parted.keys[next[PartOf(hash)]++] = {hash, position};
 }
 
 } // namespace
 
-std::vector<RepeatedPerson>
-FindRepeatedPeople(std::size_t count, const std::function<std::string_view(std::size_t)>& nameAt,
-                   const std::function<year_month_day(std::size_t)>& dateAt) {
+std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadListedPeople& read) {
+    if (count >= std::size_t{1} << 31)
+        throw std::length_error("too many people to find the repeats of");
+    // Both steps in one hand-out to the threads, each taking the next piece and then the next part
+    // as it is free: with a hand-out for each step, the threads' start and the wait for the
+    // slowest of them came twice. A part is taken once every piece has been put by part.
     const std::size_t pieces = ThreadsFor(count, MinPiece);
+    const std::size_t size = (count + pieces - 1) / pieces;
     std::vector<PartedPiece> parted(pieces);
-    ForEachPiece(count, MinPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-        PartPiece(begin, end, nameAt, dateAt, parted[piece]);
-    });
+    std::vector<std::exception_ptr> failures(pieces);
     std::vector<std::vector<RepeatedPerson>> found(pieces);
+    std::atomic<std::size_t> nextPiece = 0;
+    std::atomic<std::size_t> piecesDone = 0;
+    std::atomic<std::size_t> nextPart = 0;
     RunAtOnce(pieces, [&](std::size_t thread) {
-        std::vector<Key> keys;
-        std::vector<Key> table;
-        std::vector<Key> candidates;
-        for (std::size_t part = thread; part < Parts; part += pieces) {
-            // The part's keys of every piece, the pieces in order: in order of position.
-            keys.clear();
-            for (const PartedPiece& piece : parted)
-                keys.insert(keys.end(), piece.keys.get() + piece.starts[part],
-                            piece.keys.get() + piece.starts[part + 1]);
-            FindInPart(keys, nameAt, dateAt, table, candidates, found[thread]);
+        // A piece is counted done even when it failed, so that no thread waits for it forever.
+        for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
+            try {
+                const std::size_t begin = std::min(count, piece * size);
+                PartPiece(begin, std::min(count, begin + size), read, parted[piece]);
+            } catch (...) {
+                failures[piece] = std::current_exception();
+            }
+            if (piecesDone.fetch_add(1) + 1 == pieces)
+                piecesDone.notify_all();
         }
+        for (std::size_t done; (done = piecesDone.load()) < pieces;)
+            piecesDone.wait(done);
+        if (std::any_of(failures.begin(), failures.end(),
+                        [](const std::exception_ptr& failure) { return failure != nullptr; }))
+            return;
+        std::vector<Key> keys;
+        std::vector<std::uint64_t> bits;
+        std::vector<Key> candidates;
+        std::vector<Key> runs;
+        for (std::size_t part; (part = nextPart.fetch_add(1)) < Parts;) {
+            keys.clear();
+            for (const PartedPiece& piece : parted) {
+                const Key* const region = piece.keys.get() + part * piece.room;
+                keys.insert(keys.end(), region, region + piece.filled[part]);
+                if (!piece.more.empty())
+                    keys.insert(keys.end(), piece.more[part].begin(), piece.more[part].end());
+            }
+            if (keys.size() > 1)
+                FindEqualHashes(keys, bits, candidates, runs);
+        }
+        CountRepeats(runs, read, found[thread]);
     });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     std::vector<RepeatedPerson> repeats;
     for (const std::vector<RepeatedPerson>& part : found)
         repeats.insert(repeats.end(), part.begin(), part.end());

@@ -149,7 +149,7 @@ BirthdayRecords ReadVCards(std::string_view text) {
 }
 
 void AppendVCard(std::string& out, std::string_view name,
-                 std::optional<std::chrono::year_month_day> date) {
+                 const std::optional<std::chrono::year_month_day>& date) {
     constexpr std::string_view Begin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     constexpr std::string_view End = "END:VCARD\r\n";
     // Nearly every name needs no escape and no fold: the card is written as it stands.

@@ -23,6 +23,6 @@ BirthdayRecords ReadVCards(std::string_view text);
 std::string WriteVCards(const std::vector<ExportedPerson>& people);
 // One person's vCard, as WriteVCards writes it.
 void AppendVCard(std::string& out, std::string_view name,
-                 std::optional<std::chrono::year_month_day> date);
+                 const std::optional<std::chrono::year_month_day>& date);
 
 } // namespace keldora

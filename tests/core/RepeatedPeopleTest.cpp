@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +22,11 @@ struct Listed {
 
 std::vector<std::pair<std::size_t, std::size_t>> Repeats(const std::vector<Listed>& people) {
     std::vector<std::pair<std::size_t, std::size_t>> found;
-    for (const RepeatedPerson& repeated : FindRepeatedPeople(
-             people.size(), [&](std::size_t i) { return std::string_view(people[i].name); },
-             [&](std::size_t i) { return people[i].date; }))
+    const auto read = [&](std::span<const std::size_t> positions, std::span<ListedPerson> listed) {
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            listed[i] = {people.at(positions[i]).name, people.at(positions[i]).date};
+    };
+    for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read))
         found.emplace_back(repeated.position, repeated.occurrence);
     return found;
 }
@@ -51,13 +54,16 @@ TEST(RepeatedPeopleTest, TheSameNameAndDateAgainCountsOn) {
 }
 
 TEST(RepeatedPeopleTest, ALongListOnEveryCoreFindsWhatAMapCounts) {
-    // Enough people for many pieces and every part; names and days repeat at different rates,
-    // so that runs cross the pieces.
+    // Enough people for many pieces and every part; names (of many lengths) and days repeat at
+    // different rates, so that runs cross the pieces, and every fifth entry is one person again,
+    // more than any part holds by chance.
     std::vector<Listed> people;
     for (std::size_t i = 0; i < 200000; ++i)
         people.push_back(
-            {"Name " + std::to_string(i % 997),
+            {std::string(i % 997 % 13, '~') + "Name " + std::to_string(i % 997),
              year_month_day(sys_days(days(static_cast<int>(i % 11)))) + years(i % 3 == 0 ? 0 : 1)});
+    for (std::size_t i = 0; i < people.size(); i += 5)
+        people[i] = {"Again", 2000y / January / 1};
     people[4711].date = year_month_day{};
     std::map<std::pair<std::string, int>, std::size_t> seen;
     std::vector<std::pair<std::size_t, std::size_t>> expected;
