@@ -82,7 +82,7 @@ public:
         else
             out += "null";
         out += message_;
-        if (AsItIs(problem.message)) {
+        if (AsItIs(problem)) {
             out += '"';
             out += problem.message;
             out += '"';
@@ -97,7 +97,8 @@ private:
     // A message that JsonUtf8 gives as it is and AppendJsonText quotes as it is: no control
     // character, quote or backslash, and ASCII or, where JsonUtf8 converts nothing, valid
     // UTF-8. Asked once here instead of by each of them, which read each message twice more.
-    bool AsItIs(std::string_view message) const {
+    bool AsItIs(const PersonProblem& problem) const {
+        const std::string_view message = problem.message;
         constexpr std::uint64_t EachByte = 0x0101010101010101;
         constexpr std::uint64_t High = EachByte * 0x80;
         // Whether any byte of word is below n (n at most 0x80).
@@ -121,7 +122,9 @@ private:
                 return false;
             high |= byte & 0x80u;
         }
-        return high == 0 || (utf8_ && IsValidUtf8(message));
+        // The checker knows most messages to be UTF-8 (reading each again was a twelfth of
+        // check --json's time).
+        return high == 0 || (utf8_ && (problem.utf8 || IsValidUtf8(message)));
     }
 
     static void AppendNumber(std::size_t number, std::string& out) {

@@ -6,11 +6,13 @@
 #include "Parallel.h"
 #include "SafeText.h"
 #include "Translate.h"
+#include "Utf8.h"
 
 #include <langinfo.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -127,16 +129,75 @@ private:
     std::array<std::uint64_t, 256 * 256 / 64> kept_{};
 };
 
-// A position's digits, without an allocation.
+// Copies count bytes in blocks of 16, reading and writing up to 15 bytes past the end of
+// each: for texts kept with that much room after them, a few moves in place of a call.
+[[gnu::always_inline]] inline void CopyInBlocks(char* to, const char* from, std::size_t count) {
+    for (std::size_t at = 0; at < count; at += 16)
+        std::memcpy(to + at, from + at, 16);
+}
+
+// The room CopyInBlocks needs after a text.
+constexpr std::size_t BlockRoom = 16;
+
+// A position's digits, without an allocation, with BlockRoom after them; Next counts on from
+// there, as a report goes from one position to the next.
 class Decimal {
 public:
-    explicit Decimal(std::size_t number)
-        : end_(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr) {}
-    std::string_view Text() const { return {digits_, static_cast<std::size_t>(end_ - digits_)}; }
+    explicit Decimal(std::size_t number) {
+        char digits[24];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        const auto length = static_cast<std::size_t>(end - digits);
+        begin_ = End - length;
+        std::memcpy(digits_ + begin_, digits, length);
+    }
+    void Next() {
+        std::size_t at = End;
+        while (at > begin_ && digits_[at - 1] == '9')
+            digits_[--at] = '0';
+        if (at > begin_)
+            ++digits_[at - 1];
+        else
+            digits_[--begin_] = '1';
+    }
+    std::string_view Text() const { return {digits_ + begin_, End - begin_}; }
 
 private:
-    char digits_[24];
-    const char* end_;
+    static constexpr std::size_t End = 24;
+    char digits_[End + BlockRoom]; // only those from begin_ to End are ever read as digits
+    std::size_t begin_;
+};
+
+// A report's lines written into out's own bytes: out is grown (and filled with zeros) ahead of
+// the lines, a stretch at a time, and cut to what was written when done, so that each line's
+// pieces are moved in without appending each.
+class LineWriter {
+public:
+    explicit LineWriter(std::string& out) : out_(out), used_(out.size()) {}
+    ~LineWriter() { out_.resize(used_); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // Room for count bytes and BlockRoom more: grown a stretch at a time, within the capacity
+    // where it will do, so that the zeros are written just before the lines and no more of
+    // them than the lines need.
+    char* Room(std::size_t count) {
+        if (used_ + count + BlockRoom > out_.size()) {
+            const std::size_t needed = used_ + count + BlockRoom;
+            std::size_t size = std::max(needed, out_.size() + Stretch);
+            if (size > out_.capacity())
+                size =
+                    needed <= out_.capacity() ? out_.capacity() : std::max(needed, 2 * out_.size());
+            out_.resize(size);
+        }
+        return out_.data() + used_;
+    }
+    void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+
+private:
+    static constexpr std::size_t Stretch = std::size_t{1} << 14;
+
+    std::string& out_;
+    std::size_t used_;
 };
 
 // The values a line of the report leaves room for.
@@ -180,10 +241,18 @@ public:
         SlotValues marks;
         for (std::size_t slot = 0; slot < Slots; ++slot)
             marks[slot] = std::string_view(&marks_[slot], 1);
-        for (std::size_t kind = 0; kind < Kinds; ++kind)
+        for (std::size_t kind = 0; kind < Kinds; ++kind) {
             Split(kind, Whole(kind, marks));
+            longest_ = std::max(longest_, lines_[kind].literals.size() + 2 * 20 + 1);
+        }
         split_ = true;
     }
+
+    // Whether the line's own text, all but its values, is valid UTF-8.
+    bool Utf8(ProblemKind kind) const { return split_ && lines_[KindIndex(kind)].utf8; }
+
+    // The most bytes a line of any kind takes but for its values, and two positions' digits.
+    std::size_t LongestLine() const { return longest_; }
 
     // The line of a person's problem (EmptyName to SameName), appended to out.
     void AppendTo(std::string& out, ProblemKind kind, const SlotValues& values) const {
@@ -197,7 +266,40 @@ public:
             out.append(line.literals, piece.start, piece.length);
             out += values[piece.slot];
         }
-        out.append(line.literals, line.tailStart);
+        out.append(line.literals, line.tailStart, line.tailLength);
+    }
+    // The same line and then '\n', written by out. The values in padded slots have BlockRoom
+    // after them.
+    void WriteLine(LineWriter& out, ProblemKind kind, const SlotValues& values,
+                   const std::array<bool, Slots>& padded) const {
+        const std::size_t index = KindIndex(kind);
+        if (!split_) {
+            const std::string whole = Whole(index, values) + '\n';
+            char* const to = out.Room(whole.size());
+            std::memcpy(to, whole.data(), whole.size());
+            out.Wrote(to + whole.size());
+            return;
+        }
+        const Line& line = lines_[index];
+        std::size_t most = line.literals.size();
+        for (const Piece& piece : line.pieces)
+            most += values[piece.slot].size();
+        char* to = out.Room(most + 1);
+        const char* const literals = line.literals.data();
+        for (const Piece& piece : line.pieces) {
+            CopyInBlocks(to, literals + piece.start, piece.length);
+            to += piece.length;
+            const std::string_view value = values[piece.slot];
+            if (padded[piece.slot])
+                CopyInBlocks(to, value.data(), value.size());
+            else
+                std::memcpy(to, value.data(), value.size());
+            to += value.size();
+        }
+        CopyInBlocks(to, literals + line.tailStart, line.tailLength);
+        to += line.tailLength;
+        *to++ = '\n';
+        out.Wrote(to);
     }
 
 private:
@@ -209,9 +311,11 @@ private:
         std::size_t slot; // which value follows it
     };
     struct Line {
-        std::string literals;
+        std::string literals; // with BlockRoom bytes after the last
         std::vector<Piece> pieces;
         std::size_t tailStart = 0; // the literal text after the last value
+        std::size_t tailLength = 0;
+        bool utf8 = false;
     };
 
     static std::size_t KindIndex(ProblemKind kind) {
@@ -252,6 +356,8 @@ private:
 
     void Split(std::size_t kind, const std::string& marked) {
         Line& line = lines_[kind];
+        // Split at ASCII marks, each literal is valid where the whole is.
+        line.utf8 = IsValidUtf8(marked);
         std::size_t start = 0;
         for (std::size_t at; (at = marked.find_first_of(std::string_view(marks_.data(), Slots),
                                                         start)) != std::string::npos;
@@ -264,11 +370,15 @@ private:
         }
         line.tailStart = line.literals.size();
         line.literals.append(marked, start);
+        line.tailLength = line.literals.size() - line.tailStart;
+        line.literals.append(BlockRoom, '\0');
     }
 
     std::array<std::string, 7> patterns_; // position, then one for each kind of line
     std::array<char, Slots> marks_{};
     bool split_ = false;
+    std::size_t longest_ = 128; // a guess where the lines are not split
+
     std::array<Line, Kinds> lines_;
 };
 
@@ -285,7 +395,8 @@ ListChecker::~ListChecker() = default;
 
 namespace {
 
-constexpr std::int32_t NoDay = INT32_MIN;
+// Below any day a date text reads as (its year is a short), and small enough to be doubled.
+constexpr std::int32_t NoDay = -(std::int32_t{1} << 30);
 constexpr std::size_t NoPosition = SIZE_MAX;
 
 // A name's link: 0 for none, else the earlier position plus one, with SamePersonBit when the
@@ -295,24 +406,12 @@ constexpr std::size_t MaxLinked = SamePersonBit - 2;
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
-// The names are sorted into parts by their hash's top bits, and each part into small parts by the
-// next bits; each small part is a table of its own that one thread fills, reading the list in
-// order, so that every name finds its group's first position and the first earlier one with the
-// same day. Sorting straight into 256 parts took a tenth more of the check's time on one core
-// (the first pass then writes to 256 places at once).
-constexpr int PartBits = 4;
-constexpr std::size_t Parts = std::size_t{1} << PartBits;
-
-std::size_t PartOf(std::uint32_t hash) {
-    return hash >> (32 - PartBits);
-}
-
-// Small enough for each table to stay in the caches: about 4,000 names each at a million.
-constexpr int SmallPartBits = 4;
-constexpr std::size_t SmallParts = std::size_t{1} << SmallPartBits;
-
-std::size_t SmallPartOf(std::uint32_t hash) {
-    return (hash >> (32 - PartBits - SmallPartBits)) & (SmallParts - 1);
+// The names are sorted into parts by their hash's top bits, each part a table of its own that
+// one thread fills, reading the list in order, so that every name finds its group's first
+// position and the first earlier one with the same day. The parts are small enough for each
+// table to stay in the caches: about 4,000 names each.
+int PartBitsFor(std::size_t names) {
+    return std::clamp(static_cast<int>(std::bit_width(names / 4096)), 4, 12);
 }
 
 std::size_t TableSize(std::size_t entries) {
@@ -320,14 +419,8 @@ std::size_t TableSize(std::size_t entries) {
     return std::bit_ceil(std::max<std::size_t>(16, entries + entries / 2 + entries / 8 + 1));
 }
 
-// A name's position and the hash of its folded text.
-struct Hashed {
-    std::uint32_t position;
-    std::uint32_t hash;
-    std::int32_t day; // the day of its date text, NoDay when it has none that reads
-};
-
-// How many names ahead of the one linked each name's offsets and then its bytes are asked for.
+// How many names ahead of the one linked each name's record and offsets, then its hash's slot
+// and its bytes, are asked for.
 constexpr std::size_t BytesAhead = 48;
 constexpr std::size_t OffsetsAhead = BytesAhead / 2;
 
@@ -335,7 +428,8 @@ struct Group {
     std::uint32_t hash = 0;
     std::uint32_t firstPlusOne = 0; // 0 for an empty slot
     std::int32_t firstDay = 0;
-    std::uint32_t firstName = 0; // the first name's place in the part's copy of them
+    std::uint32_t firstName : 31 = 0; // the first name's place in the part's copy of them
+    std::uint32_t firstPlain : 1 = 0; // whether the first name is shown as it stands
 };
 
 struct Repeat {
@@ -354,8 +448,7 @@ std::uint32_t Mix(std::uint64_t key) {
 ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format, int currentYear,
                          year_month_day today)
     : lists_(lists), format_(format), currentYear_(currentYear), today_(today),
-      positions_(std::max(lists.nameList.size(), lists.dateList.size())),
-      messages_(std::make_unique<const Messages>()) {
+      positions_(std::max(lists.nameList.size(), lists.dateList.size())) {
     const EntryList& nameList = lists.nameList;
     const std::size_t names = nameList.size();
     const std::size_t dates = lists.dateList.size();
@@ -363,50 +456,82 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         throw EKeldoraError(
             Fill(_("Too many names to check: at most %s"), {std::to_string(MaxLinked)}));
     const CaseFolding folding;
-    // Every entry of these is set below, once: they are left unset until then, on huge pages.
-    days_.resize(dates);
-    links_.resize(names);
-    // Each position's date and name read in one pass, in pieces on the processor's cores; each
-    // piece sorts its names by part (their hash's top bits), each with its hash, so that each
-    // part's thread reads its own in order and no other.
-    const std::size_t pieces = ThreadsFor(positions_, MinPiece);
+    // Every record is set below, once: they are left unset until then, on huge pages. Fresh
+    // memory is what costs most here (the system zeroes each new page), so the passes share
+    // what they can: a name's link holds its hash until it is linked.
+    people_.resize(positions_);
+    const int partBits = PartBitsFor(names);
+    const std::size_t parts = std::size_t{1} << partBits;
+    const auto partOf = [partBits](std::uint32_t hash) {
+        return static_cast<std::size_t>(hash >> (32 - partBits));
+    };
+    // Each position's date and name read in one pass, in pieces on the processor's cores. Each
+    // piece then sorts its names' positions by part, in its own stretch of one array, so that
+    // a part's positions are the pieces' runs of it in turn, in the list's order. There are a
+    // few pieces for each thread, each taken by the next thread free: on a busy machine a
+    // thread that waits for its core then holds up only its own piece, not a whole share.
+    const std::size_t readers = ThreadsFor(positions_, MinPiece);
+    const std::size_t pieces = std::max(readers, std::min(4 * readers, positions_ / MinPiece));
     const std::size_t pieceSize = (positions_ + pieces - 1) / pieces;
-    std::vector<std::array<std::vector<Hashed>, Parts>> byPart(pieces);
-    RunAtOnce(pieces, [&](std::size_t piece) {
+    std::atomic<std::size_t> nextPiece = 0;
+    // Per piece and part: where the piece's run of the part begins, then where it ends.
+    std::vector<std::uint32_t> runs(pieces * (parts + 1));
+    ListBuffer<std::uint32_t> order;
+    order.resize(names);
+    // The patterns are looked up meanwhile, on a thread of their own (a millisecond: each
+    // two-byte character is asked of SafeDisplayText).
+    const auto readPiece = [&](std::size_t piece) {
         const std::size_t begin = std::min(positions_, piece * pieceSize);
         const std::size_t end = std::min(positions_, begin + pieceSize);
         for (std::size_t position = begin; position < std::min(end, dates); ++position) {
+            std::int32_t day = NoDay;
             try {
-                days_[position] = static_cast<std::int32_t>(
+                day = static_cast<std::int32_t>(
                     sys_days{ParseDateTextDay(lists.dateList[position], format, currentYear)}
                         .time_since_epoch()
                         .count());
             } catch (const EConvertError&) {
-                days_[position] = NoDay;
             }
+            people_[position].dayAndPlain = 2 * day;
         }
-        std::array<std::vector<Hashed>, Parts>& parts = byPart[piece];
-        const std::size_t own = std::min(end, names) - std::min(begin, names);
-        for (std::vector<Hashed>& positions : parts)
-            positions.reserve(own / Parts + own / (4 * Parts) + 16);
-        for (std::size_t position = begin; position < std::min(end, names); ++position) {
+        for (std::size_t position = std::max(begin, dates); position < end; ++position)
+            people_[position].dayAndPlain = 2 * NoDay;
+        std::uint32_t* const run = runs.data() + piece * (parts + 1);
+        const std::size_t ownEnd = std::min(end, names);
+        for (std::size_t position = std::min(begin, names); position < ownEnd; ++position) {
             const std::uint32_t hash = folding.Hash(nameList[position]);
-            parts[PartOf(hash)].push_back({static_cast<std::uint32_t>(position), hash,
-                                           position < dates ? days_[position] : NoDay});
+            people_[position].link = hash;
+            ++run[partOf(hash) + 1];
         }
+        for (std::size_t position = std::max(begin, names); position < end; ++position)
+            people_[position].link = 0;
+        run[0] = static_cast<std::uint32_t>(std::min(begin, names));
+        for (std::size_t part = 0; part < parts; ++part)
+            run[part + 1] += run[part];
+        // run[part] is now where the part's run begins; it is moved on to where it ends (where
+        // the next one began).
+        for (std::size_t position = std::min(begin, names); position < ownEnd; ++position)
+            order[run[partOf(people_[position].link)]++] = static_cast<std::uint32_t>(position);
+    };
+    RunAtOnce(readers + 1, [&](std::size_t reader) {
+        if (reader == readers)
+            messages_ = std::make_unique<const Messages>();
+        for (std::size_t piece; (piece = nextPiece++) < pieces;)
+            readPiece(piece);
     });
-    const std::size_t threads = std::min(ThreadsFor(names, MinPiece), Parts);
-    RunAtOnce(threads, [&](std::size_t thread) {
+    // The parts too go to the next thread free.
+    std::atomic<std::size_t> nextPart = 0;
+    RunAtOnce(ThreadsFor(names, MinPiece), [&](std::size_t) {
         // Per name: its group's first position plus one and that one's day, by hash (several
         // groups may share one). Per repeat of a group on a day of its own: the group, the day
-        // and the position plus one. Each thread's tables serve each of its small parts in turn.
+        // and the position plus one. Each thread's tables serve each part it takes in turn.
         std::vector<Group> groups;
         std::vector<Repeat> repeats;
         // The bytes of each group's first name, side by side: compared with every repeat, they
         // stay in the caches, where the list's own copies lie far apart.
         EntryList firstNames;
-        const auto linkPart = [&](const std::vector<Hashed>& own) {
-            const std::size_t size = TableSize(own.size());
+        const auto linkPart = [&](const std::uint32_t* own, std::size_t count) {
+            const std::size_t size = TableSize(count);
             const std::size_t mask = size - 1;
             if (groups.size() < size) {
                 groups.resize(size);
@@ -415,32 +540,54 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             std::fill_n(groups.begin(), size, Group{});
             std::fill_n(repeats.begin(), size, Repeat{});
             firstNames.clear();
-            const auto link = [&](Hashed named) {
-                const std::size_t position = named.position;
-                const std::uint32_t hash = named.hash;
+            const auto link = [&](std::size_t position) {
+                Person& person = people_[position];
+                const std::uint32_t hash = person.link;
                 const std::string_view name = nameList[position];
                 std::size_t at = hash & mask;
-                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask)
-                    if (groups[at].hash == hash &&
-                        folding.Equal(firstNames[groups[at].firstName], name))
+                // Whether the name is shown as it stands is asked once for each group's bytes
+                // (it was a tenth of the check's time for each name): a repeat written alike is
+                // shown alike.
+                bool plain = false;
+                for (; groups[at].firstPlusOne != 0; at = (at + 1) & mask) {
+                    if (groups[at].hash != hash)
+                        continue;
+                    const std::string_view firstName = firstNames[groups[at].firstName];
+                    if (firstName == name) {
+                        plain = groups[at].firstPlain != 0;
                         break;
-                const std::int32_t day = named.day;
+                    }
+                    if (folding.Equal(firstName, name)) {
+                        plain = messages_->plain.Plain(name);
+                        break;
+                    }
+                }
+                const std::int32_t day = person.Day();
                 if (groups[at].firstPlusOne == 0) {
-                    groups[at] = {hash, static_cast<std::uint32_t>(position + 1), day,
-                                  static_cast<std::uint32_t>(firstNames.size())};
+                    plain = messages_->plain.Plain(name);
+                    if (plain)
+                        person.dayAndPlain |= 1;
+                    groups[at].hash = hash;
+                    groups[at].firstPlusOne = static_cast<std::uint32_t>(position + 1);
+                    groups[at].firstDay = day;
+                    groups[at].firstName =
+                        static_cast<std::uint32_t>(firstNames.size()) & ~SamePersonBit;
+                    groups[at].firstPlain = plain ? 1 : 0;
                     firstNames.push_back(name);
-                    links_[position] = 0;
+                    person.link = 0;
                     return;
                 }
+                if (plain)
+                    person.dayAndPlain |= 1;
                 const std::uint32_t first = groups[at].firstPlusOne - 1;
                 if (day == NoDay) {
-                    links_[position] = first + 1;
+                    person.link = first + 1;
                     return;
                 }
                 // The group's first position is the earliest of all; the table holds the later
                 // ones, each the first of its day.
                 if (groups[at].firstDay == day) {
-                    links_[position] = (first + 1) | SamePersonBit;
+                    person.link = (first + 1) | SamePersonBit;
                     return;
                 }
                 const std::uint32_t key = Mix((static_cast<std::uint64_t>(first) << 32) |
@@ -450,37 +597,43 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                     if (repeats[slot].firstPlusOne == first + 1 && repeats[slot].day == day)
                         break;
                 if (repeats[slot].positionPlusOne != 0) {
-                    links_[position] = repeats[slot].positionPlusOne | SamePersonBit;
+                    person.link = repeats[slot].positionPlusOne | SamePersonBit;
                 } else {
                     repeats[slot] = {first + 1, day, static_cast<std::uint32_t>(position + 1)};
-                    links_[position] = first + 1;
+                    person.link = first + 1;
                 }
             };
             // A part's names lie far apart in the list: each is asked for ahead of its turn, its
-            // offsets first and then, once those are in, its bytes.
-            for (std::size_t i = 0; i < own.size() + BytesAhead; ++i) {
-                if (i < own.size()) {
-                    const std::size_t position = own[i].position;
-                    nameList.PrefetchOffsets(position);
-                    __builtin_prefetch(&groups[own[i].hash & mask]);
-                    __builtin_prefetch(&links_[position], 1);
+            // record and offsets first and then, once those are in, its hash's slot and bytes.
+            for (std::size_t i = 0; i < count + BytesAhead; ++i) {
+                if (i < count) {
+                    nameList.PrefetchOffsets(own[i]);
+                    __builtin_prefetch(&people_[own[i]], 1);
                 }
-                if (i >= OffsetsAhead && i - OffsetsAhead < own.size())
-                    nameList.PrefetchEntry(own[i - OffsetsAhead].position);
+                if (i >= OffsetsAhead && i - OffsetsAhead < count) {
+                    const std::size_t position = own[i - OffsetsAhead];
+                    // Both ends: a name often crosses into the next cache line.
+                    const std::string_view name = nameList[position];
+                    __builtin_prefetch(name.data());
+                    __builtin_prefetch(name.data() + name.size());
+                    __builtin_prefetch(&groups[people_[position].link & mask]);
+                }
                 if (i >= BytesAhead)
                     link(own[i - BytesAhead]);
             }
         };
-        // A part's names in the list's order, each in its small part.
-        std::array<std::vector<Hashed>, SmallParts> small;
-        for (std::size_t part = thread; part < Parts; part += threads) {
-            for (std::vector<Hashed>& smallPart : small)
-                smallPart.clear();
-            for (const auto& parts : byPart)
-                for (const Hashed& named : parts[part])
-                    small[SmallPartOf(named.hash)].push_back(named);
-            for (const std::vector<Hashed>& smallPart : small)
-                linkPart(smallPart);
+        // A part's runs side by side, a few thousand positions, in the caches.
+        std::vector<std::uint32_t> own;
+        for (std::size_t part; (part = nextPart++) < parts;) {
+            own.clear();
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::uint32_t* const run = runs.data() + piece * (parts + 1);
+                // Each run begins where the one before it ends, the first where the piece does.
+                const std::size_t from =
+                    part == 0 ? std::min(piece * pieceSize, names) : run[part - 1];
+                own.insert(own.end(), order.data() + from, order.data() + run[part]);
+            }
+            linkPart(own.data(), own.size());
         }
     });
 }
@@ -538,41 +691,58 @@ void ListChecker::ProblemsAt(std::size_t begin, std::size_t end,
     std::string message;
     EachProblem(begin, end,
                 [&](ProblemKind kind, std::size_t position, std::size_t first,
-                    const ReportLines& lines, const SlotValues& values) {
+                    const ReportLines& lines, const SlotValues& values, bool asItStands) {
                     message.clear();
                     lines.AppendTo(message, kind, values);
+                    // A plain entry is printable ASCII and whole two-byte characters, the
+                    // positions are digits: the message is UTF-8 where its pattern is.
                     tell(PersonProblem{kind, position,
                                        first == NoPosition ? std::nullopt
                                                            : std::optional<std::size_t>(first),
-                                       message});
+                                       message, asItStands && lines.Utf8(kind)});
                 });
 }
 
 void ListChecker::LinesAt(std::size_t begin, std::size_t end, std::string& out) const {
     // Each message put together in place: a copy of each, as ProblemsAt tells them, was a tenth
     // of check's time at a million people.
+    // Room for a line of the longest kind at each position, with each name as it stands, made
+    // once: a piece's text grown as it is written was moved two or three times, into new
+    // memory each time.
+    const std::size_t names = lists_.nameList.size();
+    std::size_t nameBytes = 0;
+    if (begin < std::min(end, names)) {
+        const std::string_view first = lists_.nameList[begin];
+        const std::string_view last = lists_.nameList[std::min(end, names) - 1];
+        nameBytes = static_cast<std::size_t>(last.data() + last.size() - first.data());
+    }
+    out.reserve(out.size() + nameBytes + (end - begin) * messages_->lines.LongestLine());
+    LineWriter writer(out);
     EachProblem(begin, end,
-                [&out](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
-                       const SlotValues& values) {
-                    lines.AppendTo(out, kind, values);
-                    out += '\n';
+                [&writer](ProblemKind kind, std::size_t, std::size_t, const ReportLines& lines,
+                          const SlotValues& values, bool) {
+                    constexpr std::array<bool, Slots> padded{true, false, true, false, false};
+                    static_assert(PositionSlot == 0 && OtherSlot == 2);
+                    lines.WriteLine(writer, kind, values, padded);
                 });
 }
 
-// Calls write(kind, position, the earlier position or NoPosition, the lines, the values) for each
-// problem of positions [begin, end), in order.
+// Calls write(kind, position, the earlier position or NoPosition, the lines, the values, whether
+// the entry among them is plain) for each problem of positions [begin, end), in order.
 template <typename Write>
 void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) const {
     const std::size_t names = lists_.nameList.size();
     const std::size_t dates = lists_.dateList.size();
     const Messages& messages = *messages_;
     std::string shown;
-    for (std::size_t position = begin; position < end; ++position) {
-        const Decimal digits(position);
+    Decimal digits(begin);
+    for (std::size_t position = begin; position < end; ++position, digits.Next()) {
         SlotValues values{};
         values[PositionSlot] = digits.Text();
-        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition) {
-            write(kind, position, first, messages.lines, values);
+        // asItStands: the line's entry, if any, is as it stands in the list, plain.
+        const auto told = [&](ProblemKind kind, std::size_t first = NoPosition,
+                              bool asItStands = true) {
+            write(kind, position, first, messages.lines, values, asItStands);
         };
         // The entry as the messages show it: itself where nothing in it needs showing otherwise.
         const auto show = [&](std::string_view entry, bool plain) {
@@ -590,7 +760,7 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
         if (name) {
             if (name->empty())
                 told(ProblemKind::EmptyName);
-            plainName = messages.plain.Plain(*name);
+            plainName = people_[position].Plain();
             for (std::size_t i = 0; !plainName && i < name->size(); ++i) {
                 const auto byte = static_cast<unsigned char>((*name)[i]);
                 if (byte < 0x20 || byte == 0x7F) {
@@ -598,35 +768,36 @@ void ListChecker::EachProblem(std::size_t begin, std::size_t end, Write write) c
                     std::snprintf(code, sizeof code, "0x%02X", byte);
                     values[EntrySlot] = show(*name, false);
                     values[CodeSlot] = code;
-                    told(ProblemKind::ControlCharacter);
+                    told(ProblemKind::ControlCharacter, NoPosition, false);
                     break;
                 }
             }
         }
         if (position < dates) {
             const std::string_view text = lists_.dateList[position];
-            if (days_[position] == NoDay) {
+            if (people_[position].Day() == NoDay) {
                 try {
                     ParseDateTextDay(text, format_, currentYear_);
                 } catch (const EConvertError& error) {
                     const std::string reason = ShownEntry(error.what());
                     values[ReasonSlot] = reason;
-                    told(ProblemKind::DateDoesNotRead);
+                    told(ProblemKind::DateDoesNotRead, NoPosition, false);
                 }
-            } else if (sys_days{days{days_[position]}} > today_) {
-                values[EntrySlot] = show(text, messages.plain.Plain(text));
-                told(ProblemKind::DateInFuture);
+            } else if (sys_days{days{people_[position].Day()}} > today_) {
+                const bool plainText = messages.plain.Plain(text);
+                values[EntrySlot] = show(text, plainText);
+                told(ProblemKind::DateInFuture, NoPosition, plainText);
             }
         }
-        if (!name || links_[position] == 0)
+        const std::uint32_t link = people_[position].link;
+        if (!name || link == 0)
             continue;
-        const std::size_t first = (links_[position] & ~SamePersonBit) - 1;
+        const std::size_t first = (link & ~SamePersonBit) - 1;
         const Decimal firstDigits(first);
         values[EntrySlot] = show(*name, plainName);
         values[OtherSlot] = firstDigits.Text();
-        told((links_[position] & SamePersonBit) != 0 ? ProblemKind::SamePerson
-                                                     : ProblemKind::SameName,
-             first);
+        told((link & SamePersonBit) != 0 ? ProblemKind::SamePerson : ProblemKind::SameName, first,
+             plainName);
     }
 }
 

@@ -48,6 +48,7 @@ struct PersonProblem {
     std::size_t position;
     std::optional<std::size_t> firstPosition; // for a repeat: where it stood first
     std::string_view message;
+    bool utf8 = false; // the message is known to be valid UTF-8 (it may be so otherwise too)
 };
 
 // The checks of one pair of lists, looked for once and then told position by position, so that a
@@ -88,10 +89,18 @@ private:
     int currentYear_;
     std::chrono::sys_days today_;
     std::size_t positions_;
-    // Each date text's day (NoDay when it does not read), and each name's link to the earlier
-    // position it repeats (see SamePersonBit).
-    ListBuffer<std::int32_t> days_;
-    ListBuffer<std::uint32_t> links_;
+    // Per position: its date text's day (NoDay when it does not read or there is none), and its
+    // name's link to the earlier position it repeats (see SamePersonBit), side by side: linking
+    // a name reads both.
+    struct Person {
+        // The day, doubled, and 1 more when the name is shown as it stands (see PlainTexts).
+        std::int32_t dayAndPlain;
+        std::uint32_t link;
+
+        std::int32_t Day() const { return dayAndPlain >> 1; }
+        bool Plain() const { return (dayAndPlain & 1) != 0; }
+    };
+    ListBuffer<Person> people_;
     std::unique_ptr<const Messages> messages_; // the translated patterns, looked up once
 };
 

@@ -135,16 +135,19 @@ bool MatchesFolded(const CaseRules& rules, std::string_view candidate,
     return pos == candidate.size();
 }
 
-// A hash of text's lower-case codes, as FoldedCodes would give them, without keeping them.
+// A hash of text's lower-case codes, as FoldedCodes would give them, without keeping them. Each
+// code waits only for the multiplication before it; the bits are stirred once, at the end
+// (stirring after each code was a tenth of check's hashing of a million names; their hashes came
+// out as distinct without it).
 std::uint32_t FoldedHash(const CaseRules& rules, std::string_view text) {
     std::uint64_t hash = 0x9E3779B97F4A7C15;
     std::mbstate_t state{};
     for (std::size_t pos = 0; pos < text.size();) {
         const Character character = Decode(rules, text, pos, state);
         hash = (hash ^ character.code) * 0x100000001B3;
-        hash ^= hash >> 29;
         pos += character.length;
     }
+    hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }

@@ -2,6 +2,7 @@
 // finds the first of its group and the first earlier one of the same day, however many share
 // either, and an import finds the people listed already among many of one day.
 #include "ListCheck.h"
+#include "CaseCompare.h"
 #include "DateText.h"
 #include "DateValue.h"
 #include "ListChanges.h"
@@ -154,6 +155,57 @@ TEST(ListChecker, ShowsEachRepeatedNameAsShownEntryDoes) {
     const test::LocaleScope scope("C.UTF-8");
     EXPECT_EQ(ShownEntry("c1\u0085x"), "c1?x");
     EXPECT_EQ(ShownEntry("Zo\u00eb Brun"), "Zo\u00eb Brun");
+}
+
+// Repeats written otherwise than the first of their group: each is shown as its own bytes ask,
+// whether or not the first is shown as it stands, and lines far longer than a name's bytes (a
+// control character becomes four) come out whole, told one by one or as lines.
+TEST(ListChecker, ShowsARepeatWrittenOtherwiseAsItsOwnBytesAsk) {
+    const test::LocaleScope scope("C.UTF-8");
+    const std::string controls(300, '\x01');
+    const std::vector<std::pair<std::string, std::string>> pairs{
+        {"zo\u00eb", "ZO\u00cb"},
+        {"\u0431\u043e\u0440\u0438\u0441", "\u0411\u041e\u0420\u0418\u0421"},
+        {"tab\tx", "TAB\tX"},
+        {"\u212aelvin", "kelvin"}, // the Kelvin sign, then its lower case
+        {"k\u212a", "kK"},
+        {controls + "Ab", controls + "aB"},
+        {"bidi\u202eevil", "BIDI\u202eEVIL"}};
+    EntryList nameList;
+    EntryList dateList;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [first, other] : pairs) {
+            ASSERT_TRUE(EqualIgnoringCase(first, other)) << other;
+            nameList.push_back(round == 0 ? first : other);
+            dateList.push_back(round == 0 ? "03/01/1990" : "03/02/1990");
+        }
+    const PeopleLists lists(std::move(nameList), std::move(dateList));
+    const ListChecker checker(lists, Mdy, 2024, Today);
+    std::vector<ListProblem> problems;
+    checker.ProblemsAt(0, checker.Positions(), problems);
+    std::vector<std::string> repeats;
+    std::vector<std::size_t> controlled;
+    std::string told;
+    for (const ListProblem& problem : problems) {
+        if (problem.kind == ProblemKind::SameName)
+            repeats.push_back(problem.message);
+        if (problem.kind == ProblemKind::ControlCharacter)
+            controlled.push_back(problem.position.value());
+        told += problem.message + "\n";
+    }
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        expected.push_back("position " + std::to_string(pairs.size() + i) + ": the name '" +
+                           ShownEntry(pairs[i].second) + "' stands at position " +
+                           std::to_string(i) + " too: a lookup by name finds that one");
+    EXPECT_EQ(repeats, expected);
+    EXPECT_EQ(controlled, (std::vector<std::size_t>{2, 5, 9, 12}));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, checker.Positions()}) {
+        std::string lines;
+        for (std::size_t begin = 0; begin < checker.Positions(); begin += piece)
+            checker.LinesAt(begin, std::min(checker.Positions(), begin + piece), lines);
+        EXPECT_EQ(lines, told) << piece;
+    }
 }
 
 TEST(ImportBirthdays, FindsThoseListedAmongManyOfOneDay) {
