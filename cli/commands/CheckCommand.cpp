@@ -143,7 +143,7 @@ private:
 };
 
 void RunCheck(const CheckOptions& options, std::string& out) {
-    const PeopleLists lists = LoadLists();
+    const PeopleLists& lists = KeepUntilExit(LoadLists());
     const ListChecker checker(lists, CurrentShortDateFormat(), LocalCurrentYear(), LocalToday());
     const std::vector<ListProblem> fileProblems = checker.FileProblems();
     for (const ListProblem& problem : fileProblems)
