@@ -66,6 +66,9 @@ void RunList(const ListOptions& options, std::string& out) {
         table.Measure(0, static_cast<std::int64_t>(count - 1));
     MeasureInPieces(table, count, [&](std::size_t begin, std::size_t end, Table& piece) {
         for (std::size_t position = begin; position < end; ++position) {
+            // The first look at most names' bytes: fetched ahead, as for the rows below.
+            if (position + FetchAhead < end)
+                lists.nameList.PrefetchEntry(position + FetchAhead);
             piece.Measure(1, lists.nameList[position]);
             if (position < lists.dateList.size())
                 piece.Measure(2, lists.dateList[position]);
