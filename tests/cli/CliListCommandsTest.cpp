@@ -68,6 +68,21 @@ const std::string Calendar =
 const std::string Imported = "Dora\r\nEmil\r\n";
 const std::string ImportedDates = "07/15/1992\r\n02/29/1988\r\n";
 
+// What export --format ics writes around its events (stamped as SOURCE_DATE_EPOCH says, below).
+std::string ExportedCalendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
+           "CALSCALE:GREGORIAN\r\n" +
+           events + "END:VCALENDAR\r\n";
+}
+
+// The yearly event of someone born on 1 March 1990, the cases' usual day.
+std::string MarchFirstEvent(const std::string& uidName, const std::string& summary) {
+    return "BEGIN:VEVENT\r\nUID:19900301-" + uidName +
+           "@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+           "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:" +
+           summary + "\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+}
+
 const CliCase Cases[] = {
     // check
     {"check_clean_list",
@@ -517,46 +532,23 @@ const CliCase Cases[] = {
      {"Anna\r\nLeap\r\n", "03/01/1990\r\n02/29/1988\r\n"},
      {"export", "--format", "ics"},
      0,
-     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-     "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:19880229-Leap@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19880229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
-     "SUMMARY:Leap\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "END:VCALENDAR\r\n",
+     ExportedCalendar(MarchFirstEvent("Anna", "Anna") +
+                      "BEGIN:VEVENT\r\nUID:19880229-Leap@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
+                      "DTSTART;VALUE=DATE:19880229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+                      "SUMMARY:Leap\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"),
      ""},
     {"export_icalendar_a_person_listed_again_has_a_uid_of_their_own",
      {"Anna\r\nBoris\r\nAnna\r\n", "03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n"},
      {"export", "--format", "ics"},
      0,
-     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-     "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Boris@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Boris\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "END:VCALENDAR\r\n",
+     ExportedCalendar(MarchFirstEvent("Anna", "Anna") + MarchFirstEvent("Boris", "Boris") +
+                      MarchFirstEvent("Anna+2", "Anna")),
      ""},
     {"export_icalendar_the_same_day_written_otherwise_is_the_same_person",
      {"Anna\r\nAnna\r\n", "3/1/1990\r\n03/01/1990\r\n"},
      {"export", "--format", "ics"},
      0,
-     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-     "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "END:VCALENDAR\r\n",
+     ExportedCalendar(MarchFirstEvent("Anna", "Anna") + MarchFirstEvent("Anna+2", "Anna")),
      ""},
     // The second J\xfcrgen is a repeat too, and is left out: the repeats after it keep their own
     // UIDs.
@@ -565,15 +557,7 @@ const CliCase Cases[] = {
       "03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n03/01/1990\r\n"},
      {"export", "--format", "ics"},
      1,
-     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//keldora//keldora-cli//EN\r\n"
-     "CALSCALE:GREGORIAN\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "BEGIN:VEVENT\r\nUID:19900301-Anna+2@keldora\r\nDTSTAMP:20260101T000000Z\r\n"
-     "DTSTART;VALUE=DATE:19900301\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Anna\r\n"
-     "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n"
-     "END:VCALENDAR\r\n",
+     ExportedCalendar(MarchFirstEvent("Anna", "Anna") + MarchFirstEvent("Anna+2", "Anna")),
      "Not exported: position 0 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
      "convert the list with repair --from-charset\n"
      "Not exported: position 1 'J\xfcrgen': the name is not UTF-8; run in the list's locale, or "
