@@ -51,6 +51,12 @@ inline constexpr std::size_t BytesWorthAThread = 1 << 20;
 template <typename Work> void RunAtOnce(std::size_t count, const Work& work, bool threads = true) {
     if (count == 0)
         return;
+    // A short list's one piece (a search as a name is typed, a small load) costs no more than
+    // the call.
+    if (count == 1) {
+        work(0);
+        return;
+    }
     std::vector<std::exception_ptr> failures(count);
     const auto run = [&](std::size_t i) {
         try {
