@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
-#include <optional>
 
 namespace keldora {
 
@@ -188,33 +187,32 @@ int TwoDigits(std::string_view text, std::size_t at) {
 // A date text as the lists store it, two digits for the day and the month and four for the year
 // with a separator between, that is a valid date: what nearly every entry of a long list is. The
 // general reader below reads such a text as the same date; a million of them read that way took a
-// tenth of list's time. Nothing for any other text, and for a separator that the general reader
-// treats otherwise (a blank, which it skips, or a digit).
-std::optional<year_month_day> StoredDateText(std::string_view text, char separator,
-                                             DateOrder order) {
+// tenth of list's time. False for any other text, and for a separator that the general reader
+// treats otherwise (a blank, which it skips, or a digit). The date goes to date rather than into
+// an optional: GCC stored an optional's flag and date apart and read them back as one word, which
+// the processor cannot take from its pending stores (half of this function's time in a long list).
+bool StoredDateText(std::string_view text, char separator, DateOrder order, year_month_day& date) {
     if (text.size() != 10 || separator == ' ' || (separator >= '0' && separator <= '9'))
-        return std::nullopt;
+        return false;
     const bool yearFirst = order == DateOrder::YearMonthDay;
     const std::size_t firstSeparator = yearFirst ? 4 : 2;
     if (text[firstSeparator] != separator || text[firstSeparator + 3] != separator)
-        return std::nullopt;
+        return false;
     const std::size_t yearAt = yearFirst ? 0 : 6;
     const int yearHigh = TwoDigits(text, yearAt);
     const int yearLow = TwoDigits(text, yearAt + 2);
     const int first = TwoDigits(text, yearFirst ? 5 : 0);
     const int second = TwoDigits(text, yearFirst ? 8 : 3);
     if (yearHigh < 0 || yearLow < 0 || first < 0 || second < 0)
-        return std::nullopt;
+        return false;
     const int y = yearHigh * 100 + yearLow;
     const int m = order == DateOrder::DayMonthYear ? second : first;
     const int d = order == DateOrder::DayMonthYear ? first : second;
     if (y < 1 || m < 1 || m > 12 || d < 1)
-        return std::nullopt;
-    const year_month_day date{year{y}, month{static_cast<unsigned>(m)},
-                              std::chrono::day{static_cast<unsigned>(d)}};
-    if (!date.ok())
-        return std::nullopt;
-    return date;
+        return false;
+    date = year_month_day{year{y}, month{static_cast<unsigned>(m)},
+                          std::chrono::day{static_cast<unsigned>(d)}};
+    return date.ok();
 }
 
 // Any date text, by the rules that ParseDateText documents. Kept out of ParseDateTextDay, so that a
@@ -282,8 +280,9 @@ std::optional<year_month_day> StoredDateText(std::string_view text, char separat
 
 year_month_day ParseDateTextDay(std::string_view text, const ShortDateFormat& format,
                                 int currentYear) {
-    if (const auto stored = StoredDateText(text, format.separator, DateOrderOf(format.pattern)))
-        return *stored;
+    year_month_day stored;
+    if (StoredDateText(text, format.separator, DateOrderOf(format.pattern), stored))
+        return stored;
     return ParseAnyDateText(text, format, currentYear);
 }
 

@@ -3,9 +3,16 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace keldora {
 
@@ -26,6 +33,14 @@ inline void PutPair(char* to, unsigned number) {
     }();
     to[0] = Pairs[2 * (number % 100)];
     to[1] = Pairs[2 * (number % 100) + 1];
+}
+
+// The same two digits as the low bytes of a word, first digit lowest.
+inline std::uint64_t PairWord(unsigned number) {
+    char pair[2];
+    PutPair(pair, number);
+    return static_cast<unsigned char>(pair[0]) |
+           (std::uint64_t{static_cast<unsigned char>(pair[1])} << 8);
 }
 
 // The day's digits (the last four of its year), separated by separator unless it is NUL, at to;
@@ -56,14 +71,35 @@ inline void WriteBasicIsoDate(std::chrono::year_month_day date, char* to) {
     iso_date::PutDate(date, to, '\0');
 }
 
-// The day's YYYY-MM-DD, held for as long as the object lives.
+// The day's YYYY-MM-DD, held for as long as the object lives. Its bytes are made in registers and
+// stored at once: a row's writer reads them straight back in words, and words over bytes stored
+// one or two at a time wait until those stores are done (a tenth of a long list's time).
 class IsoDateChars {
 public:
-    explicit IsoDateChars(std::chrono::year_month_day date) { WriteIsoDate(date, text_); }
-    std::string_view View() const { return {text_, IsoDateLength}; }
+    explicit IsoDateChars(std::chrono::year_month_day date) {
+        static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+        const auto year = static_cast<unsigned>(static_cast<int>(date.year()));
+        const std::uint64_t first =
+            iso_date::PairWord(year / 100) | (iso_date::PairWord(year) << 16) |
+            (std::uint64_t{'-'} << 32) |
+            (iso_date::PairWord(static_cast<unsigned>(date.month())) << 40) |
+            (std::uint64_t{'-'} << 56);
+        const std::uint64_t last = iso_date::PairWord(static_cast<unsigned>(date.day()));
+#if defined(__SSE2__)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(text_),
+            _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+#else
+        std::memcpy(text_, &first, sizeof first);
+        std::memcpy(text_ + sizeof first, &last, sizeof last);
+#endif
+    }
+    std::string_view View() const {
+        return {text_, IsoDateLength};
+    }
 
 private:
-    char text_[IsoDateLength];
+    alignas(16) char text_[16];
 };
 
 } // namespace keldora
