@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,9 +29,14 @@ constexpr std::size_t MinPiece = std::size_t{1} << 14;
 constexpr std::size_t Block = 256;
 
 // Positions are spread over parts by their hash's top bits, each part small enough that its
-// table stays in a core's first cache: a part of a million people holds about a thousand.
-constexpr int PartBits = 10;
-constexpr std::size_t Parts = std::size_t{1} << PartBits;
+// bitmaps stay in a core's first cache: a part holds about a thousand people, and a list of two
+// million or fewer has 1,024 parts. With 1,024 parts at ten million people a part's bitmaps took
+// 256 KB, and finding the runs took 149 ms on one core instead of 130 ms with 8,192 parts.
+int PartBitsFor(std::size_t count) {
+    constexpr int Fewest = 10;
+    constexpr int Most = 16;
+    return std::clamp(static_cast<int>(std::bit_width(count >> 10)) - 1, Fewest, Most);
+}
 
 // The entries of equal hashes compared without a map: a run longer than this is a person listed
 // many times (or many people whose hashes are equal, which a map keeps from a quadratic count).
@@ -94,8 +100,8 @@ struct Key {
     std::uint32_t position;
 };
 
-std::size_t PartOf(std::uint32_t hash) {
-    return hash >> (32 - PartBits);
+std::size_t PartOf(std::uint32_t hash, int partBits) {
+    return hash >> (32 - partBits);
 }
 
 // The keys of one part whose whole hash comes again in it, appended to runs: each hash's keys
@@ -137,45 +143,83 @@ void FindEqualHashes(std::span<const Key> keys, std::vector<std::uint64_t>& bits
     }
 }
 
+// The repeats of one run of equal hashes, people[i] at positions[i], appended to found: the
+// people are compared by name and date, as equal hashes of different people are possible.
+void CountRun(std::span<const std::size_t> positions, std::span<const ListedPerson> people,
+              std::vector<RepeatedPerson>& found) {
+    const auto repeat = [&](std::size_t i, std::size_t occurrence) {
+        found.push_back(
+            {static_cast<std::uint32_t>(positions[i]), static_cast<std::uint32_t>(occurrence)});
+    };
+    if (people.size() <= SmallRun) {
+        // Nearly always one person listed again: counted with no allocation, which a map's
+        // nodes took.
+        std::array<std::pair<const ListedPerson*, std::size_t>, SmallRun> seen;
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < people.size(); ++i) {
+            std::size_t same = 0;
+            while (same < distinct && (seen[same].first->name != people[i].name ||
+                                       seen[same].first->date != people[i].date))
+                ++same;
+            if (same == distinct)
+                seen[distinct++] = {&people[i], 0};
+            if (const std::size_t occurrence = ++seen[same].second; occurrence > 1)
+                repeat(i, occurrence);
+        }
+        return;
+    }
+    std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const sys_days::rep day = sys_days(people[i].date).time_since_epoch().count();
+        if (const std::size_t occurrence = ++seen[{people[i].name, day}]; occurrence > 1)
+            repeat(i, occurrence);
+    }
+}
+
 // The repeats among runs (as FindEqualHashes leaves them; the hashes of different parts differ),
-// appended to found: the people are compared by name and date, as equal hashes of different
-// people are possible. They are read all at once, so that the reader can fetch each ahead: read
-// one at a time, each waited for memory several times, and took two thirds of this step.
+// appended to found. The people are read a block of whole runs at a time, so that the reader can
+// fetch each ahead and the names are still in the cache when they are compared: read all at once,
+// a million of them at ten million made-up people, the names were fetched again to be compared,
+// and the positions and people took 32 MB of fresh memory.
 void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
                   std::vector<RepeatedPerson>& found) {
-    std::vector<std::size_t> positions(runs.size());
-    std::transform(runs.begin(), runs.end(), positions.begin(),
-                   [](const Key& key) { return std::size_t{key.position}; });
-    std::vector<ListedPerson> people(runs.size());
-    read(positions, people);
-    for (std::size_t run = 0; run < runs.size();) {
-        std::size_t end = run + 1;
-        while (end < runs.size() && runs[end].hash == runs[run].hash)
-            ++end;
-        if (end - run <= SmallRun) {
-            // Nearly always one person listed again: counted with no allocation, which a map's
-            // nodes took.
-            std::array<std::pair<const ListedPerson*, std::size_t>, SmallRun> seen;
-            std::size_t distinct = 0;
-            for (std::size_t i = run; i < end; ++i) {
-                std::size_t same = 0;
-                while (same < distinct && (seen[same].first->name != people[i].name ||
-                                           seen[same].first->date != people[i].date))
-                    ++same;
-                if (same == distinct)
-                    seen[distinct++] = {&people[i], 0};
-                if (const std::size_t occurrence = ++seen[same].second; occurrence > 1)
-                    found.push_back({positions[i], occurrence});
-            }
-        } else {
-            std::map<std::pair<std::string_view, sys_days::rep>, std::size_t> seen;
-            for (std::size_t i = run; i < end; ++i) {
-                const sys_days::rep day = sys_days(people[i].date).time_since_epoch().count();
-                if (const std::size_t occurrence = ++seen[{people[i].name, day}]; occurrence > 1)
-                    found.push_back({positions[i], occurrence});
-            }
+    std::array<std::size_t, Block> blockPositions;
+    std::array<ListedPerson, Block> blockPeople;
+    std::vector<std::size_t> longPositions;
+    std::vector<ListedPerson> longPeople;
+    for (std::size_t first = 0; first < runs.size();) {
+        // Whole runs from first while they fit in a block; a longer run alone.
+        std::size_t end = first;
+        while (end < runs.size()) {
+            std::size_t runEnd = end + 1;
+            while (runEnd < runs.size() && runs[runEnd].hash == runs[end].hash)
+                ++runEnd;
+            if (runEnd - first > Block && end > first)
+                break;
+            end = runEnd;
+            if (end - first >= Block)
+                break;
         }
-        run = end;
+        std::span<std::size_t> positions(blockPositions.data(), std::min(end - first, Block));
+        std::span<ListedPerson> people(blockPeople.data(), positions.size());
+        if (end - first > Block) {
+            longPositions.resize(end - first);
+            longPeople.resize(end - first);
+            positions = longPositions;
+            people = longPeople;
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i] = runs[first + i].position;
+        read(positions, people);
+        for (std::size_t run = 0; run < positions.size();) {
+            std::size_t runEnd = run + 1;
+            while (runEnd < positions.size() && runs[first + runEnd].hash == runs[first + run].hash)
+                ++runEnd;
+            CountRun(std::span(positions).subspan(run, runEnd - run),
+                     std::span<const ListedPerson>(people).subspan(run, runEnd - run), found);
+            run = runEnd;
+        }
+        first = end;
     }
 }
 
@@ -187,20 +231,22 @@ void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
 struct PartedPiece {
     std::unique_ptr<Key[]> keys;
     std::size_t room = 0;
-    std::array<std::size_t, Parts> filled{};
-    std::vector<std::vector<Key>> more; // Parts of them, once a part's room is full
+    std::vector<std::uint32_t> filled;  // a count for each part
+    std::vector<std::vector<Key>> more; // one for each part, once a part's room is full
 };
 
-void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
+void PartPiece(std::size_t begin, std::size_t end, int partBits, const ReadListedPeople& read,
                PartedPiece& parted) {
+    const std::size_t parts = std::size_t{1} << partBits;
     // A standard deviation over the mean: one part in six needs more, and its few more keys cost
     // less than fresh memory for all of them.
-    const double mean = static_cast<double>(end - begin) / Parts;
+    const double mean = static_cast<double>(end - begin) / static_cast<double>(parts);
     parted.room = static_cast<std::size_t>(mean + std::sqrt(mean)) + 2;
-    parted.keys = std::make_unique_for_overwrite<Key[]>(Parts * parted.room);
+    parted.keys = std::make_unique_for_overwrite<Key[]>(parts * parted.room);
+    parted.filled.assign(parts, 0);
     Key* const keys = parted.keys.get();
     const std::size_t room = parted.room;
-    std::array<std::size_t, Parts>& filled = parted.filled;
+    std::uint32_t* const filled = parted.filled.data();
     std::array<std::size_t, Block> positions;
     std::array<ListedPerson, Block> people;
     for (std::size_t at = begin; at < end; at += Block) {
@@ -215,13 +261,13 @@ void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
             const auto hash =
                 static_cast<std::uint32_t>(PersonHash(block[i].name, block[i].date) >> 32);
             const Key key{hash, static_cast<std::uint32_t>(at + i)};
-            const std::size_t part = PartOf(hash);
+            const std::size_t part = PartOf(hash, partBits);
             if (filled[part] < room) {
                 keys[part * room + filled[part]++] = key;
                 continue;
             }
             if (parted.more.empty())
-                parted.more.resize(Parts);
+                parted.more.resize(parts);
             parted.more[part].push_back(key);
         }
     }
@@ -229,7 +275,8 @@ void PartPiece(std::size_t begin, std::size_t end, const ReadListedPeople& read,
 
 } // namespace
 
-std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadListedPeople& read) {
+RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& read,
+                                  const ReadListedPeople& readAgain) {
     if (count >= std::size_t{1} << 31)
         throw std::length_error("too many people to find the repeats of");
     // Both steps in one hand-out to the threads, each taking the next piece and then the next part
@@ -237,9 +284,12 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
     // slowest of them came twice. A part is taken once every piece has been put by part.
     const std::size_t pieces = ThreadsFor(count, MinPiece);
     const std::size_t size = (count + pieces - 1) / pieces;
+    const int partBits = PartBitsFor(count);
+    const std::size_t parts = std::size_t{1} << partBits;
     std::vector<PartedPiece> parted(pieces);
     std::vector<std::exception_ptr> failures(pieces);
     std::vector<std::vector<RepeatedPerson>> found(pieces);
+    std::vector<std::vector<std::size_t>> inPiece(pieces, std::vector<std::size_t>(pieces));
     std::atomic<std::size_t> nextPiece = 0;
     std::atomic<std::size_t> piecesDone = 0;
     std::atomic<std::size_t> nextPart = 0;
@@ -248,7 +298,7 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
         for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
             try {
                 const std::size_t begin = std::min(count, piece * size);
-                PartPiece(begin, std::min(count, begin + size), read, parted[piece]);
+                PartPiece(begin, std::min(count, begin + size), partBits, read, parted[piece]);
             } catch (...) {
                 failures[piece] = std::current_exception();
             }
@@ -264,7 +314,7 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
         std::vector<std::uint64_t> bits;
         std::vector<Key> candidates;
         std::vector<Key> runs;
-        for (std::size_t part; (part = nextPart.fetch_add(1)) < Parts;) {
+        for (std::size_t part; (part = nextPart.fetch_add(1)) < parts;) {
             keys.clear();
             for (const PartedPiece& piece : parted) {
                 const Key* const region = piece.keys.get() + part * piece.room;
@@ -275,16 +325,38 @@ std::vector<RepeatedPerson> FindRepeatedPeople(std::size_t count, const ReadList
             if (keys.size() > 1)
                 FindEqualHashes(keys, bits, candidates, runs);
         }
-        CountRepeats(runs, read, found[thread]);
+        CountRepeats(runs, readAgain, found[thread]);
+        // How many of them each piece's positions hold, for the pieces to put in order below.
+        for (const RepeatedPerson& repeated : found[thread])
+            ++inPiece[thread][repeated.position / size];
     });
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    std::vector<RepeatedPerson> repeats;
-    for (const std::vector<RepeatedPerson>& part : found)
-        repeats.insert(repeats.end(), part.begin(), part.end());
-    std::sort(repeats.begin(), repeats.end(), [](const RepeatedPerson& a, const RepeatedPerson& b) {
-        return a.position < b.position;
+    // Each piece's repeats gathered from every thread's and sorted by the piece's own thread, in
+    // fresh memory that it touches first: sorted whole on one core, and merged, the repeats of ten
+    // million made-up people (half a million) took longer than finding them.
+    std::vector<std::size_t> pieceStart(pieces + 1);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        pieceStart[piece + 1] = pieceStart[piece];
+        for (std::size_t thread = 0; thread < pieces; ++thread)
+            pieceStart[piece + 1] += inPiece[thread][piece];
+    }
+    RepeatedPeople repeats;
+    repeats.size = pieceStart[pieces];
+    repeats.people = std::make_unique_for_overwrite<RepeatedPerson[]>(repeats.size);
+    RunAtOnce(pieces, [&](std::size_t piece) {
+        RepeatedPerson* const first = repeats.people.get() + pieceStart[piece];
+        RepeatedPerson* to = first;
+        const std::size_t begin = piece * size;
+        const std::size_t end = begin + size;
+        for (const std::vector<RepeatedPerson>& part : found)
+            for (const RepeatedPerson& repeated : part)
+                if (repeated.position >= begin && repeated.position < end)
+                    *to++ = repeated;
+        std::sort(first, to, [](const RepeatedPerson& a, const RepeatedPerson& b) {
+            return a.position < b.position;
+        });
     });
     return repeats;
 }

@@ -26,7 +26,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Repeats(const std::vector<Liste
         for (std::size_t i = 0; i < listed.size(); ++i)
             listed[i] = {people.at(positions[i]).name, people.at(positions[i]).date};
     };
-    for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read))
+    for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read, read))
         found.emplace_back(repeated.position, repeated.occurrence);
     return found;
 }
