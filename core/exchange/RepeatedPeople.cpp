@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -289,7 +290,13 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
     std::vector<PartedPiece> parted(pieces);
     std::vector<std::exception_ptr> failures(pieces);
     std::vector<std::vector<RepeatedPerson>> found(pieces);
-    std::vector<std::vector<std::size_t>> inPiece(pieces, std::vector<std::size_t>(pieces));
+    // The repeats are put in order by ranges of positions, several a thread: the later positions
+    // hold more of them (a repeat comes after its first), and with one range a thread the last
+    // range took about ten times as long as the first.
+    const std::size_t ranges = 8 * pieces;
+    const auto rangeSize =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (count + ranges - 1) / ranges));
+    std::vector<std::vector<std::size_t>> rangeStarts(pieces);
     std::atomic<std::size_t> nextPiece = 0;
     std::atomic<std::size_t> piecesDone = 0;
     std::atomic<std::size_t> nextPart = 0;
@@ -324,39 +331,57 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
             }
             if (keys.size() > 1)
                 FindEqualHashes(keys, bits, candidates, runs);
+            // Counted as soon as they fill a block, so that a thread that the machine holds back
+            // leaves its parts, and their counting, to the others.
+            if (runs.size() >= Block) {
+                CountRepeats(runs, readAgain, found[thread]);
+                runs.clear();
+            }
         }
         CountRepeats(runs, readAgain, found[thread]);
-        // How many of them each piece's positions hold, for the pieces to put in order below.
-        for (const RepeatedPerson& repeated : found[thread])
-            ++inPiece[thread][repeated.position / size];
+        // Put by range of positions, for the ranges to be put in order below.
+        std::vector<RepeatedPerson>& mine = found[thread];
+        std::vector<std::size_t>& starts = rangeStarts[thread];
+        starts.assign(ranges + 1, 0);
+        for (const RepeatedPerson& repeated : mine)
+            ++starts[repeated.position / rangeSize + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        std::vector<std::size_t> at(starts.begin(), starts.end() - 1);
+        std::vector<RepeatedPerson> byRange(mine.size());
+        for (const RepeatedPerson& repeated : mine)
+            byRange[at[repeated.position / rangeSize]++] = repeated;
+        mine = std::move(byRange);
     });
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    // Each piece's repeats gathered from every thread's and sorted by the piece's own thread, in
-    // fresh memory that it touches first: sorted whole on one core, and merged, the repeats of ten
-    // million made-up people (half a million) took longer than finding them.
-    std::vector<std::size_t> pieceStart(pieces + 1);
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        pieceStart[piece + 1] = pieceStart[piece];
+    // Each range's repeats gathered from every thread's and sorted by one thread, in fresh memory
+    // that it touches first: sorted whole on one core, and merged, the repeats of ten million
+    // made-up people (half a million) took longer than finding them.
+    std::vector<std::size_t> rangeStart(ranges + 1);
+    for (std::size_t range = 0; range < ranges; ++range) {
+        rangeStart[range + 1] = rangeStart[range];
         for (std::size_t thread = 0; thread < pieces; ++thread)
-            pieceStart[piece + 1] += inPiece[thread][piece];
+            rangeStart[range + 1] += rangeStarts[thread][range + 1] - rangeStarts[thread][range];
     }
     RepeatedPeople repeats;
-    repeats.size = pieceStart[pieces];
+    repeats.size = rangeStart[ranges];
     repeats.people = std::make_unique_for_overwrite<RepeatedPerson[]>(repeats.size);
-    RunAtOnce(pieces, [&](std::size_t piece) {
-        RepeatedPerson* const first = repeats.people.get() + pieceStart[piece];
-        RepeatedPerson* to = first;
-        const std::size_t begin = piece * size;
-        const std::size_t end = begin + size;
-        for (const std::vector<RepeatedPerson>& part : found)
-            for (const RepeatedPerson& repeated : part)
-                if (repeated.position >= begin && repeated.position < end)
-                    *to++ = repeated;
-        std::sort(first, to, [](const RepeatedPerson& a, const RepeatedPerson& b) {
-            return a.position < b.position;
-        });
+    std::atomic<std::size_t> nextRange = 0;
+    RunAtOnce(pieces, [&](std::size_t) {
+        for (std::size_t range; (range = nextRange.fetch_add(1)) < ranges;) {
+            RepeatedPerson* const first = repeats.people.get() + rangeStart[range];
+            RepeatedPerson* to = first;
+            for (std::size_t thread = 0; thread < pieces; ++thread)
+                to = std::copy(found[thread].begin() +
+                                   static_cast<std::ptrdiff_t>(rangeStarts[thread][range]),
+                               found[thread].begin() +
+                                   static_cast<std::ptrdiff_t>(rangeStarts[thread][range + 1]),
+                               to);
+            std::sort(first, to, [](const RepeatedPerson& a, const RepeatedPerson& b) {
+                return a.position < b.position;
+            });
+        }
     });
     return repeats;
 }
