@@ -359,21 +359,9 @@ private:
         days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
         const auto read = [this](std::span<const std::size_t> positions,
                                  std::span<ListedPerson> people) {
-            // The positions read again come in no order: each entry's offsets are fetched ahead,
-            // then its bytes, as the list commands do.
-            constexpr std::size_t Ahead = 8;
+            // The positions come in a row: the processor fetches them ahead by itself.
             const std::size_t dates = lists_.dateList.size();
             for (std::size_t i = 0; i < positions.size(); ++i) {
-                if (i + 2 * Ahead < positions.size()) {
-                    lists_.nameList.PrefetchOffsets(positions[i + 2 * Ahead]);
-                    if (positions[i + 2 * Ahead] < dates)
-                        lists_.dateList.PrefetchOffsets(positions[i + 2 * Ahead]);
-                }
-                if (i + Ahead < positions.size()) {
-                    lists_.nameList.PrefetchEntry(positions[i + Ahead]);
-                    if (positions[i + Ahead] < dates)
-                        lists_.dateList.PrefetchEntry(positions[i + Ahead]);
-                }
                 const std::size_t position = positions[i];
                 // A date that does not read is no day (0000-00-00); its reason is found again.
                 std::chrono::year_month_day day{};
@@ -389,7 +377,8 @@ private:
         };
         // Those that may repeat are read again by name alone: their days were read above, and
         // reading the date texts again in no order waited for memory twice more a person (a
-        // million such at ten million made-up people).
+        // million such at ten million made-up people). They come in no order: each entry's
+        // offsets are fetched ahead, then its bytes, as the list commands do.
         const auto readAgain = [this](std::span<const std::size_t> positions,
                                       std::span<ListedPerson> people) {
             constexpr std::size_t Ahead = 8;
