@@ -168,11 +168,18 @@ public:
     // Takes text as the list's buffer: text must be entries each followed by CR LF, and lineEnds
     // the offset just past each CR LF, in order, the last one text's size.
     EntryList(ListText text, ListLineEnds lineEnds);
+    // Takes text as the list's buffer when its lines are all lineSize bytes, each an entry and CR
+    // LF (a date list written in one format): such a list keeps no line ends, which at a million
+    // dates are 4 MB of fresh memory to fill at every load. A change that breaks the pattern
+    // makes the line ends then.
+    static EntryList OfEqualLines(ListText text, std::size_t lineSize);
 
-    std::size_t size() const { return lineEnds_.size(); }
-    bool empty() const { return lineEnds_.empty(); }
+    std::size_t size() const { return lineSize_ != 0 ? equalLines_ : lineEnds_.size(); }
+    bool empty() const { return size() == 0; }
 
     std::string_view operator[](std::size_t position) const {
+        if (lineSize_ != 0)
+            return std::string_view(text_.data() + position * lineSize_, lineSize_ - 2);
         const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
         return std::string_view(text_.data() + start, lineEnds_[position] - start - 2);
     }
@@ -183,11 +190,14 @@ public:
     // (Always inlined, as the next: GCC takes a function that only prefetches for one without
     // effects, and drops its calls.)
     [[gnu::always_inline]] void PrefetchOffsets(std::size_t position) const {
-        __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
+        if (lineSize_ == 0)
+            __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
     }
     // The same for the entry's bytes, once its offsets are at hand.
     [[gnu::always_inline]] void PrefetchEntry(std::size_t position) const {
-        __builtin_prefetch(text_.data() + (position == 0 ? 0 : lineEnds_[position - 1]));
+        __builtin_prefetch(text_.data() + (lineSize_ != 0  ? position * lineSize_
+                                           : position == 0 ? 0
+                                                           : lineEnds_[position - 1]));
     }
 
     void push_back(std::string_view entry);
@@ -208,11 +218,18 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-    friend bool operator==(const EntryList&, const EntryList&) = default;
+    // The same entries, however each list keeps them.
+    friend bool operator==(const EntryList& a, const EntryList& b);
 
 private:
+    // The line ends of a list of equal lines made, for a change that may break the pattern.
+    // Throws std::bad_alloc; the list is then as it was.
+    void KeepLineEnds();
+
     ListText text_;
-    ListLineEnds lineEnds_;
+    ListLineEnds lineEnds_;      // none while lineSize_ is set
+    std::size_t lineSize_ = 0;   // when set, every line is this many bytes, CR LF included
+    std::size_t equalLines_ = 0; // the entries of such a list
 };
 
 // The entries in order, each a std::string_view into the list, valid until the list changes.
