@@ -17,8 +17,8 @@ constexpr std::size_t HugePage = 2 * 1024 * 1024;
 constexpr std::size_t HugeFrom = 512 * 1024;
 } // namespace
 
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
-    if (bytes < HugeFrom)
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge) {
+    if (!huge || bytes < HugeFrom)
         return {::operator new(bytes), bytes};
     bytes = (bytes + HugePage - 1) / HugePage * HugePage;
     void* const memory = ::operator new (bytes, std::align_val_t{HugePage});
@@ -26,9 +26,9 @@ std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
     return {memory, bytes};
 }
 
-void FreeListMemory(void* memory, std::size_t bytes) noexcept {
+void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept {
     // Unsized: not every compiler declares the sized forms by default.
-    if (bytes < HugeFrom)
+    if (!huge || bytes < HugeFrom)
         ::operator delete(memory);
     else
         ::operator delete (memory, std::align_val_t{HugePage});
@@ -44,6 +44,39 @@ EntryList::EntryList(ListText text, ListLineEnds lineEnds)
     assert(lineEnds_.empty() ? text_.empty() : lineEnds_.back() == text_.size());
 }
 
+EntryList EntryList::OfEqualLines(ListText text, std::size_t lineSize) {
+    assert(lineSize >= 2 && text.size() % lineSize == 0);
+    EntryList list;
+    list.equalLines_ = text.size() / lineSize;
+    list.lineSize_ = list.equalLines_ > 0 ? lineSize : 0;
+    list.text_ = std::move(text);
+    return list;
+}
+
+void EntryList::KeepLineEnds() {
+    if (lineSize_ == 0)
+        return;
+    ListLineEnds ends;
+    ends.reserve(equalLines_ + 1); // and the entry that breaks the pattern, most often
+    ends.resize(equalLines_);
+    for (std::size_t i = 0; i < equalLines_; ++i)
+        ends[i] = static_cast<ListLineEnd>((i + 1) * lineSize_);
+    lineEnds_ = std::move(ends);
+    lineSize_ = 0;
+    equalLines_ = 0;
+}
+
+bool operator==(const EntryList& a, const EntryList& b) {
+    if (a.size() != b.size() || a.Text() != b.Text())
+        return false;
+    if (a.lineSize_ == 0 && b.lineSize_ == 0)
+        return a.lineEnds_ == b.lineEnds_;
+    for (std::size_t position = 0; position < a.size(); ++position)
+        if (a[position].size() != b[position].size())
+            return false;
+    return true;
+}
+
 void EntryList::push_back(std::string_view entry) {
     // A copy first when entry lies in this very list, whose buffer may move as it grows.
     const std::less<const char*> before;
@@ -56,12 +89,18 @@ void EntryList::push_back(std::string_view entry) {
     if (entry.size() + 2 > MaxListBytes - size)
         throw EOutOfResources();
     try {
+        const bool equal = lineSize_ != 0 && entry.size() + 2 == lineSize_;
+        if (!equal)
+            KeepLineEnds();
         // Grown once for the entry and its line end.
         if (text_.capacity() - size < entry.size() + 2)
             text_.reserve(std::max(size + entry.size() + 2, 2 * text_.capacity()));
         text_.insert(size, entry.data(), entry.size());
         text_.insert(text_.size(), "\r\n", 2);
-        lineEnds_.push_back(static_cast<ListLineEnd>(text_.size()));
+        if (equal)
+            ++equalLines_;
+        else
+            lineEnds_.push_back(static_cast<ListLineEnd>(text_.size()));
     } catch (const std::bad_alloc&) {
         text_.resize(size);
         throw EOutOfResources();
@@ -69,11 +108,21 @@ void EntryList::push_back(std::string_view entry) {
 }
 
 void EntryList::pop_back() {
+    if (lineSize_ != 0) {
+        --equalLines_;
+        text_.resize(equalLines_ * lineSize_);
+        return;
+    }
     lineEnds_.pop_back();
     text_.resize(lineEnds_.empty() ? 0 : lineEnds_.back());
 }
 
 void EntryList::erase(std::size_t position) {
+    if (lineSize_ != 0) {
+        text_.erase(position * lineSize_, lineSize_);
+        --equalLines_;
+        return;
+    }
     const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
     const std::size_t removed = lineEnds_[position] - start;
     text_.erase(start, removed);
@@ -83,6 +132,16 @@ void EntryList::erase(std::size_t position) {
 }
 
 void EntryList::replace(std::size_t position, std::string_view entry) {
+    if (lineSize_ != 0 && entry.size() + 2 == lineSize_) {
+        // memmove: entry may be this very entry.
+        std::memmove(text_.data() + position * lineSize_, entry.data(), entry.size());
+        return;
+    }
+    try {
+        KeepLineEnds();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
     const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
     const std::size_t oldSize = lineEnds_[position] - start - 2;
     if (entry.size() > oldSize && entry.size() - oldSize > MaxListBytes - text_.size())
@@ -105,10 +164,14 @@ void EntryList::replace(std::size_t position, std::string_view entry) {
 void EntryList::clear() {
     text_.clear();
     lineEnds_.clear();
+    lineSize_ = 0;
+    equalLines_ = 0;
 }
 
 void EntryList::reserve(std::size_t entries, std::size_t textBytes) {
-    lineEnds_.reserve(size() + entries);
+    // A list of equal lines makes its line ends only if an entry of another length comes.
+    if (lineSize_ == 0)
+        lineEnds_.reserve(size() + entries);
     text_.reserve(text_.size() + textBytes + 2 * entries);
 }
 

@@ -20,13 +20,13 @@
 
 namespace keldora {
 
-// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: half
-// a megabyte or more comes in whole huge pages, asked for before they are first touched, so that a
-// long list takes a few page faults instead of one per 4 KiB (about 3 µs each on a virtual
-// machine). Throws std::bad_alloc.
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes);
-// Frees what AllocateListMemory gave, with the size it gave.
-void FreeListMemory(void* memory, std::size_t bytes) noexcept;
+// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: with
+// huge, half a megabyte or more comes in whole huge pages, asked for before they are first
+// touched, so that a long list takes a few page faults instead of one per 4 KiB (about 3 µs each
+// on a virtual machine). Throws std::bad_alloc.
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge);
+// Frees what AllocateListMemory gave, with the size and the kind it gave.
+void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept;
 
 // A growing array of bytes or offsets, moved and copied whole with memcpy, that grows without a
 // first pass of zeros: a buffer that a read or a scan is about to fill would otherwise be written
@@ -36,6 +36,13 @@ void FreeListMemory(void* memory, std::size_t bytes) noexcept;
 // which took keldora-cli compat at 100,000 people from 1,015 page faults to 234.
 template <typename T> class ListBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
+    // A list's text in huge pages, its line ends not: the load's threads write the line ends side
+    // by side, and a huge page is zeroed by the one thread that touches it first while the others
+    // wait (the names' line ends of a million people are two huge pages: two threads zeroing, six
+    // waiting). In 4 KiB pages every thread takes its own page faults at once: keldora-cli compat
+    // at a million people, 40 runs, 90th percentile 14.8 -> 10.7 ms, median 9.3 -> 9.4 ms; at
+    // ten million, median 38.5 -> 35.7 ms. Fresh memory costs most when the host must back it.
+    static constexpr bool InHugePages = std::is_same_v<T, char>;
 
 public:
     ListBuffer() = default;
@@ -78,7 +85,7 @@ public:
             return;
         if (capacity > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T));
+        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T), InHugePages);
         T* const grown = static_cast<T*>(memory);
         if (size_ > 0)
             std::memcpy(grown, items_, size_ * sizeof(T));
@@ -121,7 +128,7 @@ private:
         if (mapping_)
             mapping_ = FileMapping();
         else if (items_)
-            FreeListMemory(items_, capacity_ * sizeof(T));
+            FreeListMemory(items_, capacity_ * sizeof(T), InHugePages);
     }
 
     // Doubles, as a vector does, so that items appended one at a time move the rest seldom.
@@ -168,11 +175,18 @@ public:
     // Takes text as the list's buffer: text must be entries each followed by CR LF, and lineEnds
     // the offset just past each CR LF, in order, the last one text's size.
     EntryList(ListText text, ListLineEnds lineEnds);
+    // Takes text as the list's buffer when its lines are all lineSize bytes, each an entry and CR
+    // LF (a date list written in one format): such a list keeps no line ends, which at a million
+    // dates are 4 MB of fresh memory to fill at every load. A change that breaks the pattern
+    // makes the line ends then.
+    static EntryList OfEqualLines(ListText text, std::size_t lineSize);
 
-    std::size_t size() const { return lineEnds_.size(); }
-    bool empty() const { return lineEnds_.empty(); }
+    std::size_t size() const { return lineSize_ != 0 ? equalLines_ : lineEnds_.size(); }
+    bool empty() const { return size() == 0; }
 
     std::string_view operator[](std::size_t position) const {
+        if (lineSize_ != 0)
+            return std::string_view(text_.data() + position * lineSize_, lineSize_ - 2);
         const std::size_t start = position == 0 ? 0 : lineEnds_[position - 1];
         return std::string_view(text_.data() + start, lineEnds_[position] - start - 2);
     }
@@ -183,11 +197,14 @@ public:
     // (Always inlined, as the next: GCC takes a function that only prefetches for one without
     // effects, and drops its calls.)
     [[gnu::always_inline]] void PrefetchOffsets(std::size_t position) const {
-        __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
+        if (lineSize_ == 0)
+            __builtin_prefetch(lineEnds_.data() + (position == 0 ? 0 : position - 1));
     }
     // The same for the entry's bytes, once its offsets are at hand.
     [[gnu::always_inline]] void PrefetchEntry(std::size_t position) const {
-        __builtin_prefetch(text_.data() + (position == 0 ? 0 : lineEnds_[position - 1]));
+        __builtin_prefetch(text_.data() + (lineSize_ != 0  ? position * lineSize_
+                                           : position == 0 ? 0
+                                                           : lineEnds_[position - 1]));
     }
 
     void push_back(std::string_view entry);
@@ -208,11 +225,18 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-    friend bool operator==(const EntryList&, const EntryList&) = default;
+    // The same entries, however each list keeps them.
+    friend bool operator==(const EntryList& a, const EntryList& b);
 
 private:
+    // The line ends of a list of equal lines made, for a change that may break the pattern.
+    // Throws std::bad_alloc; the list is then as it was.
+    void KeepLineEnds();
+
     ListText text_;
-    ListLineEnds lineEnds_;
+    ListLineEnds lineEnds_;      // none while lineSize_ is set
+    std::size_t lineSize_ = 0;   // when set, every line is this many bytes, CR LF included
+    std::size_t equalLines_ = 0; // the entries of such a list
 };
 
 // The entries in order, each a std::string_view into the list, valid until the list changes.

@@ -120,6 +120,8 @@ struct ListFileReader {
             firstEnd.push_back(firstEnd.back() + chunk.lineFeeds);
         }
         const std::size_t regular = firstEnd.size() - 1;
+        if (regular == chunks.size() && TakeEqualLines(file, firstEnd, list))
+            return;
         ListLineEnds lineEnds;
         try {
             // And a last line without a line end, and room for the entries a session adds.
@@ -201,6 +203,39 @@ struct ListFileReader {
     static ListFileBytes ReadChanging(int fd);
 
 private:
+    // Makes the file's text a list of equal lines, if its lines, all ending in CR LF, are all as
+    // long, which each chunk's line feeds tell: a chunk holds as many as were counted, so that when
+    // each of those lines' last byte in it is a line feed, those are all of them. A list of dates
+    // in one format then needs no line ends (a million dates: 4 MB of fresh memory that a load
+    // filled). False, and nothing taken, for any other file.
+    static bool TakeEqualLines(ListFileBytes& file, const std::vector<std::size_t>& firstEnd,
+                               EntryList& list) {
+        const ListText& text = file.text_;
+        const std::size_t lines = firstEnd.back();
+        if (lines == 0 || text.size() % lines != 0 || text.size() / lines < 2)
+            return false;
+        const std::size_t lineSize = text.size() / lines;
+        std::atomic<bool> unequal{false};
+        ForEachPiece(file.chunks_.size(), MinChunksPerThread,
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t chunk = begin; chunk < end; ++chunk) {
+                             const auto [from, to] = TextRange(file, chunk);
+                             for (std::size_t line = firstEnd[chunk]; line < firstEnd[chunk + 1];
+                                  ++line) {
+                                 const std::size_t last = (line + 1) * lineSize - 1;
+                                 if (last < from || last >= to || text[last] != '\n') {
+                                     unequal.store(true, std::memory_order_relaxed);
+                                     return;
+                                 }
+                             }
+                         }
+                     });
+        if (unequal.load())
+            return false;
+        list = EntryList::OfEqualLines(std::move(file.text_), lineSize);
+        return true;
+    }
+
     // Whether each of a chunk's count line ends lies past from, the chunk's start, and at least
     // two bytes (CR LF) past the one before: with the same across chunks, every entry lies within
     // the list.

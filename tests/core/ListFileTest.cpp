@@ -246,47 +246,114 @@ TEST_F(ListFileTest, ALongFileLoadsAsItsLinesWhereverItsChunksEnd) {
     EXPECT_FALSE(ReadListFileBytes("absent.txt"));
 }
 
-// A mapped list is the file's bytes in place until it changes: then it changes this process's
-// copy only, and the file keeps every byte.
-TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
-    std::string bytes(ByteOrderMark);
-    for (int i = 0; i < 20000; ++i)
-        bytes += "Person " + std::to_string(i) + "\r\n";
-    WriteBytes("name.txt", bytes);
-    const auto loaded = [] {
-        EntryList list;
-        ReadListFile("name.txt", list, ListFileAccess::Map);
-        return list;
+// A file whose lines are all as long (dates in one format) loads as a list that keeps no line ends:
+// it must read, and change, as the same bytes split one line at a time do, and a file that only
+// looks so (as many bytes as equal lines would take, a lone line end) must load as any other.
+TEST_F(ListFileTest, AFileOfEqualLinesLoadsAndChangesAsItsLines) {
+    constexpr std::size_t Chunk = FileChunks::ChunkSize;
+    std::string dates;
+    for (int i = 0; dates.size() < 3 * Chunk; ++i)
+        dates += "0" + std::to_string(1 + i % 9) + "/1" + std::to_string(i % 10) + "/19" +
+                 std::to_string(10 + i % 90) + "\r\n";
+    const std::size_t middle = dates.size() / 2 / 12 * 12;
+    std::string shifted = dates; // one line a byte shorter, the next a byte longer
+    shifted.erase(middle + 3, 1);
+    shifted.insert(middle + 12, "1");
+    std::string loneLineFeed = dates;
+    loneLineFeed[middle + 10] = 'x';
+    std::string unended = dates;
+    unended.resize(unended.size() - 2);
+    const std::vector<std::pair<const char*, std::string>> files{
+        {"equal", dates},
+        {"marked", std::string(ByteOrderMark) + dates},
+        {"one line", "12/31/1999\r\n"},
+        {"empty lines", "\r\n\r\n\r\n"},
+        {"shifted", shifted},
+        {"lone LF", loneLineFeed},
+        {"no last CR LF", unended},
     };
-    EntryList erased = loaded();
-    erased.erase(0);
-    EXPECT_EQ(erased[0], "Person 1");
-    EntryList replaced = loaded();
-    replaced.replace(5, "Renamed");
-    replaced.replace(6, "A much longer name than the one it replaces");
-    EXPECT_EQ(replaced[5], "Renamed");
-    EXPECT_EQ(replaced[7], "Person 7");
-    EntryList appended = loaded();
-    appended.push_back("Last");
-    appended.push_back(appended[3]);
-    EXPECT_EQ(appended.size(), 20002u);
-    EXPECT_EQ(appended.back(), "Person 3");
-    EXPECT_EQ(appended[19999], "Person 19999");
-    // Past the room that follows the mapped bytes: moved into memory of the list's own.
-    for (int i = 0; i < 10000; ++i)
-        appended.push_back("Appended person " + std::to_string(i));
-    EXPECT_EQ(appended[19999], "Person 19999");
-    EXPECT_EQ(appended[20002], "Appended person 0");
-    EXPECT_EQ(appended.back(), "Appended person 9999");
-    EXPECT_EQ(ReadBytes("name.txt"), bytes);
-    // More lists alive than mappings are told apart: the rest are read.
-    std::vector<EntryList> many;
-    for (int i = 0; i < 12; ++i)
-        many.push_back(loaded());
-    EntryList read;
-    ReadListFile("name.txt", read);
-    for (const EntryList& list : many)
-        EXPECT_EQ(list, read);
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        WriteBytes("date.txt", bytes);
+        for (const ListFileAccess access : {ListFileAccess::Read, ListFileAccess::Map}) {
+            EntryList expected;
+            SplitEntriesInto(
+                std::string_view(bytes).substr(bytes.starts_with(ByteOrderMark) ? 3 : 0), expected);
+            EntryList read;
+            ReadListFile("date.txt", read, access);
+            ASSERT_EQ(read.size(), expected.size());
+            ASSERT_EQ(read, expected);
+            for (std::size_t position = 0; position < read.size(); ++position)
+                ASSERT_EQ(read[position], expected[position]) << position;
+            // Each change to both, which keeps the pattern or breaks it.
+            const std::size_t last = read.size() - 1;
+            const std::string same(expected[last].size(), '9');
+            for (EntryList* list : {&read, &expected}) {
+                list->replace(0, same);
+                list->push_back(same);
+                list->erase(last / 2);
+                list->pop_back();
+            }
+            EXPECT_EQ(read, expected);
+            for (EntryList* list : {&read, &expected}) {
+                list->push_back("a longer entry than the rest");
+                list->push_back("1/2/2003");
+                list->replace(0, "z");
+                list->erase(0);
+            }
+            EXPECT_EQ(read, expected);
+            EXPECT_EQ(read.Text(), expected.Text());
+            EXPECT_EQ(read.back(), "1/2/2003");
+        }
+    }
+}
+
+// A mapped list is the file's bytes in place until it changes: then it changes this process's
+// copy only, and the file keeps every byte. A file of 2 MiB or more is mapped from a huge page's
+// bound, with the room after it as for any other.
+TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
+    for (const int people : {20000, 200000}) {
+        SCOPED_TRACE(people);
+        const auto count = static_cast<std::size_t>(people);
+        std::string bytes(ByteOrderMark);
+        for (int i = 0; i < people; ++i)
+            bytes += "Person " + std::to_string(i) + "\r\n";
+        WriteBytes("name.txt", bytes);
+        const auto loaded = [] {
+            EntryList list;
+            ReadListFile("name.txt", list, ListFileAccess::Map);
+            return list;
+        };
+        EntryList erased = loaded();
+        erased.erase(0);
+        EXPECT_EQ(erased[0], "Person 1");
+        EntryList replaced = loaded();
+        replaced.replace(5, "Renamed");
+        replaced.replace(6, "A much longer name than the one it replaces");
+        EXPECT_EQ(replaced[5], "Renamed");
+        EXPECT_EQ(replaced[7], "Person 7");
+        EntryList appended = loaded();
+        appended.push_back("Last");
+        appended.push_back(appended[3]);
+        EXPECT_EQ(appended.size(), count + 2);
+        EXPECT_EQ(appended.back(), "Person 3");
+        EXPECT_EQ(appended[count - 1], "Person " + std::to_string(people - 1));
+        // Past the room that follows the mapped bytes: moved into memory of the list's own.
+        for (int i = 0; i < 10000; ++i)
+            appended.push_back("Appended person " + std::to_string(i));
+        EXPECT_EQ(appended[count - 1], "Person " + std::to_string(people - 1));
+        EXPECT_EQ(appended[count + 2], "Appended person 0");
+        EXPECT_EQ(appended.back(), "Appended person 9999");
+        EXPECT_EQ(ReadBytes("name.txt"), bytes);
+        // More lists alive than mappings are told apart: the rest are read.
+        std::vector<EntryList> many;
+        for (int i = 0; i < 12; ++i)
+            many.push_back(loaded());
+        EntryList read;
+        ReadListFile("name.txt", read);
+        for (const EntryList& list : many)
+            EXPECT_EQ(list, read);
+    }
 }
 
 // A list holds less than 4 GiB: a longer file (here one with holes, which takes no disk) is refused
