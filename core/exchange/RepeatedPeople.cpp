@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::size_t MinPiece = std::size_t{1} << 14;
 
+// People that a thread takes at a time to put by part, as it is free.
+constexpr std::size_t Stretch = std::size_t{1} << 14;
+
 // Entries asked of the reader at a time: one call for each, through std::function, was a twentieth
 // of a long calendar's time.
 constexpr std::size_t Block = 256;
@@ -224,27 +227,32 @@ void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
     }
 }
 
-// One piece's people with a birthday as keys, put by part: part p's keys are the first filled[p]
+// One thread's people with a birthday as keys, put by part: part p's keys are the first filled[p]
 // of its room at keys[p * room], then more[p] when they did not fit there, in no particular order.
-// The room is what a part takes by chance of a uniform hash, and some over: counting each part's
-// keys first needed their hashes kept apart, in fresh memory of their own, and moving each key
-// into its part in place after waited for the memory each move read (half of this step).
-struct PartedPiece {
+// The room is what a part takes by chance of a uniform hash from the thread's share of the people,
+// and some over: counting each part's keys first needed their hashes kept apart, in fresh memory
+// of their own, and moving each key into its part in place after waited for the memory each move
+// read (half of this step).
+struct PartedKeys {
     std::unique_ptr<Key[]> keys;
     std::size_t room = 0;
     std::vector<std::uint32_t> filled;  // a count for each part
     std::vector<std::vector<Key>> more; // one for each part, once a part's room is full
 };
 
-void PartPiece(std::size_t begin, std::size_t end, int partBits, const ReadListedPeople& read,
-               PartedPiece& parted) {
-    const std::size_t parts = std::size_t{1} << partBits;
+void MakeRoom(std::size_t share, std::size_t parts, PartedKeys& parted) {
     // A standard deviation over the mean: one part in six needs more, and its few more keys cost
     // less than fresh memory for all of them.
-    const double mean = static_cast<double>(end - begin) / static_cast<double>(parts);
+    const double mean = static_cast<double>(share) / static_cast<double>(parts);
     parted.room = static_cast<std::size_t>(mean + std::sqrt(mean)) + 2;
     parted.keys = std::make_unique_for_overwrite<Key[]>(parts * parted.room);
     parted.filled.assign(parts, 0);
+}
+
+// The people at [begin, end) put by part into parted.
+void PartPeople(std::size_t begin, std::size_t end, int partBits, const ReadListedPeople& read,
+                PartedKeys& parted) {
+    const std::size_t parts = std::size_t{1} << partBits;
     Key* const keys = parted.keys.get();
     const std::size_t room = parted.room;
     std::uint32_t* const filled = parted.filled.data();
@@ -280,14 +288,17 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
                                   const ReadListedPeople& readAgain) {
     if (count >= std::size_t{1} << 31)
         throw std::length_error("too many people to find the repeats of");
-    // Both steps in one hand-out to the threads, each taking the next piece and then the next part
-    // as it is free: with a hand-out for each step, the threads' start and the wait for the
-    // slowest of them came twice. A part is taken once every piece has been put by part.
+    // Both steps in one hand-out to the threads, each taking the next stretch of people and then
+    // the next part as it is free: with a hand-out for each step, the threads' start and the wait
+    // for the slowest of them came twice. A part is taken once every stretch has been put by part.
+    // The stretches are many, each thread's keys in a room of its own: with a piece of the list
+    // a thread, the slowest thread (one the machine held back) ended 5 to 10 ms after the mean of
+    // 60 ms at ten million people.
     const std::size_t pieces = ThreadsFor(count, MinPiece);
-    const std::size_t size = (count + pieces - 1) / pieces;
+    const std::size_t stretches = (count + Stretch - 1) / Stretch;
     const int partBits = PartBitsFor(count);
     const std::size_t parts = std::size_t{1} << partBits;
-    std::vector<PartedPiece> parted(pieces);
+    std::vector<PartedKeys> parted(pieces);
     std::vector<std::exception_ptr> failures(pieces);
     std::vector<std::vector<RepeatedPerson>> found(pieces);
     // The repeats are put in order by ranges of positions, several a thread: the later positions
@@ -297,25 +308,33 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
     const auto rangeSize =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (count + ranges - 1) / ranges));
     std::vector<std::vector<std::size_t>> rangeStarts(pieces);
-    std::atomic<std::size_t> nextPiece = 0;
-    std::atomic<std::size_t> piecesDone = 0;
+    std::atomic<std::size_t> nextStretch = 0;
+    std::atomic<std::size_t> stretchesDone = 0;
+    std::atomic<bool> failed = false;
     std::atomic<std::size_t> nextPart = 0;
     RunAtOnce(pieces, [&](std::size_t thread) {
-        // A piece is counted done even when it failed, so that no thread waits for it forever.
-        for (std::size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;) {
-            try {
-                const std::size_t begin = std::min(count, piece * size);
-                PartPiece(begin, std::min(count, begin + size), partBits, read, parted[piece]);
-            } catch (...) {
-                failures[piece] = std::current_exception();
+        // A stretch is counted done even when it failed or was skipped for another's failure, so
+        // that no thread waits for it forever.
+        for (std::size_t stretch; (stretch = nextStretch.fetch_add(1)) < stretches;) {
+            if (!failed.load()) {
+                try {
+                    if (!parted[thread].keys)
+                        MakeRoom((count + pieces - 1) / pieces, parts, parted[thread]);
+                    const std::size_t begin = stretch * Stretch;
+                    PartPeople(begin, std::min(count, begin + Stretch), partBits, read,
+                               parted[thread]);
+                } catch (...) {
+                    if (!failures[thread])
+                        failures[thread] = std::current_exception();
+                    failed.store(true);
+                }
             }
-            if (piecesDone.fetch_add(1) + 1 == pieces)
-                piecesDone.notify_all();
+            if (stretchesDone.fetch_add(1) + 1 == stretches)
+                stretchesDone.notify_all();
         }
-        for (std::size_t done; (done = piecesDone.load()) < pieces;)
-            piecesDone.wait(done);
-        if (std::any_of(failures.begin(), failures.end(),
-                        [](const std::exception_ptr& failure) { return failure != nullptr; }))
+        for (std::size_t done; (done = stretchesDone.load()) < stretches;)
+            stretchesDone.wait(done);
+        if (failed.load())
             return;
         std::vector<Key> keys;
         std::vector<std::uint64_t> bits;
@@ -323,7 +342,9 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
         std::vector<Key> runs;
         for (std::size_t part; (part = nextPart.fetch_add(1)) < parts;) {
             keys.clear();
-            for (const PartedPiece& piece : parted) {
+            for (const PartedKeys& piece : parted) {
+                if (!piece.keys)
+                    continue;
                 const Key* const region = piece.keys.get() + part * piece.room;
                 keys.insert(keys.end(), region, region + piece.filled[part]);
                 if (!piece.more.empty())
