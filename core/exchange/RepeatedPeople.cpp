@@ -292,7 +292,7 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
     // the next part as it is free: with a hand-out for each step, the threads' start and the wait
     // for the slowest of them came twice. A part is taken once every stretch has been put by part.
     // The stretches are many, each thread's keys in a room of its own: with a piece of the list
-    // a thread, the slowest thread (one the machine held back) ended 5 to 10 ms after the mean of
+    // a thread, the slowest thread (one the machine held back) ended 3 to 9 ms after the mean of
     // 60 ms at ten million people.
     const std::size_t pieces = ThreadsFor(count, MinPiece);
     const std::size_t stretches = (count + Stretch - 1) / Stretch;
