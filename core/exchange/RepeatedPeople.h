@@ -40,10 +40,10 @@ using ReadListedPeople =
 
 // The second and later entries of each name and date among positions [0, count). Worked on
 // several cores at once: read is called from all of them, a few hundred positions in a row at a
-// time, once for each position; then readAgain, a few hundred in no particular order at a time,
-// for the few that may repeat, once every call of read has returned (so that it can give what read
-// found rather than read it again). Throws std::length_error for 2^31 entries or more (a list file
-// holds fewer).
+// time, once for each position; then readAgain, in no particular order, a few hundred at a time
+// (or all the entries of a person listed more often than that), for the few that may repeat, once
+// every call of read has returned (so that it can give what read found rather than read it again).
+// Throws std::length_error for 2^31 entries or more (a list file holds fewer).
 RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& read,
                                   const ReadListedPeople& readAgain);
 
