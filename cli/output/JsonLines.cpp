@@ -343,6 +343,12 @@ JsonLine& JsonLine::EndObject() {
     return *this;
 }
 
+JsonLine& JsonLine::Fields(std::string_view fields) {
+    Append(fields);
+    objectOpened_ = false;
+    return *this;
+}
+
 void JsonLine::End() {
     Append(out_.size() == start_ && lineSize_ == 0 ? "{}\n" : "}\n");
     Flush();

@@ -83,7 +83,25 @@ public:
     // An object as a field's value: the fields that follow, up to EndObject, are its own.
     JsonLine& Object(const JsonKey& key);
     JsonLine& EndObject();
+    // Fields as AppendFields wrote them, each led by its comma; not the line's first.
+    JsonLine& Fields(std::string_view fields);
     void End();
+
+    // The fields that fill(line) writes into a line after its first, as Fields takes them:
+    // appended to out, for fields made once and written into many lines.
+    template <class Fill> static void AppendFields(std::string& out, Fill&& fill) {
+        const std::size_t start = out.size();
+        {
+            JsonLine line(out);
+            line.Null("");
+            fill(line);
+            line.End();
+        }
+        // Less the first field, {"":null, and the line's end, }\n.
+        constexpr std::size_t lead = 1 + 2 + 1 + 4;
+        out.erase(start, lead);
+        out.resize(out.size() - 2);
+    }
 
 private:
     void Key(const JsonKey& key);
