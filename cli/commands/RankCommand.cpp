@@ -63,7 +63,8 @@ std::vector<std::string> RankChoices() {
 // all), how many of those have each key, its persons not ranked, in list order, and the widths of
 // what it kept when every kept entry is shown.
 struct RankedPiece {
-    std::vector<Ranked> kept;
+    std::vector<Ranked> kept; // when not every entry is shown
+    WholePiece whole;         // when every entry is shown
     KeyCounts keyCounts{};
     std::vector<std::uint32_t> unranked;
     std::optional<Table> measured;
@@ -171,10 +172,14 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
 
 RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t end,
                       const RankOptions& options, DateValue mainDate, const DateReader& dates,
-                      std::optional<Table> measured) {
+                      bool showsAll, std::optional<Table> measured) {
     RankedPiece piece;
     piece.measured = std::move(measured);
-    Ranking ranking(options.top, end - begin);
+    std::optional<Ranking> ranking;
+    if (showsAll)
+        piece.whole = WholePiece(begin, end - begin);
+    else
+        ranking.emplace(options.top, end - begin);
     MeanRange means;
     // Looked up once: by its name for each person, a twentieth of the comparing.
     const std::optional<Cycle> by = RankedCycle(options.by);
@@ -190,6 +195,8 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
             day = dates.ReadDateTextDay(dateText);
         } catch (const EConvertError&) {
             piece.unranked.push_back(static_cast<std::uint32_t>(position));
+            if (showsAll)
+                piece.whole.Skip();
             continue;
         }
         // Days at 00:00 lie a whole number of days apart: the listed day's number less the
@@ -201,7 +208,10 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
         ++piece.keyCounts[static_cast<std::size_t>(key)];
         const Ranked entry =
             Ranked::Of(static_cast<std::uint32_t>(position), comparison.offset, key);
-        ranking.Offer(entry);
+        if (showsAll)
+            piece.whole.Offer(entry);
+        else
+            ranking->Offer(entry);
         piece.lowestOffset = std::min(piece.lowestOffset, entry.Offset());
         piece.highestOffset = std::max(piece.highestOffset, entry.Offset());
         // When every entry is shown, its cells are measured here, in list order: in the order of
@@ -213,7 +223,8 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     }
     if (piece.measured)
         means.MeasureInto(*piece.measured);
-    piece.kept = std::move(ranking).Kept();
+    if (ranking)
+        piece.kept = std::move(*ranking).Kept();
     return piece;
 }
 
@@ -236,14 +247,14 @@ void RunRank(const RankOptions& options, std::string& out) {
     // all are among the K best of each piece. Positions fit the entries' 32 bits: four thousand
     // million names would not fit in memory.
     std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
-    ForEachPiece(
-        count, ComparedPerPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-            std::optional<Table> measured;
-            if (showsAll && !options.json)
-                measured = table;
-            pieces[piece] =
-                RankPiece(lists, begin, end, options, main.date, dates, std::move(measured));
-        });
+    ForEachPiece(count, ComparedPerPiece,
+                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                     std::optional<Table> measured;
+                     if (showsAll && !options.json)
+                         measured = table;
+                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates,
+                                               showsAll, std::move(measured));
+                 });
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
     std::int32_t lowestOffset = std::numeric_limits<std::int32_t>::max();
     std::int32_t highestOffset = std::numeric_limits<std::int32_t>::min();
