@@ -288,6 +288,29 @@ TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
     EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\nDmitri\r\n");
 }
 
+// Lists loaded without the files' digests (to be shown only) are read again before any change,
+// as after another program's save, so that nothing saved meanwhile is lost; once saved, they know
+// their own files again.
+TEST_F(PeopleListsTest, ListsLoadedWithoutDigestsAreReadAgainBeforeAChange) {
+    WriteBytes("name.txt", "Anna\r\n");
+    WriteBytes("date.txt", "1.1.2000\r\n");
+    lists.loadDigests = ListFileDigest::Skipped;
+    lists.LoadPeopleLists();
+    EXPECT_EQ(lists.nameList, (EntryList{"Anna"}));
+    EXPECT_FALSE(lists.NameFileState().lastSeen);
+    WriteBytes("name.txt", "Anna\r\nBoris\r\n");
+    WriteBytes("date.txt", "1.1.2000\r\n2.2.2000\r\n");
+    {
+        PeopleLists::Change change(lists);
+        EXPECT_TRUE(change.ListsReplaced());
+        lists.AppendPerson("Vera", Day(1960, 3, 1));
+        change.Save();
+    }
+    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\n");
+    PeopleLists::Change change(lists);
+    EXPECT_FALSE(change.ListsReplaced());
+}
+
 TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
     LoadFrom("Anna\r\n");
     EXPECT_THAT(
