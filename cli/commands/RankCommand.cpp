@@ -137,9 +137,9 @@ void WriteRankedFields(JsonLine& line, std::chrono::sys_days mainDay, std::int32
 }
 
 // Bytes of a ranked line's fields after date_text, at most: the date (20), the longest offset
-// RankedTails makes them for (17), -100 for each cycle (16, 17, 20), the longest mean (27) and the
+// RankedTails makes them for (16), -100 for each cycle (16, 17, 20), the longest mean (27) and the
 // error (13). Longer fields (a further cycle) are written in their lines.
-constexpr std::size_t RankedFieldsBytes = 130;
+constexpr std::size_t RankedFieldsBytes = 129;
 
 // tail: the fields after date_text as RankedTails holds them, or empty to write them here.
 void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::sys_days mainDay,

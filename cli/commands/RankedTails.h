@@ -17,16 +17,17 @@ namespace keldora::cli {
 
 class RankedTails {
 public:
-    // Offsets a ranking makes cells for at most, around offset 0 (359 years either way of the
-    // person ranked against; a date beyond that is made in its row, as without them).
-    static constexpr std::int32_t MaxOffset = 1 << 17;
+    // Offsets a ranking makes cells for at most, around offset 0 (179 years either way of the
+    // person ranked against; a date beyond that is made in its row, as without them): at most
+    // 17 MB of cells, for a list whose dates lie that far apart.
+    static constexpr std::int32_t MaxOffset = 1 << 16;
 
     RankedTails() = default; // none: every row makes its own
 
     // The cells of each offset from lowest to highest that lies within MaxOffset, each at most
-    // stride bytes (a longer one is left to its row), when rows, the rows to be shown, are many
-    // more than those offsets; else none. Made on several threads, each by a maker of its own,
-    // makerFor(text), whose maker(offset) appends an offset's cells to text.
+    // stride bytes (a longer one is left to its row), when rows, the rows to be shown, are at
+    // least twice as many as those offsets; else none. Made on several threads, each by a maker of
+    // its own, makerFor(text), whose maker(offset) appends an offset's cells to text.
     template <class MakerFor>
     RankedTails(std::int32_t lowest, std::int32_t highest, std::size_t rows, std::size_t stride,
                 const MakerFor& makerFor) {
