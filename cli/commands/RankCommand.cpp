@@ -131,7 +131,7 @@ void AddRankedCells(Table& rows, std::chrono::sys_days mainDay, std::int32_t off
 
 // The same for a JSON line: its fields after date_text.
 void WriteRankedFields(JsonLine& line, std::chrono::sys_days mainDay, std::int32_t offset) {
-    line.Text("date", IsoDateChars(RankedDay(mainDay, offset)).View());
+    line.PlainText("date", IsoDateChars(RankedDay(mainDay, offset)).View());
     WriteComparison(line, CompareAtOffset(offset));
     line.Null("error");
 }
@@ -142,14 +142,19 @@ void WriteRankedFields(JsonLine& line, std::chrono::sys_days mainDay, std::int32
 constexpr std::size_t RankedFieldsBytes = 129;
 
 // tail: the fields after date_text as RankedTails holds them, or empty to write them here.
+// plainDates: ReadDateTextsArePlainJson.
 void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::sys_days mainDay,
-                   std::size_t rank, std::string_view tail, std::string& out) {
+                   std::size_t rank, std::string_view tail, bool plainDates, std::string& out) {
     // A ranked entry's date text read, so it is there.
+    const std::string_view dateText = lists.dateList[entry.position];
     JsonLine line(out);
     line.Integer("rank", static_cast<std::int64_t>(rank))
         .Integer("position", static_cast<std::int64_t>(entry.position))
-        .Text("name", lists.nameList[entry.position])
-        .Text("date_text", lists.dateList[entry.position]);
+        .Text("name", lists.nameList[entry.position]);
+    if (plainDates)
+        line.PlainText("date_text", dateText);
+    else
+        line.Text("date_text", dateText);
     if (!tail.empty())
         line.Fields(tail);
     else
@@ -278,6 +283,7 @@ void RunRank(const RankOptions& options, std::string& out) {
     pieces = {};
 
     if (options.json) {
+        const bool plainDates = ReadDateTextsArePlainJson();
         // As for the table below (processor time at ten million people 4.4-4.7 s before, 3.5-3.8
         // s with them).
         const RankedTails tails(lowestOffset, highestOffset, best.size(), RankedFieldsBytes,
@@ -304,7 +310,7 @@ void RunRank(const RankOptions& options, std::string& out) {
                                   tails.Prefetch(best[i + 8].Offset());
                               }
                               AddRankedLine(lists, best[i], mainDay, i + 1,
-                                            tails.At(best[i].Offset()), piece);
+                                            tails.At(best[i].Offset()), plainDates, piece);
                           }
                       });
         WriteInPieces(unranked.size(), out,

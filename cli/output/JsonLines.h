@@ -71,6 +71,9 @@ public:
     ~JsonLine();
 
     JsonLine& Text(const JsonKey& key, std::string_view value);
+    // A text of printable ASCII without a quote or a backslash (a date text that reads, when the
+    // date separator is such a character; an ISO date), written as it is without a look at it.
+    JsonLine& PlainText(const JsonKey& key, std::string_view value);
     JsonLine& TextOrNull(const JsonKey& key, const std::optional<std::string_view>& value);
     JsonLine& TextOrNull(const JsonKey& key, const std::optional<std::string>& value);
     JsonLine& Integer(const JsonKey& key, std::int64_t value);
@@ -111,6 +114,8 @@ private:
     // The line so far appended to out_.
     void Flush();
     void Append(std::string_view text);
+    // value between quotes, as it is.
+    void AppendAsItIs(std::string_view value);
 
     std::string& out_;
     std::size_t start_; // where the line began in out_

@@ -178,9 +178,25 @@ TEST_F(CliLongTableTest, JsonListHasEveryPositionInOrder) {
     std::size_t start = 0;
     for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
          start = end + 1, ++position) {
-        const auto line = nlohmann::json::parse(result.out.substr(start, end - start));
+        const std::string text = result.out.substr(start, end - start);
+        const auto line = nlohmann::ordered_json::parse(text);
         ASSERT_EQ(line["position"], position);
         ASSERT_EQ(line["name"], NameOf(position));
+        // Every field as the library writes it, in order, a date text past the end of the date
+        // list as null.
+        ASSERT_EQ(line.dump(), text);
+        if (position == NoDateText) {
+            ASSERT_TRUE(line["date_text"].is_null());
+            ASSERT_EQ(line["error"], Reason(position));
+        } else if (Unreadable(position)) {
+            ASSERT_EQ(line["date_text"], BadDate);
+            ASSERT_TRUE(line["date"].is_null());
+            ASSERT_EQ(line["error"], Reason(position));
+        } else {
+            ASSERT_EQ(line["date_text"], KindOf(position).dateText);
+            ASSERT_EQ(line["date"], KindOf(position).iso);
+            ASSERT_TRUE(line["error"].is_null());
+        }
     }
     EXPECT_EQ(position, Count);
     EXPECT_EQ(start, result.out.size());
