@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "ListAccess.h"
+#include "ShortDateFormat.h"
 
 #include <cstdio>
 
@@ -81,6 +82,11 @@ ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const 
         listed.error = error.what();
     }
     return listed;
+}
+
+bool ReadDateTextsArePlainJson() {
+    const char separator = CurrentShortDateFormat().separator;
+    return separator >= ' ' && separator <= '~' && separator != '"' && separator != '\\';
 }
 
 } // namespace keldora::cli

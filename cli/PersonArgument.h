@@ -60,4 +60,9 @@ struct ListedDate {
 
 ListedDate ReadListedDate(const PeopleLists& lists, std::size_t position, const DateReader& dates);
 
+// Whether a date text that reads can go into JSON as it is: it holds digits, spaces and the short
+// date format's separator only, so when the separator is printable ASCII and neither a quote nor a
+// backslash.
+bool ReadDateTextsArePlainJson();
+
 } // namespace keldora::cli

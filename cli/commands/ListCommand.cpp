@@ -41,19 +41,35 @@ void RunList(const ListOptions& options, std::string& out) {
     const std::size_t count = lists.nameList.size();
 
     if (options.json) {
+        const bool plainDates = ReadDateTextsArePlainJson();
         WriteInPieces(count, out, [&](std::size_t begin, std::size_t end, std::string& piece) {
             for (std::size_t position = begin; position < end; ++position) {
                 FetchAheadOf(lists, position);
-                const ListedDate listed = ReadListedDate(lists, position, dates);
+                // As ReadListedDate reads it, without its record of copies, as the table's rows
+                // below. Past the end of the date list there is no date text.
+                const bool listed = position < lists.dateList.size();
+                const std::string_view dateText =
+                    listed ? lists.dateList[position] : std::string_view();
                 JsonLine line(piece);
                 line.Integer("position", static_cast<std::int64_t>(position))
-                    .Text("name", lists.nameList[position])
-                    .TextOrNull("date_text", listed.dateText);
-                if (listed.day)
-                    line.Text("date", IsoDateChars(*listed.day).View()).Null("error");
+                    .Text("name", lists.nameList[position]);
+                std::chrono::year_month_day day;
+                try {
+                    day = dates.ReadDateTextDay(dateText);
+                } catch (const EConvertError& error) {
+                    if (listed)
+                        line.Text("date_text", dateText);
+                    else
+                        line.Null("date_text");
+                    line.Null("date").Text("error", error.what()).End();
+                    continue;
+                }
+                // A text that reads is never the empty one past the end of the date list.
+                if (plainDates)
+                    line.PlainText("date_text", dateText);
                 else
-                    line.Null("date").Text("error", listed.error);
-                line.End();
+                    line.Text("date_text", dateText);
+                line.PlainText("date", IsoDateChars(day).View()).Null("error").End();
             }
         });
         return;

@@ -2,11 +2,13 @@
 #include "Birthdays.h"
 #include "Commands.h"
 #include "Comparison.h"
+#include "Errors.h"
 #include "Help.h"
 #include "IsoDate.h"
 #include "JsonLines.h"
 #include "Parallel.h"
 #include "PersonArgument.h"
+#include "RankedTails.h"
 #include "Ranking.h"
 #include "Table.h"
 #include "TablePieces.h"
@@ -61,10 +63,14 @@ std::vector<std::string> RankChoices() {
 // all), how many of those have each key, its persons not ranked, in list order, and the widths of
 // what it kept when every kept entry is shown.
 struct RankedPiece {
-    std::vector<Ranked> kept;
+    std::vector<Ranked> kept; // when not every entry is shown
+    WholePiece whole;         // when every entry is shown
     KeyCounts keyCounts{};
     std::vector<std::uint32_t> unranked;
     std::optional<Table> measured;
+    // The offsets of the entries ranked, from the lowest to the highest.
+    std::int32_t lowestOffset = std::numeric_limits<std::int32_t>::max();
+    std::int32_t highestOffset = std::numeric_limits<std::int32_t>::min();
 };
 
 // The entries of a row of the table that need measuring but the mean (MeanRange): the date is
@@ -80,40 +86,80 @@ void MeasureRanked(Table& table, const PeopleLists& lists, const Ranked& entry) 
 // rather than every entry's text spared rank a twelfth of its instructions at a million people.
 class MeanRange {
 public:
+    // Only the sums and their offsets are kept: a mean's text follows from its offset.
     void Offer(const Comparison& comparison) {
-        if (!lowest_ || comparison.Sum() < lowest_->Sum())
-            lowest_ = comparison;
-        if (!highest_ || comparison.Sum() > highest_->Sum())
-            highest_ = comparison;
+        const std::int32_t sum = comparison.Sum();
+        if (sum < lowestSum_) {
+            lowestSum_ = sum;
+            lowest_ = comparison.offset;
+        }
+        if (sum > highestSum_) {
+            highestSum_ = sum;
+            highest_ = comparison.offset;
+        }
     }
     void MeasureInto(Table& table) const {
-        for (const std::optional<Comparison>& end : {lowest_, highest_})
-            if (end)
-                table.Measure(7, MeanText(*end));
+        if (lowestSum_ > highestSum_) // none offered
+            return;
+        for (const std::int64_t offset : {lowest_, highest_})
+            table.Measure(7, MeanText(CompareAtOffset(offset)));
     }
 
 private:
-    std::optional<Comparison> lowest_;
-    std::optional<Comparison> highest_;
+    std::int32_t lowestSum_ = std::numeric_limits<std::int32_t>::max();
+    std::int32_t highestSum_ = std::numeric_limits<std::int32_t>::min();
+    std::int64_t lowest_ = 0;
+    std::int64_t highest_ = 0;
 };
 
 // The day of a ranked entry: days at 00:00 lie their offset apart.
-std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, const Ranked& entry) {
-    return std::chrono::year_month_day{mainDay + std::chrono::days{entry.Offset()}};
+std::chrono::year_month_day RankedDay(std::chrono::sys_days mainDay, std::int32_t offset) {
+    return std::chrono::year_month_day{mainDay + std::chrono::days{offset}};
 }
 
+// A ranked row's cells after its position and name, which follow from the offset alone.
+constexpr std::size_t FirstRankedCell = 2;
+
+void AddRankedCells(Table& rows, std::chrono::sys_days mainDay, std::int32_t offset) {
+    const Comparison comparison = CompareAtOffset(offset);
+    rows.AddPlain(IsoDateChars(RankedDay(mainDay, offset)).View());
+    rows.Add(comparison.offset);
+    for (const Cycle cycle : AllCycles)
+        rows.Add(comparison.Percentage(cycle));
+    rows.AddPlain(MeanChars(comparison).View());
+}
+
+// The same for a JSON line: its fields after date_text.
+void WriteRankedFields(JsonLine& line, std::chrono::sys_days mainDay, std::int32_t offset) {
+    line.PlainText("date", IsoDateChars(RankedDay(mainDay, offset)).View());
+    WriteComparison(line, CompareAtOffset(offset));
+    line.Null("error");
+}
+
+// Bytes of a ranked line's fields after date_text, at most: the date (20), the longest offset
+// RankedTails makes them for (16), -100 for each cycle (16, 17, 20), the longest mean (27) and the
+// error (13). Longer fields (a further cycle) are written in their lines.
+constexpr std::size_t RankedFieldsBytes = 129;
+
+// tail: the fields after date_text as RankedTails holds them, or empty to write them here.
+// plainDates: ReadDateTextsArePlainJson.
 void AddRankedLine(const PeopleLists& lists, const Ranked& entry, std::chrono::sys_days mainDay,
-                   std::size_t rank, std::string& out) {
-    const Comparison comparison = entry.Compared();
+                   std::size_t rank, std::string_view tail, bool plainDates, std::string& out) {
     // A ranked entry's date text read, so it is there.
+    const std::string_view dateText = lists.dateList[entry.position];
     JsonLine line(out);
     line.Integer("rank", static_cast<std::int64_t>(rank))
         .Integer("position", static_cast<std::int64_t>(entry.position))
-        .Text("name", lists.nameList[entry.position])
-        .Text("date_text", lists.dateList[entry.position])
-        .Text("date", IsoDateChars(RankedDay(mainDay, entry)).View());
-    WriteComparison(line, comparison);
-    line.Null("error").End();
+        .Text("name", lists.nameList[entry.position]);
+    if (plainDates)
+        line.PlainText("date_text", dateText);
+    else
+        line.Text("date_text", dateText);
+    if (!tail.empty())
+        line.Fields(tail);
+    else
+        WriteRankedFields(line, mainDay, entry.Offset());
+    line.End();
 }
 
 void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const ListedDate& listed,
@@ -132,31 +178,48 @@ void AddUnrankedLine(const PeopleLists& lists, std::size_t position, const Liste
 
 RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t end,
                       const RankOptions& options, DateValue mainDate, const DateReader& dates,
-                      std::optional<Table> measured) {
+                      bool showsAll, std::optional<Table> measured) {
     RankedPiece piece;
     piece.measured = std::move(measured);
-    Ranking ranking(options.top, end - begin);
+    std::optional<Ranking> ranking;
+    if (showsAll)
+        piece.whole = WholePiece(begin, end - begin);
+    else
+        ranking.emplace(options.top, end - begin);
     MeanRange means;
     // Looked up once: by its name for each person, a twentieth of the comparing.
     const std::optional<Cycle> by = RankedCycle(options.by);
     const bool wholeMainDay = std::trunc(mainDate) == mainDate;
     const std::chrono::sys_days mainDay{DecodeDateValue(mainDate).date};
     for (std::size_t position = begin; position < end; ++position) {
-        const ListedDate listed = ReadListedDate(lists, position, dates);
-        if (!listed.day) {
+        // As ReadListedDate reads it, without its record of the text and the reason: the reason
+        // is read again when shown. Past the end of the date list the date text is empty.
+        const std::string_view dateText =
+            position < lists.dateList.size() ? lists.dateList[position] : std::string_view();
+        std::chrono::year_month_day day;
+        try {
+            day = dates.ReadDateTextDay(dateText);
+        } catch (const EConvertError&) {
             piece.unranked.push_back(static_cast<std::uint32_t>(position));
+            if (showsAll)
+                piece.whole.Skip();
             continue;
         }
         // Days at 00:00 lie a whole number of days apart: the listed day's number less the
         // main one's, without the date values (a twentieth of ranking's instructions).
         const Comparison comparison =
-            wholeMainDay ? CompareAtOffset((std::chrono::sys_days{*listed.day} - mainDay).count())
-                         : Compare(mainDate, EncodeDateValue(*listed.day));
+            wholeMainDay ? CompareAtOffset((std::chrono::sys_days{day} - mainDay).count())
+                         : Compare(mainDate, EncodeDateValue(day));
         const std::int32_t key = RankKey(comparison, by);
         ++piece.keyCounts[static_cast<std::size_t>(key)];
         const Ranked entry =
             Ranked::Of(static_cast<std::uint32_t>(position), comparison.offset, key);
-        ranking.Offer(entry);
+        if (showsAll)
+            piece.whole.Offer(entry);
+        else
+            ranking->Offer(entry);
+        piece.lowestOffset = std::min(piece.lowestOffset, entry.Offset());
+        piece.highestOffset = std::max(piece.highestOffset, entry.Offset());
         // When every entry is shown, its cells are measured here, in list order: in the order of
         // the rank the names lie all over memory.
         if (piece.measured) {
@@ -166,7 +229,8 @@ RankedPiece RankPiece(const PeopleLists& lists, std::size_t begin, std::size_t e
     }
     if (piece.measured)
         means.MeasureInto(*piece.measured);
-    piece.kept = std::move(ranking).Kept();
+    if (ranking)
+        piece.kept = std::move(*ranking).Kept();
     return piece;
 }
 
@@ -181,6 +245,7 @@ void RunRank(const RankOptions& options, std::string& out) {
     // The order of the rows is the rank: the table shows no rank of its own (the JSON does).
     std::vector<Column> columns = ComparisonColumns();
     columns.insert(columns.begin(), {_("Position"), Align::Right});
+    const std::size_t tailCells = columns.size() - FirstRankedCell;
     Table table(std::move(columns), out);
     const bool showsAll = options.top >= count;
 
@@ -188,19 +253,23 @@ void RunRank(const RankOptions& options, std::string& out) {
     // all are among the K best of each piece. Positions fit the entries' 32 bits: four thousand
     // million names would not fit in memory.
     std::vector<RankedPiece> pieces(ThreadsFor(count, ComparedPerPiece));
-    ForEachPiece(
-        count, ComparedPerPiece, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-            std::optional<Table> measured;
-            if (showsAll && !options.json)
-                measured = table;
-            pieces[piece] =
-                RankPiece(lists, begin, end, options, main.date, dates, std::move(measured));
-        });
+    ForEachPiece(count, ComparedPerPiece,
+                 [&](std::size_t piece, std::size_t begin, std::size_t end) {
+                     std::optional<Table> measured;
+                     if (showsAll && !options.json)
+                         measured = table;
+                     pieces[piece] = RankPiece(lists, begin, end, options, main.date, dates,
+                                               showsAll, std::move(measured));
+                 });
     std::vector<std::uint32_t> unranked; // their reason is read again when they are shown
+    std::int32_t lowestOffset = std::numeric_limits<std::int32_t>::max();
+    std::int32_t highestOffset = std::numeric_limits<std::int32_t>::min();
     for (const RankedPiece& piece : pieces) {
         unranked.insert(unranked.end(), piece.unranked.begin(), piece.unranked.end());
         if (piece.measured)
             table.Widen(*piece.measured);
+        lowestOffset = std::min(lowestOffset, piece.lowestOffset);
+        highestOffset = std::max(highestOffset, piece.highestOffset);
     }
     const RankedOrder best = [&] {
         if (showsAll)
@@ -214,6 +283,17 @@ void RunRank(const RankOptions& options, std::string& out) {
     pieces = {};
 
     if (options.json) {
+        const bool plainDates = ReadDateTextsArePlainJson();
+        // As for the table below (processor time at ten million people 4.4-4.7 s before, 3.5-3.8
+        // s with them).
+        const RankedTails tails(lowestOffset, highestOffset, best.size(), RankedFieldsBytes,
+                                [&](std::string& text) {
+                                    return [&text, mainDay](std::int32_t offset) {
+                                        JsonLine::AppendFields(text, [&](JsonLine& line) {
+                                            WriteRankedFields(line, mainDay, offset);
+                                        });
+                                    };
+                                });
         WriteInPieces(best.size(), out,
                       [&](std::size_t begin, std::size_t end, std::string& piece) {
                           for (std::size_t i = begin; i < end; ++i) {
@@ -227,8 +307,10 @@ void RunRank(const RankOptions& options, std::string& out) {
                                   const std::uint32_t ahead = best[i + 8].position;
                                   lists.nameList.PrefetchEntry(ahead);
                                   lists.dateList.PrefetchEntry(ahead);
+                                  tails.Prefetch(best[i + 8].Offset());
                               }
-                              AddRankedLine(lists, best[i], mainDay, i + 1, piece);
+                              AddRankedLine(lists, best[i], mainDay, i + 1,
+                                            tails.At(best[i].Offset()), plainDates, piece);
                           }
                       });
         WriteInPieces(unranked.size(), out,
@@ -251,8 +333,23 @@ void RunRank(const RankOptions& options, std::string& out) {
         });
     // Every date is ten characters, YYYY-MM-DD.
     if (best.size() > 0)
-        table.Measure(2, IsoDateChars(RankedDay(mainDay, best[0])).View());
+        table.Measure(2, IsoDateChars(RankedDay(mainDay, best[0].Offset())).View());
     table.WriteHeader();
+    // The cells after the name, made once an offset (processor time of a ranking of ten million
+    // people 3.2-3.5 s before, 2.4-2.6 s with them); all of them as long, as every column's width
+    // is set: one as long as the lowest offset's.
+    const RankedTails tails = [&] {
+        if (best.size() == 0)
+            return RankedTails();
+        std::string lowest;
+        Table lowestCells = table.WritingTo(lowest, FirstRankedCell);
+        AddRankedCells(lowestCells, mainDay, lowestOffset);
+        return RankedTails(
+            lowestOffset, highestOffset, best.size(), lowest.size(), [&](std::string& text) {
+                return [cells = table.WritingTo(text, FirstRankedCell), mainDay](
+                           std::int32_t offset) mutable { AddRankedCells(cells, mainDay, offset); };
+            });
+    }();
     WriteInPieces(best.size(), out, [&](std::size_t begin, std::size_t end, std::string& piece) {
         Table rows = table.WritingTo(piece);
         for (std::size_t i = begin; i < end; ++i) {
@@ -260,17 +357,17 @@ void RunRank(const RankOptions& options, std::string& out) {
             // over memory: each fetched ahead of the next, so that no row waits for memory.
             if (i + 16 < end)
                 lists.nameList.PrefetchOffsets(best[i + 16].position);
-            if (i + 8 < end)
+            if (i + 8 < end) {
                 lists.nameList.PrefetchEntry(best[i + 8].position);
+                tails.Prefetch(best[i + 8].Offset());
+            }
             const Ranked& entry = best[i];
-            const Comparison comparison = entry.Compared();
             rows.Add(std::int64_t{entry.position});
             rows.Add(lists.nameList[entry.position]);
-            rows.AddPlain(IsoDateChars(RankedDay(mainDay, entry)).View());
-            rows.Add(comparison.offset);
-            for (const Cycle cycle : AllCycles)
-                rows.Add(comparison.Percentage(cycle));
-            rows.AddPlain(MeanChars(comparison).View());
+            if (const std::string_view tail = tails.At(entry.Offset()); !tail.empty())
+                rows.AddWritten(tail, tailCells);
+            else
+                AddRankedCells(rows, mainDay, entry.Offset());
         }
     });
     if (unranked.empty())

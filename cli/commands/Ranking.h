@@ -43,6 +43,34 @@ struct Ranked {
     Comparison Compared() const { return CompareAtOffset(Offset()); }
 };
 
+// Every entry of a piece of the list, when all of them are shown: each position's offset and key
+// in list order, its place the position, or NotRanked where the date text does not read. Half a
+// Ranked a person: at ten million people 40 MB less of memory that the system must clear first.
+class WholePiece {
+public:
+    WholePiece() = default;
+    // Positions from begin on, size of them at most.
+    WholePiece(std::size_t begin, std::size_t size) : begin_(begin) { values_.reserve(size); }
+
+    // The entry at the next position, or that position not ranked.
+    void Offer(const Ranked& entry) { values_.push_back(entry.offsetAndKey); }
+    void Skip() { values_.push_back(NotRanked); }
+
+    // each(entry) for each ranked entry, in list order.
+    template <class Each> void ForEachRanked(const Each& each) const {
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            if (values_[i] != NotRanked)
+                each(Ranked{static_cast<std::uint32_t>(begin_ + i), values_[i]});
+    }
+
+private:
+    // No entry's key is that high.
+    static constexpr std::uint32_t NotRanked = Ranked::KeyMask;
+
+    std::size_t begin_ = 0;
+    std::vector<std::uint32_t> values_;
+};
+
 // How many entries of a piece have each key.
 using KeyCounts = std::array<std::size_t, MaxKey + 1>;
 
@@ -107,7 +135,7 @@ private:
     std::vector<Ranked> ranked_;
 };
 
-// Every entry of pieces that kept them all (each piece with its kept entries and keyCounts),
+// Every entry of pieces that kept them all (each piece with its entries, whole, and keyCounts),
 // best first. Keys are whole numbers from 0 to MaxKey,
 // so a counting sort does it: stable and in linear time (std::stable_sort made the whole rank of
 // 1,000,000 people 12% slower). Each piece's entries of a key go after those of the pieces before
@@ -123,8 +151,9 @@ template <class Pieces> RankedOrder BestFirst(const Pieces& pieces) {
     RankedOrder best(at);
     ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t piece = first; piece < last; ++piece)
-            for (const Ranked& entry : pieces[piece].kept)
+            pieces[piece].whole.ForEachRanked([&](const Ranked& entry) {
                 best[next[piece][static_cast<std::size_t>(entry.Key())]++] = entry;
+            });
     });
     return best;
 }

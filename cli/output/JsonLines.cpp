@@ -220,20 +220,30 @@ JsonLine& JsonLine::Text(const JsonKey& key, std::string_view value) {
     // third of list --json's time at a million people.
     if (const PlainLook look = LookAt(value);
         look.unescaped && (look.ascii || (look.twoByteUtf8 && LocaleTextIsUtf8()))) {
-        if (char* to = Room(value.size() + 2)) {
-            to[0] = '"';
-            if (!value.empty())
-                std::memcpy(to + 1, value.data(), value.size());
-            to[value.size() + 1] = '"';
-        } else {
-            AppendQuoted(out_, value);
-        }
+        AppendAsItIs(value);
         return *this;
     }
     Flush();
     std::string scratch;
     AppendJsonText(out_, JsonUtf8(value, scratch));
     return *this;
+}
+
+JsonLine& JsonLine::PlainText(const JsonKey& key, std::string_view value) {
+    Key(key);
+    AppendAsItIs(value);
+    return *this;
+}
+
+void JsonLine::AppendAsItIs(std::string_view value) {
+    if (char* to = Room(value.size() + 2)) {
+        to[0] = '"';
+        if (!value.empty())
+            std::memcpy(to + 1, value.data(), value.size());
+        to[value.size() + 1] = '"';
+    } else {
+        AppendQuoted(out_, value);
+    }
 }
 
 JsonLine& JsonLine::TextOrNull(const JsonKey& key, const std::optional<std::string_view>& value) {
@@ -339,6 +349,12 @@ JsonLine& JsonLine::Object(const JsonKey& key) {
 
 JsonLine& JsonLine::EndObject() {
     Append("}");
+    objectOpened_ = false;
+    return *this;
+}
+
+JsonLine& JsonLine::Fields(std::string_view fields) {
+    Append(fields);
     objectOpened_ = false;
     return *this;
 }

@@ -71,6 +71,9 @@ public:
     ~JsonLine();
 
     JsonLine& Text(const JsonKey& key, std::string_view value);
+    // A text of printable ASCII without a quote or a backslash (a date text that reads, when the
+    // date separator is such a character; an ISO date), written as it is without a look at it.
+    JsonLine& PlainText(const JsonKey& key, std::string_view value);
     JsonLine& TextOrNull(const JsonKey& key, const std::optional<std::string_view>& value);
     JsonLine& TextOrNull(const JsonKey& key, const std::optional<std::string>& value);
     JsonLine& Integer(const JsonKey& key, std::int64_t value);
@@ -83,7 +86,25 @@ public:
     // An object as a field's value: the fields that follow, up to EndObject, are its own.
     JsonLine& Object(const JsonKey& key);
     JsonLine& EndObject();
+    // Fields as AppendFields wrote them, each led by its comma; not the line's first.
+    JsonLine& Fields(std::string_view fields);
     void End();
+
+    // The fields that fill(line) writes into a line after its first, as Fields takes them:
+    // appended to out, for fields made once and written into many lines.
+    template <class Fill> static void AppendFields(std::string& out, Fill&& fill) {
+        const std::size_t start = out.size();
+        {
+            JsonLine line(out);
+            line.Null("");
+            fill(line);
+            line.End();
+        }
+        // Less the first field, {"":null, and the line's end, }\n.
+        constexpr std::size_t lead = 1 + 2 + 1 + 4;
+        out.erase(start, lead);
+        out.resize(out.size() - 2);
+    }
 
 private:
     void Key(const JsonKey& key);
@@ -93,6 +114,8 @@ private:
     // The line so far appended to out_.
     void Flush();
     void Append(std::string_view text);
+    // value between quotes, as it is.
+    void AppendAsItIs(std::string_view value);
 
     std::string& out_;
     std::size_t start_; // where the line began in out_

@@ -472,10 +472,11 @@ Table::Table(std::vector<Column> columns, std::string& out)
     }
 }
 
-Table Table::WritingTo(std::string& out) const {
+Table Table::WritingTo(std::string& out, std::size_t firstColumn) const {
     Table copy = *this;
     copy.out_ = &out;
-    copy.nextColumn_ = 0;
+    copy.nextColumn_ = firstColumn;
+    copy.firstColumn_ = firstColumn;
     copy.rowSize_ = 0;
     return copy;
 }
@@ -590,6 +591,22 @@ void Table::AddPlain(std::string_view cell) {
     AddShown(cell, cell.size());
 }
 
+void Table::AddWritten(std::string_view cells, std::size_t count) {
+    if (rowSize_ + cells.size() <= RowBytes) {
+        if (!cells.empty())
+            std::memcpy(RowStart() + rowSize_, cells.data(), cells.size());
+        rowSize_ += cells.size();
+    } else {
+        FlushRow();
+        out_->append(cells);
+    }
+    nextColumn_ += count;
+    if (nextColumn_ >= places_.size()) {
+        nextColumn_ = firstColumn_;
+        FlushRow();
+    }
+}
+
 // Most cells of a long table are names: each is looked at and copied in one pass over its bytes.
 [[gnu::always_inline]] inline bool Table::AddPlainName(std::string_view cell, bool& tried) {
     const Place& place = places_[nextColumn_];
@@ -644,7 +661,7 @@ void Table::AddPlain(std::string_view cell) {
             std::memcpy(out_->data() + at + before, text.data(), text.size());
         if (place.last)
             *out_ += '\n';
-        nextColumn_ = place.last ? 0 : nextColumn_ + 1;
+        nextColumn_ = place.last ? firstColumn_ : nextColumn_ + 1;
         return;
     }
     char* at = RowStart() + rowSize_;
@@ -660,7 +677,7 @@ void Table::AddPlain(std::string_view cell) {
         ++nextColumn_;
         return;
     }
-    nextColumn_ = 0;
+    nextColumn_ = firstColumn_;
     RowStart()[rowSize_++] = '\n';
     FlushRow();
 }

@@ -30,8 +30,9 @@ class Table {
 public:
     Table(std::vector<Column> columns, std::string& out);
 
-    // The same columns and widths, writing into out from the start of a row.
-    Table WritingTo(std::string& out) const;
+    // The same columns and widths, writing rows into out; rows of the cells from firstColumn on
+    // only, when given (cells made once and added to many rows, AddWritten).
+    Table WritingTo(std::string& out, std::size_t firstColumn = 0) const;
     // Widens every column to the widths that other, a copy of this table, measured.
     void Widen(const Table& other);
 
@@ -46,6 +47,9 @@ public:
     void Add(std::int64_t number);
     // A cell of printable ASCII only (a date, a number), which needs no measuring to be shown.
     void AddPlain(std::string_view cell);
+    // The next count cells as a copy of this table wrote them (from WritingTo with the first of
+    // them as its firstColumn), their row's end too when they reach the last column.
+    void AddWritten(std::string_view cells, std::size_t count);
 
 private:
     // Where a column's cells go in a row: measured, and made ready for writing them.
@@ -76,6 +80,7 @@ private:
     std::vector<Place> places_;
     std::string* out_;
     std::size_t nextColumn_ = 0;
+    std::size_t firstColumn_ = 0; // where each row starts
     // The current row, up to its last cell: out grows once a row rather than once a cell, which
     // took a fifth of a long table's time. Spaces and texts go in eight or sixteen bytes at a
     // time, and may run up to Slack bytes past the room of RowBytes; nothing past rowSize_ is kept.

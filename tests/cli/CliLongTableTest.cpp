@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace keldora::test {
@@ -177,9 +178,25 @@ TEST_F(CliLongTableTest, JsonListHasEveryPositionInOrder) {
     std::size_t start = 0;
     for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
          start = end + 1, ++position) {
-        const auto line = nlohmann::json::parse(result.out.substr(start, end - start));
+        const std::string text = result.out.substr(start, end - start);
+        const auto line = nlohmann::ordered_json::parse(text);
         ASSERT_EQ(line["position"], position);
         ASSERT_EQ(line["name"], NameOf(position));
+        // Every field as the library writes it, in order, a date text past the end of the date
+        // list as null.
+        ASSERT_EQ(line.dump(), text);
+        if (position == NoDateText) {
+            ASSERT_TRUE(line["date_text"].is_null());
+            ASSERT_EQ(line["error"], Reason(position));
+        } else if (Unreadable(position)) {
+            ASSERT_EQ(line["date_text"], BadDate);
+            ASSERT_TRUE(line["date"].is_null());
+            ASSERT_EQ(line["error"], Reason(position));
+        } else {
+            ASSERT_EQ(line["date_text"], KindOf(position).dateText);
+            ASSERT_EQ(line["date"], KindOf(position).iso);
+            ASSERT_TRUE(line["error"].is_null());
+        }
     }
     EXPECT_EQ(position, Count);
     EXPECT_EQ(start, result.out.size());
@@ -215,15 +232,61 @@ TEST_F(CliLongTableTest, JsonRankCountsUpInOrderOfTheRank) {
     std::size_t start = 0;
     for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
          start = end + 1, ++i) {
-        const auto line = nlohmann::json::parse(result.out.substr(start, end - start));
+        const std::string text = result.out.substr(start, end - start);
+        const auto line = nlohmann::ordered_json::parse(text);
         ASSERT_LT(i, expected.size());
         ASSERT_EQ(line["position"], expected[i]);
-        if (i < rankedCount)
+        // Every field as the library writes it, in order: the same few days' fields go into
+        // thousands of lines.
+        ASSERT_EQ(line.dump(), text);
+        if (i < rankedCount) {
             ASSERT_EQ(line["rank"], i + 1);
-        else
+            const Kind& kind = KindOf(expected[i]);
+            ASSERT_EQ(line["date"], kind.iso);
+            ASSERT_EQ(line["offset"].dump(), kind.offset);
+            ASSERT_EQ(line["physical"].dump(), kind.physical);
+            ASSERT_EQ(line["emotional"].dump(), kind.emotional);
+            ASSERT_EQ(line["intellectual"].dump(), kind.intellectual);
+            ASSERT_TRUE(line["error"].is_null());
+        } else {
             ASSERT_TRUE(line["rank"].is_null());
+        }
     }
     EXPECT_EQ(i, expected.size());
+}
+
+// Rows wider than the room a row is put together in, all of them (one name pads every row): the
+// cells that follow the name, the same for each row of a day (made once a day for a list that
+// has many more rows than days between its first and last), come after it all the same.
+TEST(CliRankRowsTest, RowsWiderThanTheirRoomEndWithTheirOwnDaysCells) {
+    TempFolder folder;
+    std::string names;
+    std::string dates;
+    std::vector<std::size_t> sameDay;
+    std::vector<std::size_t> borises;
+    const auto nameOf = [](std::size_t position) {
+        return position == 7 ? std::string(300, 'x') : "N" + std::to_string(position);
+    };
+    for (std::size_t position = 0; position < 1000; ++position) {
+        names += nameOf(position) + "\r\n";
+        dates += std::string(position % 2 == 0 ? Same.dateText : Boris.dateText) + "\r\n";
+        (position % 2 == 0 ? sameDay : borises).push_back(position);
+    }
+    folder.Put("name.txt", names);
+    folder.Put("date.txt", dates);
+    const CliResult result = RunCli(folder.Path(), {"rank", "1990-03-01"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::size_t> widths{8, 300, 10, 6, 8, 9, 12, 5};
+    const std::vector<bool> right{true, false, false, true, true, true, true, true};
+    std::string expected =
+        Row({"Position", "Name", "Date", "Offset", "Physical", "Emotional", "Intellectual", "Mean"},
+            widths, right);
+    for (const auto& [kind, positions] : {std::pair{&Same, sameDay}, std::pair{&Boris, borises}})
+        for (const std::size_t position : positions)
+            expected += Row({Position(position), nameOf(position), kind->iso, kind->offset,
+                             kind->physical, kind->emotional, kind->intellectual, kind->mean},
+                            widths, right);
+    EXPECT_EQ(result.out, expected);
 }
 
 TEST_F(CliLongTableTest, AFailedWriteIsReportedAndLeavesTheOutputUpToWhereItFailed) {
