@@ -17,8 +17,8 @@ constexpr std::size_t HugePage = 2 * 1024 * 1024;
 constexpr std::size_t HugeFrom = 512 * 1024;
 } // namespace
 
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
-    if (bytes < HugeFrom)
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge) {
+    if (!huge || bytes < HugeFrom)
         return {::operator new(bytes), bytes};
     bytes = (bytes + HugePage - 1) / HugePage * HugePage;
     void* const memory = ::operator new (bytes, std::align_val_t{HugePage});
@@ -26,9 +26,9 @@ std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes) {
     return {memory, bytes};
 }
 
-void FreeListMemory(void* memory, std::size_t bytes) noexcept {
+void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept {
     // Unsized: not every compiler declares the sized forms by default.
-    if (bytes < HugeFrom)
+    if (!huge || bytes < HugeFrom)
         ::operator delete(memory);
     else
         ::operator delete (memory, std::align_val_t{HugePage});

@@ -20,13 +20,13 @@
 
 namespace keldora {
 
-// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: half
-// a megabyte or more comes in whole huge pages, asked for before they are first touched, so that a
-// long list takes a few page faults instead of one per 4 KiB (about 3 µs each on a virtual
-// machine). Throws std::bad_alloc.
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes);
-// Frees what AllocateListMemory gave, with the size it gave.
-void FreeListMemory(void* memory, std::size_t bytes) noexcept;
+// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: with
+// huge, half a megabyte or more comes in whole huge pages, asked for before they are first
+// touched, so that a long list takes a few page faults instead of one per 4 KiB (about 3 µs each
+// on a virtual machine). Throws std::bad_alloc.
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge);
+// Frees what AllocateListMemory gave, with the size and the kind it gave.
+void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept;
 
 // A growing array of bytes or offsets, moved and copied whole with memcpy, that grows without a
 // first pass of zeros: a buffer that a read or a scan is about to fill would otherwise be written
@@ -36,6 +36,13 @@ void FreeListMemory(void* memory, std::size_t bytes) noexcept;
 // which took keldora-cli compat at 100,000 people from 1,015 page faults to 234.
 template <typename T> class ListBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
+    // A list's text in huge pages, its line ends not: the load's threads write the line ends side
+    // by side, and a huge page is zeroed by the one thread that touches it first while the others
+    // wait (the names' line ends of a million people are two huge pages: two threads zeroing, six
+    // waiting). In 4 KiB pages every thread takes its own page faults at once: keldora-cli compat
+    // at a million people, 40 runs, 90th percentile 14.8 -> 10.7 ms, median 9.3 -> 9.4 ms; at
+    // ten million, median 38.5 -> 35.7 ms. Fresh memory costs most when the host must back it.
+    static constexpr bool InHugePages = std::is_same_v<T, char>;
 
 public:
     ListBuffer() = default;
@@ -78,7 +85,7 @@ public:
             return;
         if (capacity > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T));
+        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T), InHugePages);
         T* const grown = static_cast<T*>(memory);
         if (size_ > 0)
             std::memcpy(grown, items_, size_ * sizeof(T));
@@ -121,7 +128,7 @@ private:
         if (mapping_)
             mapping_ = FileMapping();
         else if (items_)
-            FreeListMemory(items_, capacity_ * sizeof(T));
+            FreeListMemory(items_, capacity_ * sizeof(T), InHugePages);
     }
 
     // Doubles, as a vector does, so that items appended one at a time move the rest seldom.

@@ -67,10 +67,10 @@ void PeopleLists::LoadPeopleLists() {
     if (!pending)
         RemoveStaleTemporaries({NameFileName, DateFileName});
     // Both files read and split into entries at once, each on a thread of its own: the entries'
-    // line ends are fresh memory, which the kernel gives in huge pages, each zeroed by the thread
-    // that first touches it (one after the other, a million people's lists took 2 to 17 ms
-    // longer). What is taken and thrown is as if they were read one after the other: a failure
-    // with date.txt is reported once the names are taken.
+    // line ends are fresh memory, each page zeroed by the thread that first touches it (one list
+    // after the other, a million people's lists took 2 to 17 ms longer). What is taken and thrown
+    // is as if they were read one after the other: a failure with date.txt is reported once the
+    // names are taken.
     struct Loaded {
         EntryList list;
         ListFileState state;

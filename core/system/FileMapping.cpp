@@ -14,6 +14,8 @@ namespace keldora {
 
 namespace {
 
+constexpr std::size_t HugePage = 2 * 1024 * 1024;
+
 // The live mappings, for a SIGBUS handler to tell a file cut short from any other fault. A
 // command maps its two list files, and a save's check may map them again: eight is plenty.
 struct Slot {
@@ -42,7 +44,7 @@ int ClaimSlot(std::string_view fileName) {
 FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
                              std::string_view fileName) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (size == 0 || size > SIZE_MAX - room - 2 * page)
+    if (size == 0 || size > SIZE_MAX - room - 2 * page - HugePage)
         return {};
     const std::size_t filePages = (size + page - 1) / page * page;
     const std::size_t capacity = (size + room + page - 1) / page * page;
@@ -52,18 +54,29 @@ FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
     Slot& taken = slots[static_cast<std::size_t>(slot)];
     // The room first, as zeros of this process's own; then the file over its start. The file's
     // last page holds zeros past its end, which a private page may be written over.
-    void* const bytes =
-        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (bytes == MAP_FAILED) {
+    // A file of a huge page or more starts on a huge page's bound: the system then maps each
+    // 2 MiB of it that its cache holds in one piece with a single entry, instead of 512 of them
+    // and a page fault for every 16 (a test program touching ten million people's 252 MB of
+    // names: 25 ms against 2.8 ms), and a long list's lookups miss fewer translations.
+    const std::size_t slack = size >= HugePage ? HugePage : 0;
+    void* const reserved = ::mmap(nullptr, capacity + slack, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) {
         taken.begin.store(0);
         return {};
     }
+    const auto reservedAt = reinterpret_cast<std::uintptr_t>(reserved);
+    const std::uintptr_t start = slack == 0 ? reservedAt : (reservedAt + slack - 1) & ~(slack - 1);
+    void* const bytes = reinterpret_cast<void*>(start);
+    if (start > reservedAt)
+        ::munmap(reserved, start - reservedAt);
+    if (const std::size_t after = reservedAt + capacity + slack - (start + capacity); after > 0)
+        ::munmap(reinterpret_cast<void*>(start + capacity), after);
     if (::mmap(bytes, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         ::munmap(bytes, capacity);
         taken.begin.store(0);
         return {};
     }
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
     taken.end.store(start + filePages);
     taken.begin.store(start);
     return FileMapping(static_cast<char*>(bytes), size, capacity, slot);

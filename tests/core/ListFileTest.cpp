@@ -309,46 +309,51 @@ TEST_F(ListFileTest, AFileOfEqualLinesLoadsAndChangesAsItsLines) {
 }
 
 // A mapped list is the file's bytes in place until it changes: then it changes this process's
-// copy only, and the file keeps every byte.
+// copy only, and the file keeps every byte. A file of 2 MiB or more is mapped from a huge page's
+// bound, with the room after it as for any other.
 TEST_F(ListFileTest, AMappedListChangesWithoutChangingItsFile) {
-    std::string bytes(ByteOrderMark);
-    for (int i = 0; i < 20000; ++i)
-        bytes += "Person " + std::to_string(i) + "\r\n";
-    WriteBytes("name.txt", bytes);
-    const auto loaded = [] {
-        EntryList list;
-        ReadListFile("name.txt", list, ListFileAccess::Map);
-        return list;
-    };
-    EntryList erased = loaded();
-    erased.erase(0);
-    EXPECT_EQ(erased[0], "Person 1");
-    EntryList replaced = loaded();
-    replaced.replace(5, "Renamed");
-    replaced.replace(6, "A much longer name than the one it replaces");
-    EXPECT_EQ(replaced[5], "Renamed");
-    EXPECT_EQ(replaced[7], "Person 7");
-    EntryList appended = loaded();
-    appended.push_back("Last");
-    appended.push_back(appended[3]);
-    EXPECT_EQ(appended.size(), 20002u);
-    EXPECT_EQ(appended.back(), "Person 3");
-    EXPECT_EQ(appended[19999], "Person 19999");
-    // Past the room that follows the mapped bytes: moved into memory of the list's own.
-    for (int i = 0; i < 10000; ++i)
-        appended.push_back("Appended person " + std::to_string(i));
-    EXPECT_EQ(appended[19999], "Person 19999");
-    EXPECT_EQ(appended[20002], "Appended person 0");
-    EXPECT_EQ(appended.back(), "Appended person 9999");
-    EXPECT_EQ(ReadBytes("name.txt"), bytes);
-    // More lists alive than mappings are told apart: the rest are read.
-    std::vector<EntryList> many;
-    for (int i = 0; i < 12; ++i)
-        many.push_back(loaded());
-    EntryList read;
-    ReadListFile("name.txt", read);
-    for (const EntryList& list : many)
-        EXPECT_EQ(list, read);
+    for (const int people : {20000, 200000}) {
+        SCOPED_TRACE(people);
+        const auto count = static_cast<std::size_t>(people);
+        std::string bytes(ByteOrderMark);
+        for (int i = 0; i < people; ++i)
+            bytes += "Person " + std::to_string(i) + "\r\n";
+        WriteBytes("name.txt", bytes);
+        const auto loaded = [] {
+            EntryList list;
+            ReadListFile("name.txt", list, ListFileAccess::Map);
+            return list;
+        };
+        EntryList erased = loaded();
+        erased.erase(0);
+        EXPECT_EQ(erased[0], "Person 1");
+        EntryList replaced = loaded();
+        replaced.replace(5, "Renamed");
+        replaced.replace(6, "A much longer name than the one it replaces");
+        EXPECT_EQ(replaced[5], "Renamed");
+        EXPECT_EQ(replaced[7], "Person 7");
+        EntryList appended = loaded();
+        appended.push_back("Last");
+        appended.push_back(appended[3]);
+        EXPECT_EQ(appended.size(), count + 2);
+        EXPECT_EQ(appended.back(), "Person 3");
+        EXPECT_EQ(appended[count - 1], "Person " + std::to_string(people - 1));
+        // Past the room that follows the mapped bytes: moved into memory of the list's own.
+        for (int i = 0; i < 10000; ++i)
+            appended.push_back("Appended person " + std::to_string(i));
+        EXPECT_EQ(appended[count - 1], "Person " + std::to_string(people - 1));
+        EXPECT_EQ(appended[count + 2], "Appended person 0");
+        EXPECT_EQ(appended.back(), "Appended person 9999");
+        EXPECT_EQ(ReadBytes("name.txt"), bytes);
+        // More lists alive than mappings are told apart: the rest are read.
+        std::vector<EntryList> many;
+        for (int i = 0; i < 12; ++i)
+            many.push_back(loaded());
+        EntryList read;
+        ReadListFile("name.txt", read);
+        for (const EntryList& list : many)
+            EXPECT_EQ(list, read);
+    }
 }
 
 // A list holds less than 4 GiB: a longer file (here one with holes, which takes no disk) is refused
