@@ -56,6 +56,7 @@ PeopleLists LoadLists(bool emptyWhenMissing) {
     if (emptyWhenMissing && IsMissing(NameFileName) && IsMissing(DateFileName))
         return lists;
     MapListFiles(lists);
+    lists.loadDigests = ListFileDigest::Skipped;
     lists.LoadPeopleLists();
     WarnIfSavePending(lists);
     return lists;

@@ -16,7 +16,8 @@ namespace keldora::cli {
 // Loads both lists; their file states tell what else the files held (a byte-order mark, a NUL).
 // A folder with neither file is an empty list when emptyWhenMissing (a list not begun yet:
 // import starts it as add does); otherwise the load's failure stands. The files are mapped
-// (MapListFiles), as by ChangeLists.
+// (MapListFiles), as by ChangeLists, and not digested: the lists are for a command that only
+// reads them (a change of them would read the files again first).
 PeopleLists LoadLists(bool emptyWhenMissing = false);
 
 // The lists, kept until the program ends, when the system frees them at once: unmapping a long

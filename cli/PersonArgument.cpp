@@ -33,6 +33,7 @@ const PeopleLists& ListedPeople::Lists() {
     if (!lists_) {
         PeopleLists lists;
         MapListFiles(lists);
+        lists.loadDigests = ListFileDigest::Skipped; // only shown, never saved
         lists.LoadPeopleLists();
         WarnIfPartial(NameFileName, lists.NameFileState());
         WarnIfPartial(DateFileName, lists.DateFileState());

@@ -59,11 +59,13 @@ std::size_t ReadAt(int fd, char* bytes, std::size_t count, std::size_t offset) {
 // thread.
 struct ListFileReader {
     // The file's bytes in place, mapped; none when the system would not map them.
-    static std::optional<ListFileBytes> Map(int fd, std::size_t size, const std::string& name) {
+    static std::optional<ListFileBytes> Map(int fd, std::size_t size, const std::string& name,
+                                            ListFileDigest digest) {
         FileMapping mapping = FileMapping::Map(fd, size, 2 + AppendRoom, name);
         if (!mapping)
             return std::nullopt;
         ListFileBytes file;
+        file.digested_ = digest == ListFileDigest::Taken;
         const std::size_t skipped =
             std::string_view(mapping.data(), size).starts_with(ByteOrderMark) ? ByteOrderMark.size()
                                                                               : 0;
@@ -73,17 +75,18 @@ struct ListFileReader {
         // Longer now than when it was mapped: another program is writing it.
         char more;
         if (ReadAt(fd, &more, 1, size) != 0)
-            return ReadChanging(fd);
+            return ReadChanging(fd, digest);
         return file;
     }
 
-    static ListFileBytes Read(int fd, std::size_t size) {
+    static ListFileBytes Read(int fd, std::size_t size, ListFileDigest digest) {
         ListFileBytes file;
+        file.digested_ = digest == ListFileDigest::Taken;
         // The mark first: the list's buffer holds the bytes after it.
         char head[3];
         const std::size_t headSize = ReadAt(fd, head, sizeof head, 0);
         if (headSize < std::min(size, sizeof head))
-            return ReadChanging(fd);
+            return ReadChanging(fd, digest);
         const std::size_t skipped =
             size >= headSize && std::string_view(head, headSize) == ByteOrderMark
                 ? ByteOrderMark.size()
@@ -99,7 +102,7 @@ struct ListFileReader {
         });
         char more;
         if (cut || ReadAt(fd, &more, 1, size) != 0)
-            return ReadChanging(fd);
+            return ReadChanging(fd, digest);
         return file;
     }
 
@@ -200,7 +203,7 @@ struct ListFileReader {
     }
 
     // A file that changed size while it was read: read again whole, from its start to its end.
-    static ListFileBytes ReadChanging(int fd);
+    static ListFileBytes ReadChanging(int fd, ListFileDigest digest);
 
 private:
     // Makes the file's text a list of equal lines, if its lines, all ending in CR LF, are all as
@@ -278,11 +281,13 @@ private:
                          for (std::size_t chunk = begin; chunk < end; ++chunk)
                              ScanChunk(file, chunk);
                      });
-        std::vector<std::uint64_t> digests;
-        digests.reserve(file.chunks_.size());
-        for (const ListFileBytes::Chunk& chunk : file.chunks_)
-            digests.push_back(chunk.digest);
-        file.digest_ = FileChunks::Joined(digests, size);
+        if (file.digested_) {
+            std::vector<std::uint64_t> digests;
+            digests.reserve(file.chunks_.size());
+            for (const ListFileBytes::Chunk& chunk : file.chunks_)
+                digests.push_back(chunk.digest);
+            file.digest_ = FileChunks::Joined(digests, size);
+        }
         for (std::size_t chunk = 0; chunk < file.chunks_.size(); ++chunk) {
             if (!file.chunks_[chunk].nul)
                 continue;
@@ -298,11 +303,11 @@ private:
         ListFileBytes::Chunk& chunk = file.chunks_[index];
         const auto [from, to] = TextRange(file, index);
         const char* bytes = file.text_.data() + from;
-        if (index == 0 && file.byteOrderMark_) {
+        if (file.digested_ && index == 0 && file.byteOrderMark_) {
             std::string joined(ByteOrderMark);
             joined.append(bytes, to - from);
             chunk.digest = FileChunks::ChunkDigest(joined);
-        } else {
+        } else if (file.digested_) {
             chunk.digest = FileChunks::ChunkDigest({bytes, to - from});
         }
         std::uint64_t lineFeeds = 0;
@@ -313,8 +318,9 @@ private:
     }
 };
 
-ListFileBytes ListFileReader::ReadChanging(int fd) {
+ListFileBytes ListFileReader::ReadChanging(int fd, ListFileDigest digest) {
     ListFileBytes file;
+    file.digested_ = digest == ListFileDigest::Taken;
     ListText& text = file.text_;
     Allocate(text, 64 * 1024);
     std::size_t used = 0;
@@ -370,7 +376,8 @@ void RefuseIfTooBig(const std::string& fileName, std::size_t size) {
 
 } // namespace
 
-std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName, ListFileAccess access) {
+std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName, ListFileAccess access,
+                                               ListFileDigest digest) {
     std::optional<std::pair<FileDescriptor, std::size_t>> file = OpenListFile(fileName);
     if (!file)
         return std::nullopt;
@@ -380,9 +387,10 @@ std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName, List
     try {
         std::optional<ListFileBytes> mapped;
         if (access == ListFileAccess::Map)
-            mapped = ListFileReader::Map(file->first.Get(), file->second, fileName);
-        ListFileBytes bytes =
-            mapped ? std::move(*mapped) : ListFileReader::Read(file->first.Get(), file->second);
+            mapped = ListFileReader::Map(file->first.Get(), file->second, fileName, digest);
+        ListFileBytes bytes = mapped
+                                  ? std::move(*mapped)
+                                  : ListFileReader::Read(file->first.Get(), file->second, digest);
         file->first.Close();
         return bytes;
     } catch (const std::bad_alloc&) {
@@ -422,7 +430,7 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
                  });
     char more;
     if (cut || ReadAt(fd, &more, 1, size) != 0) {
-        const ListFileBytes bytes = ListFileReader::ReadChanging(fd);
+        const ListFileBytes bytes = ListFileReader::ReadChanging(fd, ListFileDigest::Taken);
         return ListFileSummary{bytes.Digest(), bytes.NulOffset()};
     }
     ListFileSummary summary{FileChunks::Joined(digests, size), std::nullopt};
@@ -436,7 +444,8 @@ std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName) {
 
 void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state) {
     ListFileState seen;
-    seen.lastSeen = bytes.Digest();
+    if (bytes.Digested())
+        seen.lastSeen = bytes.Digest();
     seen.nulOffset = bytes.NulOffset();
     seen.byteOrderMark = bytes.HadByteOrderMark();
     ListFileReader::TakeEntries(std::move(bytes), list);

@@ -39,11 +39,17 @@ class ListFileBytes;
 // it and ends; another program that cuts the file short while it is mapped raises SIGBUS.
 enum class ListFileAccess { Read, Map };
 
+// Whether a read of a list file takes its digest, which tells a later save whether another
+// program changed the file meanwhile. Lists that are only shown and never saved need none: at ten
+// million people the digest was a sixth of the load's processor time.
+enum class ListFileDigest { Taken, Skipped };
+
 // All bytes of the file, read (or mapped) and scanned in pieces by the processor's cores, or none
 // when there is no file of that name. Throws EFOpenError(fileName) when it exists but cannot be
 // opened or is no plain file, EReadError when it cannot be read to its end.
 std::optional<ListFileBytes> ReadListFileBytes(const std::string& fileName,
-                                               ListFileAccess access = ListFileAccess::Read);
+                                               ListFileAccess access = ListFileAccess::Read,
+                                               ListFileDigest digest = ListFileDigest::Taken);
 
 // What a save checks of a list file before it writes: its digest and where a first NUL stands.
 struct ListFileSummary {
@@ -57,14 +63,17 @@ struct ListFileSummary {
 std::optional<ListFileSummary> SummarizeListFile(const std::string& fileName);
 
 // Makes a file's bytes the list (a byte-order mark at its start read past), and tells in state what
-// else they held (a byte-order mark, a NUL) and their digest as lastSeen.
+// else they held (a byte-order mark, a NUL) and their digest as lastSeen (none when it was not
+// taken).
 void TakeListFileBytes(ListFileBytes bytes, EntryList& list, ListFileState& state);
 
 // A list file read whole and scanned, not yet made a list: enough to tell whether it changed
 // (its digest) and whether it may be saved over (a NUL) without splitting it into entries.
 class ListFileBytes {
 public:
+    // The bytes' digest; an absent file's when it was not taken (ListFileDigest::Skipped).
     const FileDigest& Digest() const { return digest_; }
+    bool Digested() const { return digested_; }
     // Where the first NUL of the file stood.
     const std::optional<std::size_t>& NulOffset() const { return nulOffset_; }
     // Whether a UTF-8 byte-order mark stood first; the list is the bytes after it.
@@ -88,6 +97,7 @@ private:
     ListText text_; // the bytes after a byte-order mark
     bool byteOrderMark_ = false;
     FileDigest digest_;
+    bool digested_ = true;
     std::optional<std::size_t> nulOffset_;
     std::vector<Chunk> chunks_;
 };

@@ -81,7 +81,7 @@ void PeopleLists::LoadPeopleLists() {
     Loaded names, dates;
     const auto load = [&](const std::string& path, Loaded& into) {
         try {
-            std::optional<ListFileBytes> bytes = ReadListFileBytes(path, fileAccess);
+            std::optional<ListFileBytes> bytes = ReadListFileBytes(path, fileAccess, loadDigests);
             if (!bytes)
                 return;
             into.found = true;

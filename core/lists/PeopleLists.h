@@ -121,6 +121,10 @@ public:
     // (the window) reads them, as another program may cut a file short under a mapping, which
     // raises SIGBUS (FileMapping).
     ListFileAccess fileAccess = ListFileAccess::Read;
+    // Whether a load takes the files' digests, by which a change of these lists tells whether
+    // another program saved meanwhile. Lists only shown and never changed need none; a change of
+    // lists loaded without them reads the files again first, as after another program's save.
+    ListFileDigest loadDigests = ListFileDigest::Taken;
 
 private:
     // Saves both files; the caller holds the lock. What the files hold now, where the caller

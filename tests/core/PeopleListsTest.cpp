@@ -255,37 +255,44 @@ TEST_F(PeopleListsTest, AFailedDateFileSaveKeepsTheNewPersonAndBothOldFiles) {
     EXPECT_EQ(FolderListing("."), "date.txt\nname.txt\n");
 }
 
+// Lists loaded without the files' digests (to be shown only) are read again before any change too,
+// as after another program's save.
 TEST_F(PeopleListsTest, AChangeStartsFromWhatAnotherProgramSaved) {
-    LoadFrom("Anna\r\n");
-    // Another program adds Boris after this load.
-    WriteBytes("name.txt", "Anna\nBoris\n");
-    WriteBytes("date.txt", "1.1.2000\n2.2.2000\n");
-    {
-        PeopleLists::Change change(lists);
-        EXPECT_TRUE(change.ListsReplaced());
-        EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris"}));
-        lists.AppendPerson("Vera", Day(1960, 3, 1));
-        change.Save();
+    for (const ListFileDigest digests : {ListFileDigest::Taken, ListFileDigest::Skipped}) {
+        SCOPED_TRACE(digests == ListFileDigest::Taken ? "digests taken" : "digests skipped");
+        lists.loadDigests = digests;
+        LoadFrom("Anna\r\n");
+        EXPECT_EQ(lists.NameFileState().lastSeen.has_value(), digests == ListFileDigest::Taken);
+        // Another program adds Boris after this load.
+        WriteBytes("name.txt", "Anna\nBoris\n");
+        WriteBytes("date.txt", "1.1.2000\n2.2.2000\n");
+        {
+            PeopleLists::Change change(lists);
+            EXPECT_TRUE(change.ListsReplaced());
+            EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris"}));
+            lists.AppendPerson("Vera", Day(1960, 3, 1));
+            change.Save();
+        }
+        EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\n");
+        EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n2.2.2000\r\n01.03.1960\r\n");
+        EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris", "Vera"}));
+        // Nothing changed since its own save: the lists are kept as they are.
+        {
+            PeopleLists::Change change(lists);
+            EXPECT_FALSE(change.ListsReplaced());
+            lists.AppendPerson("Gleb", Day(1961, 4, 2));
+            change.Save();
+        }
+        EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
+        // A change left unsaved writes nothing and lets the next writer in.
+        {
+            PeopleLists::Change change(lists);
+            lists.AppendPerson("Olga", Day(1962, 5, 3));
+        }
+        EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
+        lists.AddPerson("Dmitri", Day(1963, 6, 4));
+        EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\nDmitri\r\n");
     }
-    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\n");
-    EXPECT_EQ(ReadBytes("date.txt"), "1.1.2000\r\n2.2.2000\r\n01.03.1960\r\n");
-    EXPECT_EQ(lists.nameList, (EntryList{"Anna", "Boris", "Vera"}));
-    // Nothing changed since its own save: the lists are kept as they are.
-    {
-        PeopleLists::Change change(lists);
-        EXPECT_FALSE(change.ListsReplaced());
-        lists.AppendPerson("Gleb", Day(1961, 4, 2));
-        change.Save();
-    }
-    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
-    // A change left unsaved writes nothing and lets the next writer in.
-    {
-        PeopleLists::Change change(lists);
-        lists.AppendPerson("Olga", Day(1962, 5, 3));
-    }
-    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\n");
-    lists.AddPerson("Dmitri", Day(1963, 6, 4));
-    EXPECT_EQ(ReadBytes("name.txt"), "Anna\r\nBoris\r\nVera\r\nGleb\r\nOlga\r\nDmitri\r\n");
 }
 
 TEST_F(PeopleListsTest, AChangeThatFailsWritesNothingAndKeepsTheLists) {
