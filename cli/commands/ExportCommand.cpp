@@ -359,21 +359,9 @@ private:
         days_ = std::make_unique_for_overwrite<std::chrono::year_month_day[]>(count);
         const auto read = [this](std::span<const std::size_t> positions,
                                  std::span<ListedPerson> people) {
-            // The positions read again come in no order: each entry's offsets are fetched ahead,
-            // then its bytes, as the list commands do.
-            constexpr std::size_t Ahead = 8;
+            // The positions come in a row: the processor fetches them ahead by itself.
             const std::size_t dates = lists_.dateList.size();
             for (std::size_t i = 0; i < positions.size(); ++i) {
-                if (i + 2 * Ahead < positions.size()) {
-                    lists_.nameList.PrefetchOffsets(positions[i + 2 * Ahead]);
-                    if (positions[i + 2 * Ahead] < dates)
-                        lists_.dateList.PrefetchOffsets(positions[i + 2 * Ahead]);
-                }
-                if (i + Ahead < positions.size()) {
-                    lists_.nameList.PrefetchEntry(positions[i + Ahead]);
-                    if (positions[i + Ahead] < dates)
-                        lists_.dateList.PrefetchEntry(positions[i + Ahead]);
-                }
                 const std::size_t position = positions[i];
                 // A date that does not read is no day (0000-00-00); its reason is found again.
                 std::chrono::year_month_day day{};
@@ -387,7 +375,24 @@ private:
                 people[i] = {lists_.nameList[position], day};
             }
         };
-        repeats_ = FindRepeatedPeople(count, read);
+        // Those that may repeat are read again by name alone: their days were read above, and
+        // reading the date texts again in no order waited for memory twice more a person (a
+        // million such at ten million made-up people). They come in no order: each entry's
+        // offsets are fetched ahead, then its bytes, as the list commands do.
+        const auto readAgain = [this](std::span<const std::size_t> positions,
+                                      std::span<ListedPerson> people) {
+            constexpr std::size_t Ahead = 8;
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                if (i + 2 * Ahead < positions.size()) {
+                    lists_.nameList.PrefetchOffsets(positions[i + 2 * Ahead]);
+                    __builtin_prefetch(&days_[positions[i + 2 * Ahead]]);
+                }
+                if (i + Ahead < positions.size())
+                    lists_.nameList.PrefetchEntry(positions[i + Ahead]);
+                people[i] = {lists_.nameList[positions[i]], days_[positions[i]]};
+            }
+        };
+        repeats_ = FindRepeatedPeople(count, read, readAgain);
     }
 
     const PeopleLists& lists_;
@@ -399,7 +404,7 @@ private:
     std::string stamp_;
     std::size_t firstExported_ = 0; // the first position whose name is exported, in JSON
     std::unique_ptr<std::chrono::year_month_day[]> days_; // a calendar's, by position
-    std::vector<RepeatedPerson> repeats_;                 // a calendar's, by position
+    RepeatedPeople repeats_;                              // a calendar's, by position
     std::mutex mutex_;
     std::map<std::size_t, std::string> warnings_; // by the first position of their piece
     std::size_t incomplete_ = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Repeats(const std::vector<Liste
         for (std::size_t i = 0; i < listed.size(); ++i)
             listed[i] = {people.at(positions[i]).name, people.at(positions[i]).date};
     };
-    for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read))
+    for (const RepeatedPerson& repeated : FindRepeatedPeople(people.size(), read, read))
         found.emplace_back(repeated.position, repeated.occurrence);
     return found;
 }
@@ -76,6 +77,35 @@ TEST(RepeatedPeopleTest, ALongListOnEveryCoreFindsWhatAMapCounts) {
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Repeats(people), expected);
+}
+
+TEST(RepeatedPeopleTest, AFailedReadIsThrownOnceEveryThreadHasStopped) {
+    // Long enough for every core; the first reading fails in a late stretch, or the second
+    // reading of those that may repeat fails. Either is thrown, and no thread waits for ever.
+    const std::size_t count = 300000;
+    const year_month_day day = 1990y / March / 1;
+    const auto read = [&](std::span<const std::size_t> positions, std::span<ListedPerson> listed,
+                          bool firstFails) {
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (firstFails && positions[i] == count - 10)
+                throw std::runtime_error("unreadable");
+            listed[i] = {positions[i] % 2 == 0 ? "Even" : "Odd", day};
+        }
+    };
+    for (const bool firstFails : {true, false}) {
+        SCOPED_TRACE(firstFails ? "the first reading" : "the second reading");
+        EXPECT_THROW(
+            FindRepeatedPeople(
+                count,
+                [&](std::span<const std::size_t> positions, std::span<ListedPerson> listed) {
+                    read(positions, listed, firstFails);
+                },
+                [&](std::span<const std::size_t>, std::span<ListedPerson>) {
+                    if (!firstFails)
+                        throw std::runtime_error("unreadable");
+                }),
+            std::runtime_error);
+    }
 }
 
 } // namespace
