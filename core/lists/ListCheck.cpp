@@ -18,6 +18,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace keldora {
 
@@ -76,8 +81,8 @@ namespace {
 // that SafeDisplayText keeps, each asked of it once.
 class PlainTexts {
 public:
-    PlainTexts() {
-        if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0)
+    PlainTexts() : utf8_(std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0) {
+        if (!utf8_)
             return;
         for (unsigned code = 0x80; code < 0x800; ++code) {
             const char bytes[2]{static_cast<char>(0xC0 | (code >> 6)),
@@ -123,7 +128,17 @@ public:
         return true;
     }
 
+    // The same for any text, asked of ShownEntry where Plain cannot tell: for a group's first
+    // name, whose repeats are then shown as it stands too (the names of three-byte characters,
+    // CJK and others, were made safe again at every repeat). Valid UTF-8 only, as a plain text is.
+    bool ShownAsItStands(std::string_view text) const {
+        if (Plain(text))
+            return true;
+        return utf8_ && IsValidUtf8(text) && ShownEntry(text) == text;
+    }
+
 private:
+    bool utf8_;
     // Each two-byte sequence that SafeDisplayText keeps, by its bytes (the lead byte's 256
     // sequences in four words): none unless the charset is UTF-8.
     std::array<std::uint64_t, 256 * 256 / 64> kept_{};
@@ -136,35 +151,126 @@ private:
         std::memcpy(to + at, from + at, 16);
 }
 
+// Copies count bytes reading none past them, in a few moves that may overlap: names are mostly
+// shorter than 32 bytes, where a call of memcpy costs more than the copy.
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, std::size_t count) {
+    if (count >= 16) {
+        std::size_t at = 0;
+        for (; at + 16 < count; at += 16)
+            std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 // The room CopyInBlocks needs after a text.
 constexpr std::size_t BlockRoom = 16;
 
-// A position's digits, without an allocation, with BlockRoom after them; Next counts on from
-// there, as a report goes from one position to the next.
+// A position's digits, without an allocation, with BlockRoom after them. They are made in
+// registers and stored at once: a line's writer reads them straight back in blocks of 16, and a
+// block over digits stored one at a time waits until those stores are done (each line of a long
+// report waited twice).
 class Decimal {
 public:
-    explicit Decimal(std::size_t number) {
-        char digits[24];
-        const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        const auto length = static_cast<std::size_t>(end - digits);
-        begin_ = End - length;
-        std::memcpy(digits_ + begin_, digits, length);
-    }
+    explicit Decimal(std::size_t number) { Set(number); }
+    // The next number's digits, as a report goes from one position to the next: most often only
+    // the last digit changes.
     void Next() {
-        std::size_t at = End;
-        while (at > begin_ && digits_[at - 1] == '9')
-            digits_[--at] = '0';
-        if (at > begin_)
-            ++digits_[at - 1];
-        else
-            digits_[--begin_] = '1';
+        const std::size_t lastShift = 8 * (length_ - 1);
+        if (length_ <= 8 && (first_ >> lastShift & 0xFF) != '9') {
+            ++number_;
+            first_ += std::uint64_t{1} << lastShift;
+            Store(first_, 0);
+        } else {
+            Set(number_ + 1);
+        }
     }
-    std::string_view Text() const { return {digits_ + begin_, End - begin_}; }
+    std::string_view Text() const { return {text_, length_}; }
 
 private:
-    static constexpr std::size_t End = 24;
-    char digits_[End + BlockRoom]; // only those from begin_ to End are ever read as digits
-    std::size_t begin_;
+    static constexpr std::uint64_t Eight = 100'000'000;
+
+    void Set(std::size_t number) {
+        static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+        number_ = number;
+        if (number < Eight) {
+            length_ = DigitCount(number);
+            first_ = EightDigits(static_cast<std::uint32_t>(number)) >> (8 * (8 - length_));
+            Store(first_, 0);
+        } else if (number < Eight * Eight) {
+            length_ = DigitCount(number);
+            // Sixteen digits with leading zeros, the first in the lowest byte of high, then the
+            // zeros shifted out.
+            const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(number / Eight));
+            const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(number % Eight));
+            const std::size_t cut = 8 * (16 - length_); // leading zeros, 0 to 56 bits
+            first_ = cut == 0 ? high : (high >> cut) | (low << (64 - cut));
+            Store(first_, low >> cut);
+        } else { // more than a list can hold; kept correct all the same
+            length_ = static_cast<std::size_t>(
+                std::to_chars(text_, text_ + sizeof text_, number).ptr - text_);
+        }
+    }
+    // All sixteen bytes in one store.
+    void Store(std::uint64_t first, std::uint64_t second) {
+#if defined(__SSE2__)
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(text_),
+            _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)));
+#else
+        std::memcpy(text_, &first, sizeof first);
+        std::memcpy(text_ + sizeof first, &second, sizeof second);
+#endif
+    }
+    static std::size_t DigitCount(std::uint64_t number) {
+        static constexpr std::array<std::uint64_t, 20> Powers = [] {
+            std::array<std::uint64_t, 20> powers{};
+            std::uint64_t power = 1;
+            for (std::uint64_t& each : powers) {
+                each = power;
+                power *= 10;
+            }
+            return powers;
+        }();
+        // The bits tell the digits but for one: 1233 / 4096 is just above log10(2).
+        const auto guess = static_cast<std::size_t>(std::bit_width(number | 1) * 1233) >> 12;
+        return guess + ((number | 1) >= Powers[guess] ? 1 : 0);
+    }
+    // The eight digits of number (below 10^8) as ASCII, the first in the lowest byte: each step
+    // splits every lane in two by a multiplication, as a division by 10,000, 100 and 10 would.
+    static std::uint64_t EightDigits(std::uint32_t number) {
+        const std::uint64_t fours = number / 10'000 | std::uint64_t{number % 10'000} << 32;
+        // y / 100 for y below 10,000 is y * 5243 >> 19.
+        const std::uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007F0000007F;
+        const std::uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+        // z / 10 for z below 100 is z * 103 >> 10.
+        const std::uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000F;
+        const std::uint64_t ones = tens | (twos - tens * 10) << 8;
+        return ones + 0x3030303030303030;
+    }
+
+    // 20 digits at most, and BlockRoom after them
+    alignas(16) char text_[32];
+    std::size_t length_ = 0;
+    std::size_t number_ = 0;
+    std::uint64_t first_ = 0; // the first eight bytes of text_
 };
 
 // A report's lines written into out's own bytes: out is grown (and filled with zeros) ahead of
@@ -293,7 +399,7 @@ public:
             if (padded[piece.slot])
                 CopyInBlocks(to, value.data(), value.size());
             else
-                std::memcpy(to, value.data(), value.size());
+                CopyShort(to, value.data(), value.size());
             to += value.size();
         }
         CopyInBlocks(to, literals + line.tailStart, line.tailLength);
@@ -537,8 +643,12 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                 groups.resize(size);
                 repeats.resize(size);
             }
-            std::fill_n(groups.begin(), size, Group{});
-            std::fill_n(repeats.begin(), size, Repeat{});
+            // An empty slot is all zeros: cleared by memset in long moves, where filling the slots
+            // one by one stored each field apart (a twentieth of the linking on one core).
+            static_assert(std::is_trivially_copyable_v<Group> &&
+                          std::is_trivially_copyable_v<Repeat>);
+            std::memset(static_cast<void*>(groups.data()), 0, size * sizeof(Group));
+            std::memset(static_cast<void*>(repeats.data()), 0, size * sizeof(Repeat));
             firstNames.clear();
             const auto link = [&](std::size_t position) {
                 Person& person = people_[position];
@@ -558,13 +668,13 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
                         break;
                     }
                     if (folding.Equal(firstName, name)) {
-                        plain = messages_->plain.Plain(name);
+                        plain = messages_->plain.ShownAsItStands(name);
                         break;
                     }
                 }
                 const std::int32_t day = person.Day();
                 if (groups[at].firstPlusOne == 0) {
-                    plain = messages_->plain.Plain(name);
+                    plain = messages_->plain.ShownAsItStands(name);
                     if (plain)
                         person.dayAndPlain |= 1;
                     groups[at].hash = hash;

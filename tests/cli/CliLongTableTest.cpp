@@ -1,6 +1,6 @@
 // Tables long enough that their rows are measured and formatted in pieces at once: the widths of
 // every piece count for every row, rows come in order, and a write that fails part-way leaves
-// what a table written in one go would.
+// what a table written in one go would. Check's report of a long list comes in pieces too.
 #include "CliCase.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +287,44 @@ TEST(CliRankRowsTest, RowsWiderThanTheirRoomEndWithTheirOwnDaysCells) {
                              kind->physical, kind->emotional, kind->intellectual, kind->mean},
                             widths, right);
     EXPECT_EQ(result.out, expected);
+}
+
+// Check's report is written in pieces of several thousand positions: a list of fifty names, each
+// listed again and again with one birth date, has a problem at every later position, each of
+// which must come once and in order whatever piece it falls in.
+TEST(CliLongCheckTest, TellsEveryProblemOnceInOrderAcrossItsPieces) {
+    constexpr std::size_t People = 12'345;
+    constexpr std::size_t Names = 50;
+    std::string names;
+    std::string dates;
+    std::string expected;
+    for (std::size_t position = 0; position < People; ++position) {
+        names += "N" + std::to_string(position % Names) + "\r\n";
+        dates += "03/01/1990\r\n";
+        if (position >= Names)
+            expected +=
+                "position " + Position(position) + ": 'N" + std::to_string(position % Names) +
+                "' with the same birth date as at position " + Position(position % Names) + "\n";
+    }
+    TempFolder folder;
+    folder.Put("name.txt", names);
+    folder.Put("date.txt", dates);
+    const CliResult result = RunCli(folder.Path(), {"check"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_TRUE(result.out == expected) << "the report differs";
+
+    const CliResult json = RunCli(folder.Path(), {"check", "--json"});
+    EXPECT_EQ(json.exitStatus, 1) << json.err;
+    std::size_t position = Names;
+    std::size_t start = 0;
+    for (std::size_t end; (end = json.out.find('\n', start)) != std::string::npos;
+         start = end + 1, ++position) {
+        const auto line = nlohmann::json::parse(json.out.substr(start, end - start));
+        ASSERT_EQ(line["position"], position);
+        ASSERT_EQ(line["first_position"], position % Names);
+    }
+    EXPECT_EQ(position, People);
+    EXPECT_EQ(start, json.out.size());
 }
 
 TEST_F(CliLongTableTest, AFailedWriteIsReportedAndLeavesTheOutputUpToWhereItFailed) {
