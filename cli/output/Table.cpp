@@ -500,15 +500,7 @@ void Table::Measure(std::size_t column, std::string_view text) {
 void Table::Measure(std::size_t column, std::int64_t number) {
     // Rank measures two numbers a row, nearly all of which fit the width already: that is one
     // comparison with a power of ten.
-    static constexpr auto Powers = [] {
-        std::array<std::uint64_t, 20> powers{};
-        std::uint64_t power = 1;
-        for (std::uint64_t& each : powers) {
-            each = power;
-            power *= 10;
-        }
-        return powers;
-    }();
+    constexpr const auto& Powers = decimal::PowersOfTen;
     const std::size_t sign = number < 0 ? 1 : 0;
     const std::size_t width = places_[column].width;
     const std::uint64_t magnitude =

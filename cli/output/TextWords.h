@@ -2,6 +2,8 @@
 // date text for, a million times over in a long list.
 #pragma once
 
+#include "DecimalWords.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -102,16 +104,7 @@ private:
     std::uint64_t carried_ = 0; // a lead byte that ended the word before
 };
 
-// The eight decimal digits of a number below 10^8 as bytes of 0 to 9, the first digit in the lowest
-// byte (first in memory): each 32-bit half holds four digits, then each 16-bit quarter two, split
-// by multiplications that are exact for such numbers, rather than a division for each digit.
-inline std::uint64_t EightDigits(std::uint64_t number) {
-    std::uint64_t digits = (number / 10000) | ((number % 10000) << 32);
-    const std::uint64_t hundreds = ((digits * 10486) >> 20) & 0x0000007F0000007F;
-    digits = hundreds | ((digits - hundreds * 100) << 16);
-    const std::uint64_t tens = ((digits * 103) >> 10) & 0x000F000F000F000F;
-    return tens | ((digits - tens * 10) << 8);
-}
+using decimal::EightDigits;
 
 // The leading zeros of EightDigits, all but the last digit of 0.
 inline unsigned LeadingZeroDigits(std::uint64_t digits) {

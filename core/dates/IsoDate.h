@@ -2,17 +2,14 @@
 // row, and a string made for each took a twentieth of a long list's time.
 #pragma once
 
+#include "DecimalWords.h"
+
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace keldora {
 
@@ -85,18 +82,9 @@ public:
             (iso_date::PairWord(static_cast<unsigned>(date.month())) << 40) |
             (std::uint64_t{'-'} << 56);
         const std::uint64_t last = iso_date::PairWord(static_cast<unsigned>(date.day()));
-#if defined(__SSE2__)
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(text_),
-            _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
-#else
-        std::memcpy(text_, &first, sizeof first);
-        std::memcpy(text_ + sizeof first, &last, sizeof last);
-#endif
+        decimal::StoreSixteen(text_, first, last);
     }
-    std::string_view View() const {
-        return {text_, IsoDateLength};
-    }
+    std::string_view View() const { return {text_, IsoDateLength}; }
 
 private:
     alignas(16) char text_[16];

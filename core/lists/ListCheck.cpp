@@ -2,6 +2,7 @@
 
 #include "CaseCompare.h"
 #include "DateText.h"
+#include "DecimalWords.h"
 #include "Errors.h"
 #include "Parallel.h"
 #include "SafeText.h"
@@ -230,40 +231,16 @@ private:
     }
     // All sixteen bytes in one store.
     void Store(std::uint64_t first, std::uint64_t second) {
-#if defined(__SSE2__)
-        _mm_store_si128(
-            reinterpret_cast<__m128i*>(text_),
-            _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)));
-#else
-        std::memcpy(text_, &first, sizeof first);
-        std::memcpy(text_ + sizeof first, &second, sizeof second);
-#endif
+        decimal::StoreSixteen(text_, first, second);
     }
     static std::size_t DigitCount(std::uint64_t number) {
-        static constexpr std::array<std::uint64_t, 20> Powers = [] {
-            std::array<std::uint64_t, 20> powers{};
-            std::uint64_t power = 1;
-            for (std::uint64_t& each : powers) {
-                each = power;
-                power *= 10;
-            }
-            return powers;
-        }();
         // The bits tell the digits but for one: 1233 / 4096 is just above log10(2).
         const auto guess = static_cast<std::size_t>(std::bit_width(number | 1) * 1233) >> 12;
-        return guess + ((number | 1) >= Powers[guess] ? 1 : 0);
+        return guess + ((number | 1) >= decimal::PowersOfTen[guess] ? 1 : 0);
     }
-    // The eight digits of number (below 10^8) as ASCII, the first in the lowest byte: each step
-    // splits every lane in two by a multiplication, as a division by 10,000, 100 and 10 would.
+    // The eight digits of number (below 10^8) as ASCII, the first in the lowest byte.
     static std::uint64_t EightDigits(std::uint32_t number) {
-        const std::uint64_t fours = number / 10'000 | std::uint64_t{number % 10'000} << 32;
-        // y / 100 for y below 10,000 is y * 5243 >> 19.
-        const std::uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007F0000007F;
-        const std::uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
-        // z / 10 for z below 100 is z * 103 >> 10.
-        const std::uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000F;
-        const std::uint64_t ones = tens | (twos - tens * 10) << 8;
-        return ones + 0x3030303030303030;
+        return decimal::EightDigits(number) + 0x3030303030303030;
     }
 
     // 20 digits at most, and BlockRoom after them
