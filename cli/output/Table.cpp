@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "IsoDate.h"
 #include "SafeText.h"
+#include "ShortCopy.h"
 #include "TextWords.h"
 #include "Utf8.h"
 
@@ -433,30 +434,6 @@ std::uint64_t RightAlignedNumber(std::uint64_t magnitude, bool negative, std::si
         std::memcpy(to + i, &Spaces, sizeof Spaces);
 }
 
-// text of at most sixteen bytes at to, exactly: by two overlapping loads and stores rather than a
-// call to memcpy, which cost a table as much as the rest of a short cell's work.
-[[gnu::always_inline]] inline void PutText(char* to, std::string_view text) {
-    const char* from = text.data();
-    const std::size_t size = text.size();
-    if (size >= 8) {
-        const std::uint64_t first = words::Load(from);
-        const std::uint64_t last = words::Load(from + size - 8);
-        std::memcpy(to, &first, sizeof first);
-        std::memcpy(to + size - 8, &last, sizeof last);
-    } else if (size >= 4) {
-        std::uint32_t first;
-        std::uint32_t last;
-        std::memcpy(&first, from, sizeof first);
-        std::memcpy(&last, from + size - 4, sizeof last);
-        std::memcpy(to, &first, sizeof first);
-        std::memcpy(to + size - 4, &last, sizeof last);
-    } else if (size > 0) {
-        to[0] = from[0];
-        to[size / 2] = from[size / 2];
-        to[size - 1] = from[size - 1];
-    }
-}
-
 } // namespace
 
 Table::Table(std::vector<Column> columns, std::string& out)
@@ -632,7 +609,7 @@ void Table::AddWritten(std::string_view cells, std::size_t count) {
     }
     char* at = RowStart() + rowSize_;
     PutSpaces(at, before);
-    PutText(at + before, text);
+    CopyShort(at + before, text.data(), text.size());
     PutSpaces(at + before + text.size(), after);
     rowSize_ = end;
     EndCell(place.last);

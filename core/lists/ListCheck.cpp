@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Parallel.h"
 #include "SafeText.h"
+#include "ShortCopy.h"
 #include "Translate.h"
 #include "Utf8.h"
 
@@ -150,35 +151,6 @@ private:
 [[gnu::always_inline]] inline void CopyInBlocks(char* to, const char* from, std::size_t count) {
     for (std::size_t at = 0; at < count; at += 16)
         std::memcpy(to + at, from + at, 16);
-}
-
-// Copies count bytes reading none past them, in a few moves that may overlap: names are mostly
-// shorter than 32 bytes, where a call of memcpy costs more than the copy.
-[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, std::size_t count) {
-    if (count >= 16) {
-        std::size_t at = 0;
-        for (; at + 16 < count; at += 16)
-            std::memcpy(to + at, from + at, 16);
-        std::memcpy(to + count - 16, from + count - 16, 16);
-    } else if (count >= 8) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
-    } else if (count >= 4) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
-    } else if (count > 0) {
-        to[0] = from[0];
-        to[count / 2] = from[count / 2];
-        to[count - 1] = from[count - 1];
-    }
 }
 
 // The room CopyInBlocks needs after a text.
