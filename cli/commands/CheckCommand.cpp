@@ -10,7 +10,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -153,26 +152,24 @@ void RunCheck(const CheckOptions& options, std::string& out) {
     // A list with many repeated names has a problem at nearly every position: they are told in
     // pieces as they are found, never all held at once.
     std::atomic<bool> found = !fileProblems.empty();
-    // Positions go PositionsPerRow to a row of WriteInPieces: a piece of check's short lines is
-    // quickly written, and the hand-outs between the formatters and the writer, one a piece, were
-    // what the report waited on (a million people: its writing 12.4 -> 7.4 ms; --json 70 -> 46 ms).
-    // Two keep a piece within the room each buffer takes at once, --json's too.
-    constexpr std::size_t PositionsPerRow = 2;
-    const std::size_t positions = checker.Positions();
-    WriteInPieces((positions + PositionsPerRow - 1) / PositionsPerRow, out,
-                  [&](std::size_t firstRow, std::size_t endRow, std::string& piece) {
-                      const std::size_t begin = firstRow * PositionsPerRow;
-                      const std::size_t end = std::min(positions, endRow * PositionsPerRow);
-                      const std::size_t before = piece.size();
-                      if (options.json)
-                          checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
-                              jsonLines.Write(problem, piece);
-                          });
-                      else
-                          checker.LinesAt(begin, end, piece);
-                      if (piece.size() != before)
-                          found = true;
-                  });
+    // A piece of check's short lines is quickly written, and the hand-outs between the formatters
+    // and the writer, one a piece, were what the report waited on: twice a table's rows a piece
+    // (a million people: its writing 12.4 -> 7.4 ms; --json 70 -> 46 ms), which keeps a piece
+    // within the room each buffer takes at once, --json's too.
+    WriteInPieces(
+        checker.Positions(), out,
+        [&](std::size_t begin, std::size_t end, std::string& piece) {
+            const std::size_t before = piece.size();
+            if (options.json)
+                checker.ProblemsAt(begin, end, [&](const PersonProblem& problem) {
+                    jsonLines.Write(problem, piece);
+                });
+            else
+                checker.LinesAt(begin, end, piece);
+            if (piece.size() != before)
+                found = true;
+        },
+        2 * RowsPerPiece);
     if (found)
         throw ShownFailure();
     if (!options.json)

@@ -19,9 +19,6 @@ namespace keldora::cli {
 
 namespace {
 
-// Rows a thread measures or formats at a time: enough that handing out pieces costs nothing
-// against them, few enough that a piece's buffer (160 to 250 KB of rows) stays in the caches.
-constexpr std::size_t RowsPerPiece = 2048;
 // Bytes of room each buffer of pieces takes at once: more than the rows of a piece take but for
 // very long names (a piece of the longest rows, rank --json, holds about 450 KB).
 constexpr std::size_t PieceRoom = 1 << 20;
@@ -39,8 +36,10 @@ class OrderedPieces {
 public:
     using Formatter = std::function<void(std::size_t, std::size_t, std::string&)>;
 
-    OrderedPieces(std::size_t count, std::size_t formatters, const Formatter& format)
-        : count_(count), pieces_((count + RowsPerPiece - 1) / RowsPerPiece), format_(format),
+    OrderedPieces(std::size_t count, std::size_t rowsPerPiece, std::size_t formatters,
+                  const Formatter& format)
+        : count_(count), rowsPerPiece_(rowsPerPiece),
+          pieces_((count + rowsPerPiece - 1) / rowsPerPiece), format_(format),
           ring_(2 * formatters) {}
 
     // Formats pieces until there are none left or the output failed.
@@ -62,8 +61,8 @@ public:
                 // as long now). Untouched room costs nothing.
                 if (buffer.text.capacity() < PieceRoom)
                     buffer.text.reserve(PieceRoom);
-                const std::size_t begin = piece * RowsPerPiece;
-                format_(begin, std::min(count_, begin + RowsPerPiece), buffer.text);
+                const std::size_t begin = piece * rowsPerPiece_;
+                format_(begin, std::min(count_, begin + rowsPerPiece_), buffer.text);
             } catch (...) {
                 lock.lock();
                 Stop(std::current_exception());
@@ -119,6 +118,7 @@ private:
     }
 
     const std::size_t count_;
+    const std::size_t rowsPerPiece_;
     const std::size_t pieces_;
     const Formatter& format_;
     std::vector<Buffer> ring_;
@@ -145,15 +145,16 @@ void MeasureInPieces(Table& table, std::size_t count,
 }
 
 void WriteInPieces(std::size_t count, std::string& out,
-                   const std::function<void(std::size_t, std::size_t, std::string&)>& format) {
+                   const std::function<void(std::size_t, std::size_t, std::string&)>& format,
+                   std::size_t rowsPerPiece) {
     const auto inTurn = [&] {
-        for (std::size_t begin = 0; begin < count; begin += RowsPerPiece) {
-            format(begin, std::min(count, begin + RowsPerPiece), out);
+        for (std::size_t begin = 0; begin < count; begin += rowsPerPiece) {
+            format(begin, std::min(count, begin + rowsPerPiece), out);
             StreamOut(out);
         }
     };
     // One formatter besides the writer would gain little over formatting and writing in turn.
-    const std::size_t formatters = ThreadsFor(count, RowsPerPiece);
+    const std::size_t formatters = ThreadsFor(count, rowsPerPiece);
     if (formatters < 2)
         return inTurn();
     // Into a pipe (a pager, another program) the pieces go a megabyte at a time where the
@@ -162,7 +163,7 @@ void WriteInPieces(std::size_t count, std::string& out,
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     WriteOut(out);
     out.clear();
-    OrderedPieces pieces(count, formatters, format);
+    OrderedPieces pieces(count, rowsPerPiece, formatters, format);
     // The formatters on kept threads (Workers.h); those that could not be started leave their
     // pieces to the others.
     struct Formatter {

@@ -21,7 +21,12 @@ void MeasureInPieces(Table& table, std::size_t count,
 // time, never the whole output. What is left unwritten stays in out (all of it for a short
 // output, which is formatted into out on this thread). Throws EWriteError when standard output
 // takes less than it is given, or what format throws, once no piece is being formatted any more.
+// A piece is rowsPerPiece rows: enough that handing out pieces costs nothing against them, few
+// enough that a piece's buffer (160 to 250 KB of a table's rows) stays in the caches; an output
+// of shorter rows takes more a piece.
+inline constexpr std::size_t RowsPerPiece = 2048;
 void WriteInPieces(std::size_t count, std::string& out,
-                   const std::function<void(std::size_t, std::size_t, std::string&)>& format);
+                   const std::function<void(std::size_t, std::size_t, std::string&)>& format,
+                   std::size_t rowsPerPiece = RowsPerPiece);
 
 } // namespace keldora::cli
