@@ -33,16 +33,10 @@ void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept;
 // twice, and a long list's load is mostly the writing of its buffers. A vector cannot leave its
 // elements unset without an allocator of its own, and with one it copies them one at a time;
 // std::make_unique_for_overwrite leaves them unset but neither grows nor asks for huge pages,
-// which took keldora-cli compat at 100,000 people from 1,015 page faults to 234.
-template <typename T> class ListBuffer {
+// which took keldora-cli compat at 100,000 people from 1,015 page faults to 234. In huge pages
+// unless InHugePages is false (AllocateListMemory).
+template <typename T, bool InHugePages = true> class ListBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
-    // A list's text in huge pages, its line ends not: the load's threads write the line ends side
-    // by side, and a huge page is zeroed by the one thread that touches it first while the others
-    // wait (the names' line ends of a million people are two huge pages: two threads zeroing, six
-    // waiting). In 4 KiB pages every thread takes its own page faults at once: keldora-cli compat
-    // at a million people, 40 runs, 90th percentile 14.8 -> 10.7 ms, median 9.3 -> 9.4 ms; at
-    // ten million, median 38.5 -> 35.7 ms. Fresh memory costs most when the host must back it.
-    static constexpr bool InHugePages = std::is_same_v<T, char>;
 
 public:
     ListBuffer() = default;
@@ -148,9 +142,15 @@ private:
 // every page first), and four bytes halved them (at ten million people 80 MB less). So a list
 // holds less than 4 GiB of text, some hundred million names: a longer list file is refused as
 // too big, and an entry that would grow a list past it is not appended (EOutOfResources).
+// The line ends are in 4 KiB pages: the load's threads write them side by side, and a huge page is
+// zeroed by the one thread that touches it first while the others wait (the names' line ends of a
+// million people are two huge pages: two threads zeroing, six waiting). In 4 KiB pages every
+// thread takes its own page faults at once: keldora-cli compat at a million people, 40 runs,
+// 90th percentile 14.8 -> 10.7 ms, median 9.3 -> 9.4 ms; at ten million, median 38.5 -> 35.7 ms.
+// Fresh memory costs most when the host must back it.
 using ListText = ListBuffer<char>;
 using ListLineEnd = std::uint32_t;
-using ListLineEnds = ListBuffer<ListLineEnd>;
+using ListLineEnds = ListBuffer<ListLineEnd, false>;
 inline constexpr std::size_t MaxListBytes = UINT32_MAX;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one
