@@ -23,7 +23,7 @@ TEST(ParallelTest, EveryPositionIsWorkedOnOnceInPiecesInOrder) {
         std::size_t minPiece;
     };
     for (const Case c : {Case{0, 1}, Case{1, 1}, Case{7, 100}, Case{1000, 1}, Case{1001, 10},
-                         Case{999'983, 4096}}) {
+                         Case{999'983, 4096}, Case{(std::size_t{1} << 19) + 7, 1000}}) {
         std::vector<std::atomic<int>> visits(c.count);
         std::vector<std::pair<std::size_t, std::size_t>> ranges(ThreadsFor(c.count, c.minPiece));
         ForEachPiece(c.count, c.minPiece,
