@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <latch>
@@ -31,7 +32,9 @@ void WriteOut(const std::string& text) {
 // The pieces of an output in order: formatters take the next piece and a buffer for it, the
 // writer takes the buffers back in order of piece. A piece's buffer is the one its piece number
 // names in a ring, free once the piece as many places before it is written: the formatters run
-// at most a ring's length ahead of the writer.
+// at most a ring's length ahead of the writer. Each buffer says by a counter of its own whose turn
+// it is, and only those waiting for that buffer are woken: one lock for all and a wake-up of every
+// formatter at each piece took a tenth of ten million people's list in the system's futex calls.
 class OrderedPieces {
 public:
     using Formatter = std::function<void(std::size_t, std::size_t, std::string&)>;
@@ -44,14 +47,14 @@ public:
 
     // Formats pieces until there are none left or the output failed.
     void FormatPieces() {
-        std::unique_lock lock(mutex_);
-        while (!stopped_ && next_ < pieces_) {
-            const std::size_t piece = next_++;
-            freed_.wait(lock, [&] { return stopped_ || piece < written_ + ring_.size(); });
-            if (stopped_)
+        while (!stopped_.load(std::memory_order_acquire)) {
+            const std::size_t piece = next_.fetch_add(1, std::memory_order_relaxed);
+            if (piece >= pieces_)
                 return;
             Buffer& buffer = ring_[piece % ring_.size()];
-            lock.unlock();
+            const std::uint64_t use = piece / ring_.size();
+            if (!Await(buffer, 2 * use))
+                return;
             try {
                 buffer.text.clear();
                 // Room for a piece taken once, before a byte is written: grown by doubling, the
@@ -64,13 +67,10 @@ public:
                 const std::size_t begin = piece * rowsPerPiece_;
                 format_(begin, std::min(count_, begin + rowsPerPiece_), buffer.text);
             } catch (...) {
-                lock.lock();
                 Stop(std::current_exception());
                 return;
             }
-            lock.lock();
-            buffer.ready = true;
-            ready_.notify_all();
+            Pass(buffer);
         }
     }
 
@@ -78,43 +78,64 @@ public:
     void Write() {
         for (std::size_t piece = 0; piece < pieces_; ++piece) {
             Buffer& buffer = ring_[piece % ring_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return stopped_ || buffer.ready; });
-                if (stopped_)
-                    return;
-            }
+            if (!Await(buffer, 2 * (piece / ring_.size()) + 1))
+                return;
             try {
                 WriteOut(buffer.text);
             } catch (...) {
-                const std::lock_guard lock(mutex_);
                 Stop(std::current_exception());
                 return;
             }
-            const std::lock_guard lock(mutex_);
-            buffer.ready = false;
-            ++written_;
-            freed_.notify_all();
+            Pass(buffer);
         }
     }
 
-    // The first failure of a formatter or of the writer, if any.
+    // The first failure of a formatter or of the writer, if any; only once all have returned.
     std::exception_ptr Failure() const { return failure_; }
 
 private:
+    // A buffer's turns, counted from 0 for each use: even, free for the formatter of its next
+    // piece; odd, formatted and waiting for the writer. Only added to (or marked stopped), so
+    // that a mark is never lost to a turn passed at the same time.
+    static constexpr std::uint64_t Stopped = std::uint64_t{1} << 63;
+
     // A cache line each: formatters that grow buffers side by side would otherwise take the line
     // from each other at every cell (that made formatting on eight threads half as fast).
-    struct alignas(64) Buffer {
-        std::string text;
-        bool ready = false; // formatted, not yet written
+    // The turn on a line of its own too: the writer looks at it while the text grows.
+    struct Buffer {
+        alignas(64) std::string text;
+        alignas(64) std::atomic<std::uint64_t> turn{0};
     };
 
+    // Waits for the buffer's turn; false once the output stopped instead.
+    static bool Await(Buffer& buffer, std::uint64_t turn) {
+        for (;;) {
+            const std::uint64_t now = buffer.turn.load(std::memory_order_acquire);
+            if ((now & Stopped) != 0)
+                return false;
+            if (now == turn)
+                return true;
+            buffer.turn.wait(now, std::memory_order_acquire);
+        }
+    }
+
+    // The buffer's next turn: the writer's, or the next piece's formatter's.
+    static void Pass(Buffer& buffer) {
+        buffer.turn.fetch_add(1, std::memory_order_acq_rel);
+        buffer.turn.notify_all();
+    }
+
     void Stop(std::exception_ptr failure) {
-        if (!failure_)
-            failure_ = std::move(failure);
-        stopped_ = true;
-        ready_.notify_all();
-        freed_.notify_all();
+        {
+            const std::lock_guard lock(failureMutex_);
+            if (!failure_)
+                failure_ = std::move(failure);
+        }
+        stopped_.store(true, std::memory_order_release);
+        for (Buffer& buffer : ring_) {
+            buffer.turn.fetch_or(Stopped, std::memory_order_acq_rel);
+            buffer.turn.notify_all();
+        }
     }
 
     const std::size_t count_;
@@ -122,13 +143,9 @@ private:
     const std::size_t pieces_;
     const Formatter& format_;
     std::vector<Buffer> ring_;
-
-    std::mutex mutex_; // guards all below, and which buffer belongs to whom
-    std::condition_variable ready_;
-    std::condition_variable freed_;
-    std::size_t next_ = 0;    // the next piece to format
-    std::size_t written_ = 0; // pieces written
-    bool stopped_ = false;
+    alignas(64) std::atomic<std::size_t> next_{0}; // the next piece to format
+    std::atomic<bool> stopped_{false};
+    std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
