@@ -14,11 +14,10 @@ namespace keldora {
 
 namespace {
 constexpr std::size_t HugePage = 2 * 1024 * 1024;
-constexpr std::size_t HugeFrom = 512 * 1024;
 } // namespace
 
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge) {
-    if (!huge || bytes < HugeFrom)
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, std::size_t hugeFrom) {
+    if (bytes < hugeFrom)
         return {::operator new(bytes), bytes};
     bytes = (bytes + HugePage - 1) / HugePage * HugePage;
     void* const memory = ::operator new (bytes, std::align_val_t{HugePage});
@@ -26,9 +25,9 @@ std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge) {
     return {memory, bytes};
 }
 
-void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept {
+void FreeListMemory(void* memory, std::size_t bytes, std::size_t hugeFrom) noexcept {
     // Unsized: not every compiler declares the sized forms by default.
-    if (!huge || bytes < HugeFrom)
+    if (bytes < hugeFrom)
         ::operator delete(memory);
     else
         ::operator delete (memory, std::align_val_t{HugePage});

@@ -20,13 +20,14 @@
 
 namespace keldora {
 
-// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds: with
-// huge, half a megabyte or more comes in whole huge pages, asked for before they are first
-// touched, so that a long list takes a few page faults instead of one per 4 KiB (about 3 µs each
-// on a virtual machine). Throws std::bad_alloc.
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, bool huge);
-// Frees what AllocateListMemory gave, with the size and the kind it gave.
-void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept;
+// Memory for a list's buffer of at least bytes bytes, uninitialized, and how many it holds:
+// hugeFrom bytes or more come in whole huge pages, asked for before they are first touched, so
+// that a long list takes a few page faults instead of one per 4 KiB (about 3 µs each on a virtual
+// machine), and its pages are given back as fast when the process ends. Throws std::bad_alloc.
+inline constexpr std::size_t ListHugePagesFrom = 512 * 1024;
+std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, std::size_t hugeFrom);
+// Frees what AllocateListMemory gave, with the size it gave and the same hugeFrom.
+void FreeListMemory(void* memory, std::size_t bytes, std::size_t hugeFrom) noexcept;
 
 // A growing array of bytes or offsets, moved and copied whole with memcpy, that grows without a
 // first pass of zeros: a buffer that a read or a scan is about to fill would otherwise be written
@@ -34,8 +35,8 @@ void FreeListMemory(void* memory, std::size_t bytes, bool huge) noexcept;
 // elements unset without an allocator of its own, and with one it copies them one at a time;
 // std::make_unique_for_overwrite leaves them unset but neither grows nor asks for huge pages,
 // which took keldora-cli compat at 100,000 people from 1,015 page faults to 234. In huge pages
-// unless InHugePages is false (AllocateListMemory).
-template <typename T, bool InHugePages = true> class ListBuffer {
+// from HugePagesFrom bytes on (AllocateListMemory).
+template <typename T, std::size_t HugePagesFrom = ListHugePagesFrom> class ListBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
@@ -79,7 +80,7 @@ public:
             return;
         if (capacity > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T), InHugePages);
+        const auto [memory, bytes] = AllocateListMemory(capacity * sizeof(T), HugePagesFrom);
         T* const grown = static_cast<T*>(memory);
         if (size_ > 0)
             std::memcpy(grown, items_, size_ * sizeof(T));
@@ -122,7 +123,7 @@ private:
         if (mapping_)
             mapping_ = FileMapping();
         else if (items_)
-            FreeListMemory(items_, capacity_ * sizeof(T), InHugePages);
+            FreeListMemory(items_, capacity_ * sizeof(T), HugePagesFrom);
     }
 
     // Doubles, as a vector does, so that items appended one at a time move the rest seldom.
@@ -142,15 +143,19 @@ private:
 // every page first), and four bytes halved them (at ten million people 80 MB less). So a list
 // holds less than 4 GiB of text, some hundred million names: a longer list file is refused as
 // too big, and an entry that would grow a list past it is not appended (EOutOfResources).
-// The line ends are in 4 KiB pages: the load's threads write them side by side, and a huge page is
-// zeroed by the one thread that touches it first while the others wait (the names' line ends of a
-// million people are two huge pages: two threads zeroing, six waiting). In 4 KiB pages every
-// thread takes its own page faults at once: keldora-cli compat at a million people, 40 runs,
-// 90th percentile 14.8 -> 10.7 ms, median 9.3 -> 9.4 ms; at ten million, median 38.5 -> 35.7 ms.
+// The line ends are in 4 KiB pages up to 32 MiB (eight million entries): the load's threads
+// write them side by side, and a huge page is zeroed by the one thread that touches it first
+// while the others wait (the names' line ends of a million people are two huge pages: two threads
+// zeroing, six waiting). In 4 KiB pages every thread takes its own page faults at once:
+// keldora-cli compat at a million people, 40 runs, 90th percentile 14.8 -> 10.7 ms, median 9.3 ->
+// 9.4 ms. Past that each thread has huge pages of its own to fill, and the ten thousand and more
+// small pages took the kernel 13-15 ms to give back when the process ended (4.5-7 ms in huge
+// pages): keldora-cli list and check at ten million people 0.96x and 0.98x (41 runs in turn).
 // Fresh memory costs most when the host must back it.
 using ListText = ListBuffer<char>;
 using ListLineEnd = std::uint32_t;
-using ListLineEnds = ListBuffer<ListLineEnd, false>;
+inline constexpr std::size_t LineEndsHugePagesFrom = std::size_t{32} << 20;
+using ListLineEnds = ListBuffer<ListLineEnd, LineEndsHugePagesFrom>;
 inline constexpr std::size_t MaxListBytes = UINT32_MAX;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -82,6 +83,23 @@ TEST(EntryList, IteratesAtRandom) {
     EXPECT_EQ(list.end() - it, 2);
     EXPECT_EQ(*--it, "b");
     EXPECT_EQ(std::find(list.begin(), list.end(), "d") - list.begin(), 3);
+}
+
+TEST(EntryList, ABufferKeepsItsItemsAsItGrowsIntoHugePagesAndBack) {
+    // Small buffers in plain memory, from 4 KiB on in huge pages: growing across the bound moves
+    // the items from one kind of memory to the other, and each is given back as it was taken.
+    ListBuffer<std::uint32_t, 4096> buffer;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t item = 0; item < 10'000; ++item) {
+        buffer.push_back(item * 7);
+        expected.push_back(item * 7);
+    }
+    ASSERT_EQ(buffer.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.data()));
+    ListBuffer<std::uint32_t, 4096> small(expected.data(), 10);
+    buffer = small;
+    EXPECT_EQ(buffer.size(), 10u);
+    EXPECT_EQ(buffer[9], 63u);
 }
 
 } // namespace
