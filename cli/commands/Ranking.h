@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Comparison.h"
+#include "EntryList.h"
+#include "HugePages.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -68,7 +70,9 @@ private:
     static constexpr std::uint32_t NotRanked = Ranked::KeyMask;
 
     std::size_t begin_ = 0;
-    std::vector<std::uint32_t> values_;
+    // In huge pages, as the lists (ListBuffer): ten million people's pieces in 4 KiB pages were
+    // ten thousand page faults, and as many pages that the system took 7 ms to give back.
+    ListBuffer<std::uint32_t> values_;
 };
 
 // How many entries of a piece have each key.
@@ -82,21 +86,25 @@ inline bool Better(const Ranked& a, const Ranked& b) {
 // The entries to show, best first. Made without writing them first, so that the threads that
 // sort them into place are the first to touch their memory (zero-filling 16 MB first took as
 // long as comparing the whole list).
+// In huge pages too (twenty thousand 4 KiB ones at ten million people), made at once before the
+// threads fill it: with the pieces above, rank 0.92-0.97x at a million people, 0.95x at ten
+// million, and rank --json 0.94x there.
 class RankedOrder {
 public:
-    explicit RankedOrder(std::size_t size) : entries_(new Ranked[size]), size_(size) {}
+    explicit RankedOrder(std::size_t size) { entries_.resize(size); }
     explicit RankedOrder(const std::vector<Ranked>& best) : RankedOrder(best.size()) {
-        std::copy(best.begin(), best.end(), entries_.get());
+        std::copy(best.begin(), best.end(), entries_.data());
     }
 
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return entries_.size(); }
     // The i-th best.
     const Ranked& operator[](std::size_t i) const { return entries_[i]; }
     Ranked& operator[](std::size_t i) { return entries_[i]; }
+    // Before threads fill it side by side (MakePagesAtOnce).
+    void MakePages() { MakePagesAtOnce(entries_.data(), entries_.size() * sizeof(Ranked)); }
 
 private:
-    std::unique_ptr<Ranked[]> entries_;
-    std::size_t size_;
+    ListBuffer<Ranked> entries_;
 };
 
 // The entries worth ranking, from the list in order: all of them, or with a top of K only the K
@@ -149,6 +157,7 @@ template <class Pieces> RankedOrder BestFirst(const Pieces& pieces) {
             at += pieces[piece].keyCounts[static_cast<std::size_t>(key)];
         }
     RankedOrder best(at);
+    best.MakePages();
     ForEachPiece(pieces.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t piece = first; piece < last; ++piece)
             pieces[piece].whole.ForEachRanked([&](const Ranked& entry) {
