@@ -580,8 +580,11 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
         // Per name: its group's first position plus one and that one's day, by hash (several
         // groups may share one). Per repeat of a group on a day of its own: the group, the day
         // and the position plus one. Each thread's tables serve each part it takes in turn.
-        std::vector<Group> groups;
-        std::vector<Repeat> repeats;
+        // In huge pages: a made-up list's parts hold up to 45,000 names (many alike), each
+        // thread's tables a few megabytes, which in 4 KiB pages were eleven thousand page faults
+        // at ten million people, and as many pages to give back at the end.
+        ListBuffer<Group> groups;
+        ListBuffer<Repeat> repeats;
         // The bytes of each group's first name, side by side: compared with every repeat, they
         // stay in the caches, where the list's own copies lie far apart.
         EntryList firstNames;
@@ -589,6 +592,9 @@ ListChecker::ListChecker(const PeopleLists& lists, const ShortDateFormat& format
             const std::size_t size = TableSize(count);
             const std::size_t mask = size - 1;
             if (groups.size() < size) {
+                // Cleared below anyway: nothing to copy over.
+                groups.clear();
+                repeats.clear();
                 groups.resize(size);
                 repeats.resize(size);
             }
