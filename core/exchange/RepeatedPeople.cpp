@@ -1,5 +1,6 @@
 #include "RepeatedPeople.h"
 
+#include "ListBuffer.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -234,7 +235,9 @@ void CountRepeats(std::span<const Key> runs, const ReadListedPeople& read,
 // of their own, and moving each key into its part in place after waited for the memory each move
 // read (half of this step).
 struct PartedKeys {
-    std::unique_ptr<Key[]> keys;
+    // Each thread's own, in huge pages: ten million people's keys in 4 KiB pages were twenty
+    // thousand page faults, and as many pages to give back at the end.
+    ListBuffer<Key> keys;
     std::size_t room = 0;
     std::vector<std::uint32_t> filled;  // a count for each part
     std::vector<std::vector<Key>> more; // one for each part, once a part's room is full
@@ -245,7 +248,7 @@ void MakeRoom(std::size_t share, std::size_t parts, PartedKeys& parted) {
     // less than fresh memory for all of them.
     const double mean = static_cast<double>(share) / static_cast<double>(parts);
     parted.room = static_cast<std::size_t>(mean + std::sqrt(mean)) + 2;
-    parted.keys = std::make_unique_for_overwrite<Key[]>(parts * parted.room);
+    parted.keys.resize(parts * parted.room);
     parted.filled.assign(parts, 0);
 }
 
@@ -253,7 +256,7 @@ void MakeRoom(std::size_t share, std::size_t parts, PartedKeys& parted) {
 void PartPeople(std::size_t begin, std::size_t end, int partBits, const ReadListedPeople& read,
                 PartedKeys& parted) {
     const std::size_t parts = std::size_t{1} << partBits;
-    Key* const keys = parted.keys.get();
+    Key* const keys = parted.keys.data();
     const std::size_t room = parted.room;
     std::uint32_t* const filled = parted.filled.data();
     std::array<std::size_t, Block> positions;
@@ -318,7 +321,7 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
         for (std::size_t stretch; (stretch = nextStretch.fetch_add(1)) < stretches;) {
             if (!failed.load()) {
                 try {
-                    if (!parted[thread].keys)
+                    if (parted[thread].keys.empty())
                         MakeRoom((count + pieces - 1) / pieces, parts, parted[thread]);
                     const std::size_t begin = stretch * Stretch;
                     PartPeople(begin, std::min(count, begin + Stretch), partBits, read,
@@ -343,9 +346,9 @@ RepeatedPeople FindRepeatedPeople(std::size_t count, const ReadListedPeople& rea
         for (std::size_t part; (part = nextPart.fetch_add(1)) < parts;) {
             keys.clear();
             for (const PartedKeys& piece : parted) {
-                if (!piece.keys)
+                if (piece.keys.empty())
                     continue;
-                const Key* const region = piece.keys.get() + part * piece.room;
+                const Key* const region = piece.keys.data() + part * piece.room;
                 keys.insert(keys.end(), region, region + piece.filled[part]);
                 if (!piece.more.empty())
                     keys.insert(keys.end(), piece.more[part].begin(), piece.more[part].end());

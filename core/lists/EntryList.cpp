@@ -1,7 +1,6 @@
 #include "EntryList.h"
 
 #include "Errors.h"
-#include "HugePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,27 +10,6 @@
 #include <string>
 
 namespace keldora {
-
-namespace {
-constexpr std::size_t HugePage = 2 * 1024 * 1024;
-} // namespace
-
-std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, std::size_t hugeFrom) {
-    if (bytes < hugeFrom)
-        return {::operator new(bytes), bytes};
-    bytes = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* const memory = ::operator new (bytes, std::align_val_t{HugePage});
-    AdviseHugePages(memory, bytes);
-    return {memory, bytes};
-}
-
-void FreeListMemory(void* memory, std::size_t bytes, std::size_t hugeFrom) noexcept {
-    // Unsized: not every compiler declares the sized forms by default.
-    if (bytes < hugeFrom)
-        ::operator delete(memory);
-    else
-        ::operator delete (memory, std::align_val_t{HugePage});
-}
 
 EntryList::EntryList(std::initializer_list<std::string_view> entries) {
     for (const std::string_view entry : entries)
