@@ -2,6 +2,7 @@
 #include "App.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "FileMapping.h"
 #include "OutputFile.h"
 #include "SafeText.h"
 #include "ShortDateFormat.h"
@@ -84,6 +85,11 @@ int main(int argc, char** argv) {
 
     std::string out;
     auto app = keldora::cli::MakeApp(out);
+    // The lists kept mapped until the end are let go of at once, on several threads, once the
+    // output is written: left to the process's end, their pages went one after the other.
+    struct DropMappingsAtEnd {
+        ~DropMappingsAtEnd() { keldora::DropMappedPagesBeforeExit(); }
+    } dropMappings;
 
     try {
         app->parse(argc, argv);

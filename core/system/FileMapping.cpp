@@ -1,5 +1,7 @@
 #include "FileMapping.h"
 
+#include "Parallel.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,6 +39,30 @@ int ClaimSlot(std::string_view fileName) {
         return static_cast<int>(i);
     }
     return -1;
+}
+
+// Drops this process's page entries of [begin, begin + size) in pieces on several threads: a
+// long list's file mapped page by page (as the system maps what its cache holds in small pieces)
+// has a hundred thousand entries, which unmapping it, or the process's end, took 12 ms to clear
+// one after the other at ten million people. The system takes such a drop on several threads
+// at once (3 to 4 ms, and the process then ended in 1 to 2 ms instead of 12 to 17); the unmapping
+// after it has little left to do. Below 64 MB it gained nothing (a million people's names
+// took the process's end half a millisecond). Nothing is read there any more: the
+// file's bytes would be read again, and a page this process wrote would lose what it wrote.
+void DropPagesAtOnce(std::uintptr_t begin, std::size_t size) noexcept {
+    constexpr std::size_t Piece = 8 * HugePage;
+    if (size < 4 * Piece)
+        return;
+    try {
+        ForEachPiece((size + Piece - 1) / Piece, 1,
+                     [&](std::size_t, std::size_t first, std::size_t last) {
+                         const std::uintptr_t from = begin + first * Piece;
+                         const std::uintptr_t to = std::min(begin + size, begin + last * Piece);
+                         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+                     });
+    } catch (...) {
+        // Only sooner: the unmapping clears them anyway.
+    }
 }
 
 } // namespace
@@ -87,9 +113,18 @@ FileMapping::~FileMapping() {
         return;
     Slot& taken = slots[static_cast<std::size_t>(slot_)];
     taken.begin.store(Claimed); // no longer found, not yet free
+    DropPagesAtOnce(reinterpret_cast<std::uintptr_t>(bytes_), capacity_);
     ::munmap(bytes_, capacity_);
     taken.end.store(0);
     taken.begin.store(0);
+}
+
+void DropMappedPagesBeforeExit() {
+    for (const Slot& slot : slots) {
+        const std::uintptr_t begin = slot.begin.load();
+        if (begin > Claimed)
+            DropPagesAtOnce(begin, slot.end.load() - begin);
+    }
 }
 
 const char* MappedFileAt(const void* address) {

@@ -55,6 +55,11 @@ private:
     int slot_ = -1; // where MappedFileAt finds it
 };
 
+// For a process about to end, that reads no mapped bytes any more: has the system drop the page
+// entries of every live mapping at once, on several threads, rather than one after the other as
+// the process ends (a page this process wrote would lose what it wrote).
+void DropMappedPagesBeforeExit();
+
 // The name of the file whose live mapping holds address, or nothing: safe to call from a signal
 // handler (it reads only atomics and the names kept beside them).
 const char* MappedFileAt(const void* address);
