@@ -86,9 +86,10 @@ inline bool Better(const Ranked& a, const Ranked& b) {
 // The entries to show, best first. Made without writing them first, so that the threads that
 // sort them into place are the first to touch their memory (zero-filling 16 MB first took as
 // long as comparing the whole list).
-// In huge pages too (twenty thousand 4 KiB ones at ten million people), made at once before the
-// threads fill it: with the pieces above, rank 0.92-0.97x at a million people, 0.95x at ten
-// million, and rank --json 0.94x there.
+// In huge pages from 32 MiB on (twenty thousand 4 KiB ones at ten million people), made at once
+// before the threads fill it: with the pieces above, rank 0.91-0.95x at ten million people, and
+// rank --json 0.94x. A million people's 8 MB in huge pages was 0.92-0.97x in some runs and 1.3x
+// in others, where the host had to back them first (SharedHugePagesFrom).
 class RankedOrder {
 public:
     explicit RankedOrder(std::size_t size) { entries_.resize(size); }
@@ -104,7 +105,7 @@ public:
     void MakePages() { MakePagesAtOnce(entries_.data(), entries_.size() * sizeof(Ranked)); }
 
 private:
-    ListBuffer<Ranked> entries_;
+    ListBuffer<Ranked, SharedHugePagesFrom> entries_;
 };
 
 // The entries worth ranking, from the list in order: all of them, or with a top of K only the K

@@ -25,10 +25,10 @@ namespace keldora {
 // every page first), and four bytes halved them (at ten million people 80 MB less). So a list
 // holds less than 4 GiB of text, some hundred million names: a longer list file is refused as
 // too big, and an entry that would grow a list past it is not appended (EOutOfResources).
-// The line ends are in 4 KiB pages up to 32 MiB (eight million entries): the load's threads
-// write them side by side, and a huge page is zeroed by the one thread that touches it first
-// while the others wait (the names' line ends of a million people are two huge pages: two threads
-// zeroing, six waiting). In 4 KiB pages every thread takes its own page faults at once:
+// The line ends are in 4 KiB pages up to 32 MiB (eight million entries, SharedHugePagesFrom):
+// the load's threads write them side by side (the names' line ends of a million people are two
+// huge pages: two threads zeroing, six waiting). In 4 KiB pages every thread takes its own page
+// faults at once:
 // keldora-cli compat at a million people, 40 runs, 90th percentile 14.8 -> 10.7 ms, median 9.3 ->
 // 9.4 ms. Past that each thread has huge pages of its own to fill, and the ten thousand and more
 // small pages took the kernel 13-15 ms to give back when the process ended (4.5-7 ms in huge
@@ -36,8 +36,7 @@ namespace keldora {
 // Fresh memory costs most when the host must back it.
 using ListText = ListBuffer<char>;
 using ListLineEnd = std::uint32_t;
-inline constexpr std::size_t LineEndsHugePagesFrom = std::size_t{32} << 20;
-using ListLineEnds = ListBuffer<ListLineEnd, LineEndsHugePagesFrom>;
+using ListLineEnds = ListBuffer<ListLineEnd, SharedHugePagesFrom>;
 inline constexpr std::size_t MaxListBytes = UINT32_MAX;
 
 // Entries are bytes, any bytes (a caller may append CR, LF or NUL inside one). One buffer and one

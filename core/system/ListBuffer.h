@@ -19,6 +19,11 @@ namespace keldora {
 // that a long list takes a few page faults instead of one per 4 KiB (about 3 µs each on a virtual
 // machine), and its pages are given back as fast when the process ends. Throws std::bad_alloc.
 inline constexpr std::size_t ListHugePagesFrom = 512 * 1024;
+// For memory that several threads fill side by side: a huge page is made by the one thread that
+// touches it first while the others wait, and when the host must back it first it costs a few
+// milliseconds; a few of them at a million people are a gamble that 4 KiB pages, each thread
+// faulting its own, are not. From 32 MiB on each thread has huge pages of its own to fill.
+inline constexpr std::size_t SharedHugePagesFrom = std::size_t{32} << 20;
 std::pair<void*, std::size_t> AllocateListMemory(std::size_t bytes, std::size_t hugeFrom);
 // Frees what AllocateListMemory gave, with the size it gave and the same hugeFrom.
 void FreeListMemory(void* memory, std::size_t bytes, std::size_t hugeFrom) noexcept;
