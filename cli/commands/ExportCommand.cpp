@@ -358,8 +358,10 @@ private:
     // occurrence.
     void FindRepeats() {
         const std::size_t count = lists_.nameList.size();
-        // In huge pages, made at once: the threads below fill it side by side. With the keys in
-        // huge pages too, the calendar 0.77-0.81x at a million people, 0.85-0.88x at ten million.
+        // In huge pages, made at once, a few a thread, before the threads below fill it side by
+        // side (so that none waits for a page another touched first). With the keys in huge pages
+        // too, the calendar 0.77-0.81x at a million people, 0.85-0.88x at ten million; in 4 KiB
+        // pages below 32 MiB, as the line ends (SharedHugePagesFrom), 1.06-1.12x slower there.
         days_.resize(count);
         MakePagesAtOnce(days_.data(), count * sizeof(std::chrono::year_month_day));
         const auto read = [this](std::span<const std::size_t> positions,
