@@ -33,7 +33,7 @@ inline std::size_t UsableCores() {
 // people's exports ran 1.08-1.13x slower than with one spare). Always at least one. A thread past
 // the eighth costs about 0.2 ms to start on a virtual machine (its stack and memory arena are fresh
 // pages), which a short list does not earn back: 14 threads were 1.04-1.15x slower at 100,000
-// people, 0.74-0.95x at a million and 0.65-0.85x at ten million (8 to 15 cores).
+// people, 0.74-0.95x at a million and 0.65-0.85x at ten million (on 15 cores).
 inline std::size_t ThreadsFor(std::size_t count, std::size_t minPiece) {
     constexpr std::size_t ShortWorkThreads = 8;
     constexpr std::size_t LongWork = std::size_t{1} << 19;
