@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Comparison.h"
-#include "EntryList.h"
 #include "HugePages.h"
+#include "ListBuffer.h"
 #include "Parallel.h"
 
 #include <algorithm>

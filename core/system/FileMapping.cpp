@@ -1,6 +1,6 @@
 #include "FileMapping.h"
 
-#include "Parallel.h"
+#include "HugePages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@
 namespace keldora {
 
 namespace {
-
-constexpr std::size_t HugePage = 2 * 1024 * 1024;
 
 // The live mappings, for a SIGBUS handler to tell a file cut short from any other fault. A
 // command maps its two list files, and a save's check may map them again: eight is plenty.
@@ -50,16 +48,11 @@ int ClaimSlot(std::string_view fileName) {
 // took the process's end half a millisecond). Nothing is read there any more: the
 // file's bytes would be read again, and a page this process wrote would lose what it wrote.
 void DropPagesAtOnce(std::uintptr_t begin, std::size_t size) noexcept {
-    constexpr std::size_t Piece = 8 * HugePage;
+    constexpr std::size_t Piece = 8 * HugePageSize;
     if (size < 4 * Piece)
         return;
     try {
-        ForEachPiece((size + Piece - 1) / Piece, 1,
-                     [&](std::size_t, std::size_t first, std::size_t last) {
-                         const std::uintptr_t from = begin + first * Piece;
-                         const std::uintptr_t to = std::min(begin + size, begin + last * Piece);
-                         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-                     });
+        AdviseAtOnce(reinterpret_cast<const void*>(begin), size, Piece, MADV_DONTNEED);
     } catch (...) {
         // Only sooner: the unmapping clears them anyway.
     }
@@ -70,7 +63,7 @@ void DropPagesAtOnce(std::uintptr_t begin, std::size_t size) noexcept {
 FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
                              std::string_view fileName) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (size == 0 || size > SIZE_MAX - room - 2 * page - HugePage)
+    if (size == 0 || size > SIZE_MAX - room - 2 * page - HugePageSize)
         return {};
     const std::size_t filePages = (size + page - 1) / page * page;
     const std::size_t capacity = (size + room + page - 1) / page * page;
@@ -84,7 +77,7 @@ FileMapping FileMapping::Map(int fd, std::size_t size, std::size_t room,
     // 2 MiB of it that its cache holds in one piece with a single entry, instead of 512 of them
     // and a page fault for every 16 (a test program touching ten million people's 252 MB of
     // names: 25 ms against 2.8 ms), and a long list's lookups miss fewer translations.
-    const std::size_t slack = size >= HugePage ? HugePage : 0;
+    const std::size_t slack = size >= HugePageSize ? HugePageSize : 0;
     void* const reserved = ::mmap(nullptr, capacity + slack, PROT_READ | PROT_WRITE,
                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED) {
